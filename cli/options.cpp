@@ -1,0 +1,106 @@
+#include "options.h"
+
+#include <array>
+#include <utility>
+
+const char* const kSimUsage =
+    "Usage : volute-sim [options]\n"
+    "Calcule le vol d'une fusée comme la fenêtre de Volute et en affiche les résultats.\n"
+    "\n"
+    "Champs (texte tel que saisi dans la fenêtre, lu avec le séparateur décimal actif) :\n"
+    "  --cx2 T  --s2 T  --mass2 T  --motor2 T  --launch-angle T  --mass T\n"
+    "  --rail-length T  --cx T  --s T  --time-step T  --motor1 T  --ignition-delay2 T\n"
+    "Options :\n"
+    "  --two-stage              fusée bi-étage\n"
+    "  --ortho                  ajoute les deux points des axes orthonormés à Series1\n"
+    "  --decimal-separator C    séparateur décimal (par défaut celui de la locale)\n"
+    "  --json                   résultats, textes et nombres de points en JSON\n"
+    "  --points FICHIER         points des séries en CSV (- pour la sortie standard)\n"
+    "  --help, --version\n";
+
+namespace {
+
+using TField = std::string TFieldTexts::*;
+
+// The field options, in the order the fields are read.
+const std::array<std::pair<const char*, TField>, 12> kFieldOptions{{
+    {"--cx2", &TFieldTexts::cx2},
+    {"--s2", &TFieldTexts::s2},
+    {"--mass2", &TFieldTexts::mass2},
+    {"--motor2", &TFieldTexts::motor2},
+    {"--launch-angle", &TFieldTexts::launchAngle},
+    {"--mass", &TFieldTexts::mass},
+    {"--rail-length", &TFieldTexts::railLength},
+    {"--cx", &TFieldTexts::cx},
+    {"--s", &TFieldTexts::s},
+    {"--time-step", &TFieldTexts::timeStep},
+    {"--motor1", &TFieldTexts::motor1},
+    {"--ignition-delay2", &TFieldTexts::ignitionDelay2},
+}};
+
+// Counts the code points of a UTF-8 text.
+std::size_t CodePoints(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+}  // namespace
+
+TSimOptions ParseSimOptions(const std::vector<std::string>& args, const std::string& localeSeparator) {
+    TSimOptions o;
+    std::array<std::optional<std::string>, kFieldOptions.size()> given;
+    std::optional<std::string> separator;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inlineValue;
+        if (name.rfind("--", 0) == 0) {
+            if (const auto eq = name.find('='); eq != std::string::npos) {
+                inlineValue = name.substr(eq + 1);
+                name.resize(eq);
+            }
+        }
+        const auto value = [&]() -> std::string {
+            if (inlineValue) return *inlineValue;
+            if (i + 1 >= args.size()) throw TUsageError{"l'option " + name + " attend une valeur"};
+            return args[++i];
+        };
+        const auto flag = [&](bool& target) {
+            if (inlineValue) throw TUsageError{"l'option " + name + " ne prend pas de valeur"};
+            target = true;
+        };
+
+        bool matched = false;
+        for (std::size_t f = 0; f < kFieldOptions.size(); ++f) {
+            if (name == kFieldOptions[f].first) {
+                given[f] = value();
+                matched = true;
+                break;
+            }
+        }
+        if (matched) continue;
+        if (name == "--two-stage") flag(o.twoStage);
+        else if (name == "--ortho") flag(o.ortho);
+        else if (name == "--json") flag(o.json);
+        else if (name == "--help" || name == "-h") flag(o.help);
+        else if (name == "--version") flag(o.version);
+        else if (name == "--points") o.pointsPath = value();
+        else if (name == "--decimal-separator") {
+            separator = value();
+            if (CodePoints(*separator) != 1)
+                throw TUsageError{"le séparateur décimal doit être un seul caractère"};
+        } else {
+            throw TUsageError{"option inconnue : " + args[i]};
+        }
+    }
+
+    if (o.json && o.pointsPath == "-")
+        throw TUsageError{"--json et --points - écriraient tous deux sur la sortie standard"};
+    o.decimalSeparator = separator ? *separator : localeSeparator;
+    o.texts = DefaultFieldTexts(o.decimalSeparator);
+    for (std::size_t f = 0; f < kFieldOptions.size(); ++f)
+        if (given[f]) o.texts.*kFieldOptions[f].second = *given[f];
+    return o;
+}

@@ -1,0 +1,99 @@
+#pragma once
+// One flight of a one- or two-stage rocket in a vertical plane, stepped at a
+// fixed time step from the foot of the rail until the rocket is back on the
+// ground. The engine draws nothing: it reports its points through TPlotSink
+// and returns its results by value.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+struct TMotorModel;
+
+struct TFlightInputs {
+    double cx2 = 0.4;            // drag coefficient of stage 2
+    double s2 = 0.002;           // m², reference area of stage 2
+    double mass2 = 0.48;         // kg, mass of stage 2
+    std::string motor2 = "Wapiti";
+    double launchAngle = 85.0;   // degrees above the horizontal
+    double mass = 9.58;          // kg at lift-off (stage 1 alone in two-stage mode)
+    double railLength = 6.0;     // m
+    double cx = 1.0;             // drag coefficient of stage 1
+    double s = 0.0115;           // m², reference area of stage 1
+    double timeStep = 0.01;      // s
+    std::string motor1 = "Chamois";
+    double ignitionDelay2 = 0.0; // s from stage-1 burn-out to stage-2 ignition
+    bool twoStage = false;
+};
+
+enum TFlightPhase : std::uint8_t { fpRail, fpBoost, fpCoast, fpDescent, fpLanded, fpAttached };
+
+struct TStageState {
+    TFlightPhase phase = fpRail;
+    double x = 0.0;  // m from the foot of the rail
+    double z = 1.0;  // m, altitude
+    double vx = 0.0, vz = 0.0;          // m/s
+    double vxPrev = 0.0, vzPrev = 0.0;  // m/s at the start of the current step
+    double v = 0.0;                     // m/s, speed
+    double ax = 0.0, az = 0.0;          // m/s² applied in the current step
+    double angle = 0.0;   // rad, flight-path angle for the next step's forces
+    double thrust = 0.0;  // N
+    double drag = 0.0;    // N, applied in the next step
+    double mass = 0.0;    // kg
+    double xMax = 0.0, zMax = 0.0;  // m
+    double vMax = 0.0;              // m/s
+    double apogeeTime = 0.0;        // s
+};
+
+struct TFlightResults {
+    double railExitSpeed = 0.0;  // m/s
+    double maxAltitude1 = 0.0, maxRange1 = 0.0, maxSpeed1 = 0.0, apogeeTime1 = 0.0;
+    double maxAltitude2 = 0.0, maxRange2 = 0.0, maxSpeed2 = 0.0, apogeeTime2 = 0.0;
+    bool twoStage = false;
+};
+
+// Colours as 0x00BBGGRR.
+enum TPlotColour : std::uint32_t {
+    clYellow = 0x0000FFFF,  // stage 1 on the rail
+    clRed = 0x000000FF,     // powered flight; the altitude-against-time line
+    clBlue = 0x00FF0000,    // coast
+    clGreen = 0x00008000,   // descent; the equal-axes points
+};
+
+// Series1: stage-1 path (x, z); Series2: stage-2 path; Series3: stage-1 z against t.
+enum TSeriesId : std::uint8_t { siSeries1, siSeries2, siSeries3 };
+
+struct TPlotPoint {
+    TSeriesId series;
+    double x;
+    double y;
+    TPlotColour colour;
+};
+
+class TPlotSink {
+public:
+    virtual ~TPlotSink() = default;
+    virtual void Clear(TSeriesId series) = 0;
+    virtual void AddPoint(const TPlotPoint& point) = 0;
+};
+
+// Called when sine, cosine, square root or arc cosine is given an argument
+// outside its domain: the function's name ("sin", "cos", "sqrt", "acos") and
+// the kind of error ("TLOSS" or "DOMAIN"). The function then returns a NaN,
+// and the run ends with EInvalidOp at the next check.
+using TMathErrorHandler = std::function<void(std::string_view function, std::string_view kind)>;
+
+// The text "%s: %s error" shown for a domain error.
+std::string MathErrorText(std::string_view function, std::string_view kind);
+
+// The largest number of steps a run may take; past it the run ends with
+// EStepLimit.
+inline constexpr std::int64_t kMaxSteps = 5'000'000;
+
+// Runs one flight. Refuses an unknown motor or a time step that is not a
+// positive finite number with ERunRefused before the series are cleared; an
+// arithmetic fault ends the run with EInvalidOp, EZeroDivide or EOverflow,
+// leaving in the sink the points emitted before it.
+TFlightResults RunFlight(const TFlightInputs& inputs, TPlotSink& sink,
+                         const TMathErrorHandler& onMathError = {});

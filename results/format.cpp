@@ -1,0 +1,83 @@
+#include "format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+
+namespace {
+
+constexpr double kKmhPerMs = 3.6;
+
+}  // namespace
+
+std::string FormatResultValue(double value, std::string_view decimalSeparator) {
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+    if (value == 0.0) return "0";
+
+    std::string text = value < 0 ? "-" : "";
+    // The decimal expansion to 18 significant digits: d.ddddddddddddddddde±x.
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17e", std::fabs(value));
+    std::string digits{buf[0]};
+    digits.append(buf + 2, buf + 19);
+    int exponent = std::atoi(buf + 20) + 1;  // value = 0.d1d2... × 10^exponent
+
+    // Four digits, a half rounded away from zero, the carry moving left.
+    std::string kept = digits.substr(0, 4);
+    if (digits[4] >= '5') {
+        int k = 3;
+        while (k >= 0 && kept[k] == '9') kept[k--] = '0';
+        if (k >= 0) {
+            ++kept[k];
+        } else {
+            kept = "1000";
+            ++exponent;
+        }
+    }
+    while (kept.size() > 1 && kept.back() == '0') kept.pop_back();
+    const int n = static_cast<int>(kept.size());
+
+    if (exponent >= -3 && exponent <= 4) {
+        if (exponent <= 0) {
+            text += "0";
+            text += decimalSeparator;
+            text.append(static_cast<std::size_t>(-exponent), '0');
+            text += kept;
+        } else {
+            text += kept.substr(0, static_cast<std::size_t>(std::min(exponent, n)));
+            if (exponent > n) text.append(static_cast<std::size_t>(exponent - n), '0');
+            if (n > exponent) {
+                text += decimalSeparator;
+                text += kept.substr(static_cast<std::size_t>(exponent));
+            }
+        }
+    } else {
+        text += kept[0];
+        if (n > 1) {
+            text += decimalSeparator;
+            text += kept.substr(1);
+        }
+        text += 'E';
+        text += std::to_string(exponent - 1);
+    }
+    return text;
+}
+
+TResultTexts ResultTexts(const TFlightResults& r, std::string_view sep) {
+    const auto f = [&](double v, const char* unit) { return FormatResultValue(v, sep) + unit; };
+    TResultTexts t;
+    t.vMaxRampe = f(r.railExitSpeed * kKmhPerMs, " km/h");
+    t.altitudeMax = f(r.maxAltitude1, " m");
+    t.portee = f(r.maxRange1, " m");
+    t.vMax = f(r.maxSpeed1 * kKmhPerMs, " km/h");
+    t.culmination = f(r.apogeeTime1, " s");
+    if (r.twoStage) {
+        t.altitudeMax += " / " + f(r.maxAltitude2, " m");
+        t.portee += " / " + f(r.maxRange2, " m");
+        t.vMax += " / " + f(r.maxSpeed2 * kKmhPerMs, " km/h");
+        t.culmination += " / " + f(r.apogeeTime2, " s");
+    }
+    return t;
+}

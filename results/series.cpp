@@ -1,0 +1,79 @@
+#include "series.h"
+
+#include <algorithm>
+
+void TSeriesData::AddPoint(double x, double y, TPlotColour colour) {
+    const TSeriesPoint p{x, y, colour};
+    if (Empty()) {
+        yMin_ = yMax_ = y;
+    } else {
+        yMin_ = std::min(yMin_, y);
+        yMax_ = std::max(yMax_, y);
+    }
+    // The normal case: the flight moves forward, time always does.
+    if (Empty() || !(x < store_.back().x)) {
+        store_.push_back(p);
+        return;
+    }
+    // Going back from the end while the stored x is above the new one ends
+    // just after the last point whose x is not above it: the upper bound.
+    const auto first = store_.begin() + static_cast<std::ptrdiff_t>(head_);
+    const auto at = std::upper_bound(first, store_.end(), x,
+                                     [](double v, const TSeriesPoint& q) { return v < q.x; });
+    if (at == first) {
+        Prepend(p);
+    } else if (head_ > 0 && at - first < store_.end() - at) {
+        // Fewer points before the place than after it: shift those left.
+        std::move(first, at, first - 1);
+        --head_;
+        *(at - 1) = p;
+    } else {
+        store_.insert(at, p);
+    }
+}
+
+void TSeriesData::Prepend(const TSeriesPoint& p) {
+    if (head_ == 0) {
+        // Make as much room in front as there are points, so that a series
+        // filled from the front grows by doubling like one filled from the back.
+        const std::size_t room = std::max<std::size_t>(16, Count());
+        std::vector<TSeriesPoint> grown;
+        grown.reserve(room + Count() + 1);
+        grown.resize(room);
+        grown.insert(grown.end(), store_.begin(), store_.end());
+        store_.swap(grown);
+        head_ = room;
+    }
+    store_[--head_] = p;
+}
+
+void TSeriesData::Clear() {
+    store_.clear();
+    head_ = 0;
+}
+
+std::optional<TDataRange> TSeriesData::DataRange() const {
+    if (Empty()) return std::nullopt;
+    return TDataRange{{store_[head_].x, store_.back().x}, {yMin_, yMax_}};
+}
+
+std::optional<TDataRange> DataRange(std::initializer_list<const TSeriesData*> series) {
+    std::optional<TDataRange> all;
+    for (const TSeriesData* s : series) {
+        const auto r = s->DataRange();
+        if (!r) continue;
+        if (!all) {
+            all = r;
+            continue;
+        }
+        all->x = {std::min(all->x.min, r->x.min), std::max(all->x.max, r->x.max)};
+        all->y = {std::min(all->y.min, r->y.min), std::max(all->y.max, r->y.max)};
+    }
+    return all;
+}
+
+void AddEqualAxesPoints(TSeriesData& series1, double maxRange1, double maxAltitude1) {
+    const double v = maxRange1 > maxAltitude1 ? maxRange1 : maxAltitude1;
+    series1.AddPoint(v, 0.0, clGreen);
+    series1.AddPoint(v, v, clGreen);
+}

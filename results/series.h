@@ -1,0 +1,78 @@
+#pragma once
+// The store behind each chart series: points kept in ascending x order, with
+// the data ranges the charts scale their axes to. Pure; no drawing here.
+
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "flight.h"
+
+// One stored point: 24 bytes.
+struct TSeriesPoint {
+    double x;
+    double y;
+    TPlotColour colour;
+};
+
+struct TRange {
+    double min;
+    double max;
+};
+
+struct TDataRange {
+    TRange x;
+    TRange y;
+};
+
+class TSeriesData {
+public:
+    // Inserts the point at its place in x order: appended when its x is not
+    // below the last x (the normal case, O(1)); otherwise placed after every
+    // point whose x is not above its own, so equal x keep their arrival order.
+    void AddPoint(double x, double y, TPlotColour colour);
+    void Clear();
+
+    std::size_t Count() const { return store_.size() - head_; }
+    bool Empty() const { return Count() == 0; }
+    const TSeriesPoint& operator[](std::size_t i) const { return store_[head_ + i]; }
+    std::span<const TSeriesPoint> Points() const {
+        return {store_.data() + head_, Count()};
+    }
+
+    // The extent of the stored points, or nothing for an empty series.
+    std::optional<TDataRange> DataRange() const;
+
+private:
+    void Prepend(const TSeriesPoint& p);
+
+    // Points live in store_[head_, size()); the room before head_ makes
+    // insertion in first place O(1) too, as when x falls with every step.
+    std::vector<TSeriesPoint> store_;
+    std::size_t head_ = 0;
+    double yMin_ = 0.0, yMax_ = 0.0;
+};
+
+// The extent of all points of a chart's series together, or nothing when
+// they hold no point.
+std::optional<TDataRange> DataRange(std::initializer_list<const TSeriesData*> series);
+
+// After a complete run with equal axes asked for: v is the larger of the
+// stage-1 range and maximum altitude (the altitude on equality); adds (v, 0)
+// then (v, v), both green, to Series1.
+void AddEqualAxesPoints(TSeriesData& series1, double maxRange1, double maxAltitude1);
+
+// A sink that stores the three series of a run.
+class TSeriesStore final : public TPlotSink {
+public:
+    void Clear(TSeriesId series) override { Series(series).Clear(); }
+    void AddPoint(const TPlotPoint& p) override { Series(p.series).AddPoint(p.x, p.y, p.colour); }
+
+    TSeriesData& Series(TSeriesId id) { return series_[id]; }
+    const TSeriesData& Series(TSeriesId id) const { return series_[id]; }
+
+private:
+    TSeriesData series_[3];
+};
