@@ -1,0 +1,145 @@
+// volute-sim end to end: the built program, run as a user would run it.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct TRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class VoluteSim : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("volute-sim-test-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // Runs volute-sim with `args` (already quoted for the shell) under the
+    // locale `lang`, with a time limit.
+    TRun Run(const std::string& args, const std::string& lang = "fr_FR.UTF-8") {
+        const auto out = dir_ / "out", err = dir_ / "err";
+        const std::string cmd = "env -u LC_NUMERIC -u LANG LC_ALL=" + lang + " timeout 60 " +
+                                VOLUTE_SIM + std::string(" ") + args + " >" + out.string() +
+                                " 2>" + err.string() + " </dev/null";
+        const int raw = std::system(cmd.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(VoluteSim, PrintsTheFiveTextsOfTheDefaultFlightInTheUsersLocale) {
+    const TRun fr = Run("");
+    EXPECT_EQ(fr.status, 0) << fr.err;
+    EXPECT_EQ(fr.out,
+              "Vitesse en sortie de rampe : 101,8 km/h\n"
+              "Altitude maximale atteinte : 1061 m\n"
+              "Portée Balistique : 308,3 m\n"
+              "Vitesse maximale atteinte : 666,4 km/h\n"
+              "Culmination : 14,07 s\n");
+    // Left-out fields take the defaults written with the active separator.
+    const TRun c = Run("", "C");
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_NE(c.out.find("Portée Balistique : 308.3 m\n"), std::string::npos) << c.out;
+    const TRun forced = Run("--decimal-separator . --mass 9.58", "fr_FR.UTF-8");
+    EXPECT_NE(forced.out.find("666.4 km/h"), std::string::npos) << forced.err;
+}
+
+TEST_F(VoluteSim, JsonHoldsResultsTextsAndPointCounts) {
+    const TRun r = Run("--two-stage --json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* piece :
+         {"\"apogeeTime2\":14.839999999999728", "\"twoStage\":true",
+          "\"LAltitudeMax\":\"1008 m / 1190 m\"", "\"LCulmination\":\"13,84 s / 14,84 s\"",
+          "\"points\":{\"Series1\":3018,\"Series2\":3109,\"Series3\":3388}"})
+        EXPECT_NE(r.out.find(piece), std::string::npos) << piece << "\n" << r.out;
+}
+
+TEST_F(VoluteSim, PointsFileHoldsEverySeriesInStoredOrder) {
+    const auto csv = dir_ / "points.csv";
+    const TRun r = Run("--ortho --points " + csv.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream in(Slurp(csv));
+    std::string line, first, lastSeries1;
+    std::getline(in, line);
+    EXPECT_EQ(line, "series,x,y,colour");
+    int n1 = 0, n3 = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("Series1,", 0) == 0) {
+            if (++n1 == 1) first = line;
+            lastSeries1 = line;
+        }
+        if (line.rfind("Series3,", 0) == 0) ++n3;
+    }
+    EXPECT_EQ(n1, 3096);  // the flight and the two equal-axes points
+    EXPECT_EQ(n3, 3094);
+    EXPECT_EQ(first, "Series1,3.56994636680417e-05,1.0004080467369063,clYellow");
+    EXPECT_EQ(lastSeries1, "Series1,1060.8228468467203,1060.8228468467203,clGreen");
+}
+
+TEST_F(VoluteSim, AFaultReportsTheBoxMessageAndKeepsThePointsBeforeIt) {
+    const auto csv = dir_ / "points.csv";
+    const TRun r = Run("--mass 0,473 --time-step 0,5 --rail-length 0 --points " + csv.string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Division par zéro en virgule flottante.\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Slurp(csv),
+              "series,x,y,colour\n"
+              "Series1,38.694938640610005,442.0589224618535,clRed\n"
+              "Series3,0.5,442.0589224618535,clRed\n");
+}
+
+TEST_F(VoluteSim, RefusedFieldsAndMathErrorsGoToStandardError) {
+    const TRun bad = Run("--time-step 0.01 --cx2 x");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "'x' n'est pas une valeur en virgule flottante correcte.\n");
+    // A comma typed under a point separator, as the window's default text
+    // would be.
+    const TRun pointLocale = Run("--cx2 0,4", "en_US.UTF-8");
+    EXPECT_EQ(pointLocale.status, 1);
+    EXPECT_EQ(pointLocale.err, "'0,4' n'est pas une valeur en virgule flottante correcte.\n");
+    const TRun angle = Run("--launch-angle 1e18");
+    EXPECT_EQ(angle.status, 1);
+    EXPECT_EQ(angle.err, "sin: TLOSS error\nOpération en virgule flottante incorrecte.\n");
+}
+
+TEST_F(VoluteSim, UsageErrorsExitWithTwo) {
+    for (const char* args : {"--bogus", "--mass", "--two-stage=1", "--decimal-separator ab",
+                             "--json --points -"}) {
+        const TRun r = Run(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find("Usage"), std::string::npos) << args;
+        EXPECT_EQ(r.out, "") << args;
+    }
+    const TRun help = Run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--points"), std::string::npos);
+    const TRun version = Run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("volute-sim ", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,388 @@
+// The flight engine: golden flights, transitions, faults, refusals, bounds.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "flight.h"
+#include "format.h"
+#include "series.h"
+
+namespace {
+
+// Records every call in arrival order, and the step each point belongs to:
+// steps are counted by the Series3 point that closes the stage-1 half of
+// each step.
+class TRecordingSink final : public TPlotSink {
+public:
+    struct TEntry {
+        TPlotPoint point;
+        int step;
+    };
+    void Clear(TSeriesId s) override { cleared.push_back(s); }
+    void AddPoint(const TPlotPoint& p) override {
+        if (p.series == siSeries3) ++steps;
+        // A Series1 point comes before the Series3 point of its step.
+        entries.push_back({p, p.series == siSeries1 ? steps + 1 : steps});
+    }
+
+    std::vector<TPlotPoint> Points(TSeriesId s) const {
+        std::vector<TPlotPoint> out;
+        for (const auto& e : entries)
+            if (e.point.series == s) out.push_back(e.point);
+        return out;
+    }
+    // The step of the first point of `s` with colour `c`, or 0.
+    int FirstStep(TSeriesId s, TPlotColour c) const {
+        for (const auto& e : entries)
+            if (e.point.series == s && e.point.colour == c) return e.step;
+        return 0;
+    }
+
+    std::vector<TSeriesId> cleared;
+    std::vector<TEntry> entries;
+    int steps = 0;
+};
+
+// Counts points without storing them, for the very long runs.
+class TCountingSink final : public TPlotSink {
+public:
+    void Clear(TSeriesId s) override { counts[s] = 0; }
+    void AddPoint(const TPlotPoint& p) override { ++counts[p.series]; }
+    long counts[3] = {-1, -1, -1};
+};
+
+TFlightInputs TwoStage() {
+    TFlightInputs in;
+    in.twoStage = true;
+    return in;
+}
+
+TResultTexts Texts(const TFlightInputs& in) {
+    TCountingSink sink;
+    return ResultTexts(RunFlight(in, sink), ",");
+}
+
+TEST(DefaultFlight, SingleStageTransitionsPointsAndResults) {
+    TRecordingSink sink;
+    const TFlightResults r = RunFlight(TFlightInputs{}, sink);
+
+    EXPECT_EQ(sink.cleared, (std::vector<TSeriesId>{siSeries1, siSeries2, siSeries3}));
+    EXPECT_EQ(sink.Points(siSeries1).size(), 3094u);
+    EXPECT_EQ(sink.Points(siSeries2).size(), 0u);
+    EXPECT_EQ(sink.Points(siSeries3).size(), 3094u);
+    // The rail is left at the top of step 39, the motor burns out in step 280,
+    // descent is seen in step 1407.
+    EXPECT_EQ(sink.FirstStep(siSeries1, clYellow), 1);
+    EXPECT_EQ(sink.FirstStep(siSeries1, clRed), 39);
+    EXPECT_EQ(sink.FirstStep(siSeries1, clBlue), 280);
+    EXPECT_EQ(sink.FirstStep(siSeries1, clGreen), 1407);
+
+    // Time is advanced by repeated addition.
+    const auto s3 = sink.Points(siSeries3);
+    EXPECT_EQ(s3[279].x, 2.7999999999999843);
+    EXPECT_NEAR(s3.back().x, 30.94, 1e-9);
+    for (const auto& p : s3) EXPECT_EQ(p.colour, clRed);
+
+    // The first point is the state after the first step; the last is at or
+    // below the ground.
+    const auto s1 = sink.Points(siSeries1);
+    EXPECT_NEAR(s1.front().x, 0.0000357, 1e-7);
+    EXPECT_NEAR(s1.front().y, 1.0004, 1e-4);
+    EXPECT_NEAR(s1.back().x, 308.3, 0.05);
+    EXPECT_NEAR(s1.back().y, -0.907, 1e-3);
+
+    // Pinned to the last digit: the same inputs give the same flight on
+    // every build.
+    EXPECT_EQ(r.railExitSpeed, 28.2797279923904);
+    EXPECT_EQ(r.maxAltitude1, 1060.8228468467203);
+    EXPECT_EQ(r.maxRange1, 308.31821139236837);
+    EXPECT_EQ(r.maxSpeed1, 185.1171974377235);
+    EXPECT_EQ(r.apogeeTime1, 14.069999999999744);
+    // Stage 2 never moved.
+    EXPECT_EQ(r.maxAltitude2, 1.0);
+    EXPECT_EQ(r.maxRange2, 0.0);
+    EXPECT_EQ(r.maxSpeed2, 0.0);
+    EXPECT_EQ(r.apogeeTime2, 0.0);
+    EXPECT_FALSE(r.twoStage);
+}
+
+TEST(DefaultFlight, TwoStageTransitionsPointsAndResults) {
+    TRecordingSink sink;
+    const TFlightResults r = RunFlight(TwoStage(), sink);
+
+    EXPECT_EQ(sink.Points(siSeries1).size(), 3018u);
+    EXPECT_EQ(sink.Points(siSeries2).size(), 3109u);
+    EXPECT_EQ(sink.Points(siSeries3).size(), 3388u);
+    EXPECT_EQ(sink.FirstStep(siSeries1, clRed), 40);
+    EXPECT_EQ(sink.FirstStep(siSeries1, clBlue), 280);
+    EXPECT_EQ(sink.FirstStep(siSeries2, clRed), 280);  // separation
+    EXPECT_EQ(sink.FirstStep(siSeries2, clBlue), 632);
+    EXPECT_EQ(sink.FirstStep(siSeries1, clGreen), 1384);
+    EXPECT_EQ(sink.FirstStep(siSeries2, clGreen), 1484);
+    // Stage 1 lands first; Series3 then goes on flat at its last altitude.
+    const auto s3 = sink.Points(siSeries3);
+    EXPECT_EQ(s3.back().y, sink.Points(siSeries1).back().y);
+    EXPECT_LE(sink.Points(siSeries2).back().y, 0.0);
+
+    EXPECT_NEAR(r.railExitSpeed, 27.49, 0.005);
+    EXPECT_NEAR(r.maxAltitude1, 1008.3, 0.05);
+    EXPECT_NEAR(r.maxAltitude2, 1189.7, 0.05);
+    EXPECT_NEAR(r.maxRange1, 299.2, 0.05);
+    EXPECT_NEAR(r.maxRange2, 331.3, 0.05);
+    EXPECT_NEAR(r.maxSpeed1, 176.6, 0.05);
+    EXPECT_NEAR(r.maxSpeed2, 171.1, 0.05);
+    EXPECT_NEAR(r.apogeeTime1, 13.84, 1e-9);
+    EXPECT_NEAR(r.apogeeTime2, 14.84, 1e-9);
+    EXPECT_TRUE(r.twoStage);
+}
+
+struct TTextsCase {
+    const char* name;
+    TFlightInputs inputs;
+    TResultTexts texts;
+};
+
+TFlightInputs With(void (*change)(TFlightInputs&)) {
+    TFlightInputs in;
+    change(in);
+    return in;
+}
+
+class ResultTextsOfFlights : public testing::TestWithParam<TTextsCase> {};
+
+TEST_P(ResultTextsOfFlights, ShowTheFiveTexts) {
+    const TResultTexts t = Texts(GetParam().inputs);
+    const TResultTexts& want = GetParam().texts;
+    EXPECT_EQ(t.vMaxRampe, want.vMaxRampe);
+    EXPECT_EQ(t.altitudeMax, want.altitudeMax);
+    EXPECT_EQ(t.portee, want.portee);
+    EXPECT_EQ(t.vMax, want.vMax);
+    EXPECT_EQ(t.culmination, want.culmination);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flights, ResultTextsOfFlights,
+    testing::Values(
+        TTextsCase{"Default", TFlightInputs{},
+                   {"101,8 km/h", "1061 m", "308,3 m", "666,4 km/h", "14,07 s"}},
+        TTextsCase{"TwoStage", TwoStage(),
+                   {"98,98 km/h", "1008 m / 1190 m", "299,2 m / 331,3 m", "635,9 km/h / 615,9 km/h",
+                    "13,84 s / 14,84 s"}},
+        // Too weak to climb the rail: it slides back down it.
+        TTextsCase{"Wapiti", With([](TFlightInputs& in) { in.motor1 = "Wapiti"; }),
+                   {"15,19 km/h", "0,9998 m", "0 m", "15,19 km/h", "0 s"}},
+        // cos(a0) is not exactly 0 at 90°.
+        TTextsCase{"Vertical", With([](TFlightInputs& in) { in.launchAngle = 90; }),
+                   {"101,8 km/h", "1071 m", "5,546E-12 m", "666,1 km/h", "14,15 s"}},
+        // Above 90° x falls: the range stays 0.
+        TTextsCase{"Backwards", With([](TFlightInputs& in) { in.launchAngle = 95; }),
+                   {"101,8 km/h", "1061 m", "0 m", "666,4 km/h", "14,07 s"}},
+        // A rail lower than the starting altitude is left before any move.
+        TTextsCase{"ShortRail", With([](TFlightInputs& in) { in.railLength = 1; }),
+                   {"0 km/h", "871 m", "1196 m", "672,9 km/h", "12,72 s"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Flight, IsDeterministic) {
+    TRecordingSink a, b;
+    const TFlightResults ra = RunFlight(TwoStage(), a);
+    const TFlightResults rb = RunFlight(TwoStage(), b);
+    ASSERT_EQ(a.entries.size(), b.entries.size());
+    for (std::size_t i = 0; i < a.entries.size(); ++i) {
+        ASSERT_EQ(a.entries[i].point.x, b.entries[i].point.x) << i;
+        ASSERT_EQ(a.entries[i].point.y, b.entries[i].point.y) << i;
+        ASSERT_EQ(a.entries[i].point.colour, b.entries[i].point.colour) << i;
+    }
+    EXPECT_EQ(ra.maxAltitude2, rb.maxAltitude2);
+}
+
+TEST(TwoStage, LongDelayKeepsStage2AttachedAfterStage1Lands) {
+    TFlightInputs in = TwoStage();
+    in.ignitionDelay2 = 40;  // stage 1 is down after about 31 s
+    TRecordingSink sink;
+    RunFlight(in, sink);
+    const auto s1 = sink.Points(siSeries1);
+    const auto s2 = sink.Points(siSeries2);
+    // Stage 2 takes over stage 1's state on the ground and the run ends
+    // after its first step.
+    ASSERT_EQ(s2.size(), 1u);
+    EXPECT_LT(s2[0].y, 0.0);
+    EXPECT_NEAR(sink.Points(siSeries3).back().x, 42.8, 0.011);
+    EXPECT_LT(s1.back().y, 0.0);
+}
+
+TEST(TwoStage, NegativeDelaySeparatesDuringBoost) {
+    TFlightInputs in = TwoStage();
+    in.ignitionDelay2 = -1;
+    TRecordingSink sink;
+    RunFlight(in, sink);
+    const int separation = sink.FirstStep(siSeries2, clRed);
+    EXPECT_GT(separation, sink.FirstStep(siSeries1, clRed));
+    EXPECT_LT(separation, sink.FirstStep(siSeries1, clBlue));
+}
+
+// ---- Arithmetic faults: which error, and what stays in the sink.
+
+struct TFaultCase {
+    const char* name;
+    TFlightInputs inputs;
+    const char* message;
+    std::size_t series1Points;  // emitted before the fault
+    bool cleared;
+};
+
+class ArithmeticFaults : public testing::TestWithParam<TFaultCase> {};
+
+TEST_P(ArithmeticFaults, EndTheRunWithTheRightError) {
+    const TFaultCase& c = GetParam();
+    TRecordingSink sink;
+    std::vector<std::string> mathErrors;
+    try {
+        RunFlight(c.inputs, sink, [&](std::string_view f, std::string_view k) {
+            mathErrors.push_back(MathErrorText(f, k));
+        });
+        FAIL() << "no error";
+    } catch (const EMathError& e) {
+        EXPECT_EQ(e.Message(), c.message);
+    }
+    EXPECT_EQ(sink.Points(siSeries1).size(), c.series1Points);
+    EXPECT_EQ(sink.cleared.size(), c.cleared ? 3u : 0u);
+    // Only the huge launch angle meets a domain error, reported once.
+    if (std::string(c.name) == "HugeAngle")
+        EXPECT_EQ(mathErrors, std::vector<std::string>{"sin: TLOSS error"});
+    else
+        EXPECT_TRUE(mathErrors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flight, ArithmeticFaults,
+    testing::Values(
+        // The step's time rounded to single precision for the thrust look-up
+        // overflows in the first step.
+        TFaultCase{"HugeStep", With([](TFlightInputs& in) { in.timeStep = 1e200; }),
+                   "Débordement en virgule flottante", 0, true},
+        // The mass law reaches exactly 0 kg in the second step of boost.
+        TFaultCase{"ZeroMass",
+                   With([](TFlightInputs& in) {
+                       in.mass = 0.473;
+                       in.timeStep = 0.5;
+                       in.railLength = 0;
+                   }),
+                   "Division par zéro en virgule flottante", 1, true},
+        // 0 N of thrust over 0 kg: 0 / 0.
+        TFaultCase{"ZeroOverZero",
+                   With([](TFlightInputs& in) {
+                       in.mass = 0.571;
+                       in.timeStep = 1;
+                       in.motor1 = "Koudou";
+                   }),
+                   "Opération en virgule flottante incorrecte", 0, true},
+        // sin(a0) with a0 beyond 2^53: a NaN, then the rail test fails.
+        TFaultCase{"HugeAngle", With([](TFlightInputs& in) { in.launchAngle = 1e18; }),
+                   "Opération en virgule flottante incorrecte", 0, true},
+        // The ignition time is held in single precision: an overflow before
+        // anything is cleared.
+        TFaultCase{"HugeDelay", With([](TFlightInputs& in) { in.ignitionDelay2 = 1e39; }),
+                   "Débordement en virgule flottante", 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Faults, AMidFlightFaultKeepsThePointsBeforeIt) {
+    TFlightInputs in;
+    in.mass = 0.473;
+    in.timeStep = 0.5;
+    in.railLength = 0;
+    TSeriesStore store;
+    store.AddPoint({siSeries2, 5, 5, clRed});  // left by an earlier run
+    EXPECT_THROW(RunFlight(in, store), EZeroDivide);
+    EXPECT_EQ(store.Series(siSeries1).Count(), 1u);
+    EXPECT_EQ(store.Series(siSeries3).Count(), 1u);
+    EXPECT_EQ(store.Series(siSeries2).Count(), 0u);
+}
+
+TEST(Faults, ARunAfterAFaultIsClean) {
+    TFlightInputs bad;
+    bad.timeStep = 1e200;
+    TCountingSink sink;
+    EXPECT_THROW(RunFlight(bad, sink), EOverflow);
+    EXPECT_EQ(Texts(TFlightInputs{}).altitudeMax, "1061 m");
+}
+
+// ---- Refusals: before anything is cleared.
+
+struct TRefusalCase {
+    const char* name;
+    TFlightInputs inputs;
+    const char* message;
+};
+
+class Refusals : public testing::TestWithParam<TRefusalCase> {};
+
+TEST_P(Refusals, LeaveTheSinkUntouched) {
+    TRecordingSink sink;
+    try {
+        RunFlight(GetParam().inputs, sink);
+        FAIL() << "no error";
+    } catch (const ERunRefused& e) {
+        EXPECT_EQ(e.Message(), GetParam().message);
+    }
+    EXPECT_TRUE(sink.cleared.empty());
+    EXPECT_TRUE(sink.entries.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flight, Refusals,
+    testing::Values(
+        TRefusalCase{"LowerCaseMotor", With([](TFlightInputs& in) { in.motor1 = "chamois"; }),
+                     "'chamois' n'est pas un moteur connu (Moteur 1) : choisissez Chamois, Koudou "
+                     "ou Wapiti"},
+        TRefusalCase{"TrailingBlank", With([](TFlightInputs& in) { in.motor1 = "Koudou "; }),
+                     "'Koudou ' n'est pas un moteur connu (Moteur 1) : choisissez Chamois, Koudou "
+                     "ou Wapiti"},
+        // Motor 2 is looked up first, in single-stage mode too.
+        TRefusalCase{"BothMotors",
+                     With([](TFlightInputs& in) {
+                         in.motor1 = "";
+                         in.motor2 = "X";
+                     }),
+                     "'X' n'est pas un moteur connu (Moteur 2) : choisissez Chamois, Koudou ou "
+                     "Wapiti"},
+        TRefusalCase{"ZeroStep", With([](TFlightInputs& in) { in.timeStep = 0; }),
+                     "Le pas de calcul doit être un nombre strictement positif"},
+        TRefusalCase{"NegativeStep", With([](TFlightInputs& in) { in.timeStep = -0.01; }),
+                     "Le pas de calcul doit être un nombre strictement positif"},
+        TRefusalCase{"InfiniteStep",
+                     With([](TFlightInputs& in) {
+                         in.timeStep = std::numeric_limits<double>::infinity();
+                     }),
+                     "Le pas de calcul doit être un nombre strictement positif"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The step bound.
+
+TEST(StepBound, ATinyStepEndsAfterFiveMillionSteps) {
+    TFlightInputs in;
+    in.timeStep = 1e-6;  // about 31 million steps
+    TCountingSink sink;
+    EXPECT_THROW(RunFlight(in, sink), EStepLimit);
+    EXPECT_EQ(sink.counts[siSeries3], kMaxSteps);
+}
+
+TEST(StepBound, AVeryLongStage2DelayMeetsTheBound) {
+    TFlightInputs in = TwoStage();
+    in.ignitionDelay2 = 1e9;
+    TCountingSink sink;
+    try {
+        RunFlight(in, sink);
+        FAIL() << "no error";
+    } catch (const EStepLimit& e) {
+        EXPECT_EQ(e.Message(), "Le vol dépasse 5 000 000 pas de calcul : augmentez le pas de calcul");
+    }
+    EXPECT_EQ(sink.counts[siSeries3], kMaxSteps);
+    EXPECT_EQ(sink.counts[siSeries2], 0);
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// The series store: x order by the insertion rule, ranges, equal-axes points.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "series.h"
+
+namespace {
+
+static_assert(sizeof(TSeriesPoint) <= 24, "a stored point takes at most 24 bytes");
+
+std::vector<double> Xs(const TSeriesData& s) {
+    std::vector<double> out;
+    for (const auto& p : s.Points()) out.push_back(p.x);
+    return out;
+}
+
+std::vector<double> Ys(const TSeriesData& s) {
+    std::vector<double> out;
+    for (const auto& p : s.Points()) out.push_back(p.y);
+    return out;
+}
+
+TEST(SeriesInsertion, AppendsAscendingPoints) {
+    TSeriesData s;
+    for (int i = 0; i < 100; ++i) s.AddPoint(i, -i, clRed);
+    ASSERT_EQ(s.Count(), 100u);
+    EXPECT_EQ(s[0].x, 0);
+    EXPECT_EQ(s[99].x, 99);
+    EXPECT_EQ(s[99].y, -99);
+}
+
+TEST(SeriesInsertion, PutsEachFallingPointFirst) {
+    // As with a launch angle above 90°: the flight is stored from the landing
+    // point back to the rail, each point keeping its y and colour.
+    TSeriesData s;
+    const int n = 10000;
+    for (int i = 0; i < n; ++i) s.AddPoint(-i, i, i % 2 ? clBlue : clYellow);
+    ASSERT_EQ(s.Count(), static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        ASSERT_EQ(s[k].x, -(n - 1 - k));
+        ASSERT_EQ(s[k].y, n - 1 - k);
+        ASSERT_EQ(s[k].colour, (n - 1 - k) % 2 ? clBlue : clYellow);
+    }
+}
+
+TEST(SeriesInsertion, EqualXGoesAfterItsEqualsAndYIsNeverCompared) {
+    TSeriesData s;
+    s.AddPoint(1, 10, clRed);
+    s.AddPoint(3, 30, clRed);
+    s.AddPoint(1, 11, clBlue);   // after the first 1
+    s.AddPoint(1, -5, clGreen);  // after both
+    s.AddPoint(3, 31, clBlue);   // appended: not below the last x
+    s.AddPoint(0, 0, clYellow);  // first place
+    s.AddPoint(2, 20, clRed);    // in the middle
+    EXPECT_EQ(Xs(s), (std::vector<double>{0, 1, 1, 1, 2, 3, 3}));
+    EXPECT_EQ(Ys(s), (std::vector<double>{0, 10, 11, -5, 20, 30, 31}));
+    EXPECT_EQ(s[3].colour, clGreen);
+}
+
+TEST(SeriesInsertion, MixedOrdersStaySorted) {
+    // Inserts around the middle, after points have also been put in front.
+    TSeriesData s;
+    std::vector<double> xs;
+    for (int i = 0; i < 2000; ++i) {
+        const double x = (i * 7919) % 1000 + (i % 3) * 0.5;
+        s.AddPoint(x, i, clRed);
+        xs.push_back(x);
+    }
+    std::stable_sort(xs.begin(), xs.end());
+    EXPECT_EQ(Xs(s), xs);
+}
+
+TEST(SeriesInsertion, ClearEmptiesAndTheSeriesFillsAgain) {
+    TSeriesData s;
+    for (int i = 0; i < 50; ++i) s.AddPoint(-i, 0, clRed);
+    s.Clear();
+    EXPECT_TRUE(s.Empty());
+    EXPECT_FALSE(s.DataRange().has_value());
+    s.AddPoint(2, 5, clRed);
+    s.AddPoint(1, -5, clRed);
+    EXPECT_EQ(Xs(s), (std::vector<double>{1, 2}));
+    const auto r = s.DataRange();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->y.min, -5);
+    EXPECT_EQ(r->y.max, 5);
+}
+
+TEST(DataRange, SpansAllPointsOfAllSeriesExactly) {
+    TSeriesData a, b, empty;
+    a.AddPoint(0.25, 1, clRed);
+    a.AddPoint(300, -0.9, clGreen);
+    a.AddPoint(100, 1000, clBlue);
+    b.AddPoint(50, 1200, clRed);
+    b.AddPoint(330, -0.5, clGreen);
+    const auto r = DataRange({&a, &empty, &b});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->x.min, 0.25);
+    EXPECT_EQ(r->x.max, 330);
+    EXPECT_EQ(r->y.min, -0.9);
+    EXPECT_EQ(r->y.max, 1200);
+    EXPECT_FALSE(DataRange({&empty}).has_value());
+}
+
+TEST(EqualAxesPoints, TakeTheLargerOfRangeAndAltitude) {
+    struct TCase {
+        double range, altitude, v;
+    };
+    for (const TCase c : {TCase{308.3, 1060.8, 1060.8}, TCase{1196, 871, 1196},
+                          TCase{500, 500, 500}}) {
+        TSeriesData s;
+        s.AddPoint(0.1, 1, clYellow);
+        s.AddPoint(c.range, -0.5, clGreen);
+        AddEqualAxesPoints(s, c.range, c.altitude);
+        ASSERT_EQ(s.Count(), 4u);
+        // Both go to the end, (v, 0) before (v, v), green.
+        EXPECT_EQ(s[2].x, c.v);
+        EXPECT_EQ(s[2].y, 0);
+        EXPECT_EQ(s[3].x, c.v);
+        EXPECT_EQ(s[3].y, c.v);
+        EXPECT_EQ(s[2].colour, clGreen);
+        EXPECT_EQ(s[3].colour, clGreen);
+        EXPECT_EQ(s.DataRange()->x.max, c.v);
+        EXPECT_EQ(s.DataRange()->y.max, c.v);
+        EXPECT_EQ(s.DataRange()->y.min, -0.5);
+    }
+}
+
+TEST(SeriesStore, RoutesPointsToTheirSeries) {
+    TSeriesStore store;
+    store.AddPoint({siSeries2, 1, 2, clRed});
+    store.AddPoint({siSeries3, 3, 4, clRed});
+    store.AddPoint({siSeries3, 5, 6, clRed});
+    EXPECT_EQ(store.Series(siSeries1).Count(), 0u);
+    EXPECT_EQ(store.Series(siSeries2).Count(), 1u);
+    EXPECT_EQ(store.Series(siSeries3).Count(), 2u);
+    store.Clear(siSeries3);
+    EXPECT_EQ(store.Series(siSeries3).Count(), 0u);
+    EXPECT_EQ(store.Series(siSeries2).Count(), 1u);
+}
+
+}  // namespace
