@@ -35,13 +35,22 @@ void TSeriesData::AddPoint(double x, double y, TPlotColour colour) {
 void TSeriesData::Prepend(const TSeriesPoint& p) {
     if (head_ == 0) {
         // Make as much room in front as there are points, so that a series
-        // filled from the front grows by doubling like one filled from the back.
-        const std::size_t room = std::max<std::size_t>(16, Count());
-        std::vector<TSeriesPoint> grown;
-        grown.reserve(room + Count() + 1);
-        grown.resize(room);
-        grown.insert(grown.end(), store_.begin(), store_.end());
-        store_.swap(grown);
+        // filled from the front grows by doubling like one filled from the
+        // back. The buffer a cleared series kept is used again when it is
+        // large enough.
+        const std::size_t count = Count();
+        const std::size_t room = std::max<std::size_t>(16, count);
+        if (store_.capacity() >= count + room) {
+            store_.resize(count + room);
+            std::move_backward(store_.begin(), store_.begin() + static_cast<std::ptrdiff_t>(count),
+                               store_.end());
+        } else {
+            std::vector<TSeriesPoint> grown;
+            grown.reserve(2 * (count + room));
+            grown.resize(room);
+            grown.insert(grown.end(), store_.begin(), store_.end());
+            store_.swap(grown);
+        }
         head_ = room;
     }
     store_[--head_] = p;
