@@ -17,20 +17,20 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 TFieldTexts DefaultFieldTexts() {
-    TFieldTexts t;
-    t.cx2 = "0,4";
-    t.s2 = "0,002";
-    t.mass2 = "0,48";
-    t.motor2 = "Wapiti";
-    t.launchAngle = "85";
-    t.mass = "9,58";
-    t.railLength = "6";
-    t.cx = "1";
-    t.s = "0,0115";
-    t.timeStep = "0,01";
-    t.motor1 = "Chamois";
-    t.ignitionDelay2 = "0";
-    return t;
+    return TFieldTexts{
+        .cx2 = "0,4",
+        .s2 = "0,002",
+        .mass2 = "0,48",
+        .motor2 = "Wapiti",
+        .launchAngle = "85",
+        .mass = "9,58",
+        .railLength = "6",
+        .cx = "1",
+        .s = "0,0115",
+        .timeStep = "0,01",
+        .motor1 = "Chamois",
+        .ignitionDelay2 = "0",
+    };
 }
 
 TFieldTexts DefaultFieldTexts(std::string_view decimalSeparator) {
