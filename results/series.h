@@ -16,6 +16,7 @@ struct TSeriesPoint {
     double y;
     TPlotColour colour;
 };
+static_assert(sizeof(TSeriesPoint) == 24);
 
 struct TRange {
     double min;

@@ -9,8 +9,6 @@
 
 namespace {
 
-static_assert(sizeof(TSeriesPoint) <= 24, "a stored point takes at most 24 bytes");
-
 std::vector<double> Xs(const TSeriesData& s) {
     std::vector<double> out;
     for (const auto& p : s.Points()) out.push_back(p.x);
