@@ -1,0 +1,240 @@
+#include "Unit1.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QStatusBar>
+#include <algorithm>
+
+#include "application.h"
+#include "chart.h"
+#include "format.h"
+#include "ui_Unit1.h"
+
+namespace {
+
+// The window is laid out for a screen on which the window font's text is
+// this many pixels high.
+constexpr double kDesignTextHeight = 16.0;
+// The window font's character height on the design screen.
+constexpr int kDesignFontPixels = 13;
+// The least room between a caption and its field, on the design screen.
+constexpr int kDesignCaptionGap = 3;
+// The status line's height on the design screen.
+constexpr int kDesignStatusHeight = 19;
+
+}  // namespace
+
+QFont WindowFont() {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    // Pixels here are Qt's device-independent pixels: on a screen of higher
+    // resolution Qt multiplies them by the screen's pixel ratio.
+    font.setPixelSize(kDesignFontPixels);
+    font.setWeight(QFont::Normal);
+    font.setStyle(QFont::StyleNormal);
+    return font;
+}
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+    Ui::TForm1 ui;
+    ui.setupUi(this);
+
+    Trajectoire = ui.Trajectoire;
+    TLongRampe = ui.TLongRampe;
+    TAngleTir = ui.TAngleTir;
+    TPoids = ui.TPoids;
+    Label1 = ui.Label1;
+    Label2 = ui.Label2;
+    Label3 = ui.Label3;
+    Label4 = ui.Label4;
+    Poids = ui.Poids;
+    Label5 = ui.Label5;
+    Label6 = ui.Label6;
+    TCx = ui.TCx;
+    BMiseAFeu = ui.BMiseAFeu;
+    StatusBar1 = ui.StatusBar1;
+    TPas = ui.TPas;
+    Label7 = ui.Label7;
+    S = ui.S;
+    TS = ui.TS;
+    Ortho = ui.Ortho;
+    Label8 = ui.Label8;
+    Label13 = ui.Label13;
+    LVMaxRampe = ui.LVMaxRampe;
+    Label14 = ui.Label14;
+    LAltitudeMax = ui.LAltitudeMax;
+    LPortee = ui.LPortee;
+    Label15 = ui.Label15;
+    LVMax = ui.LVMax;
+    Label16 = ui.Label16;
+    Label17 = ui.Label17;
+    LCulmination = ui.LCulmination;
+    Bietage = ui.Bietage;
+    Label18 = ui.Label18;
+    TPoids2 = ui.TPoids2;
+    Label23 = ui.Label23;
+    Label24 = ui.Label24;
+    Label25 = ui.Label25;
+    TCx2 = ui.TCx2;
+    Label26 = ui.Label26;
+    TS2 = ui.TS2;
+    Label27 = ui.Label27;
+    TMiseAFeu2 = ui.TMiseAFeu2;
+    Label28 = ui.Label28;
+    Moteur1 = ui.Moteur1;
+    Moteur2 = ui.Moteur2;
+    Chart1 = ui.Chart1;
+
+    // Before the first run the results panel shows only blanks beside its
+    // captions (the form description cannot hold a text of blanks alone).
+    const std::pair<QLabel*, int> blanks[] = {
+        {LVMaxRampe, 5}, {LAltitudeMax, 6}, {LPortee, 7}, {LVMax, 8}, {LCulmination, 7},
+    };
+    for (const auto& [label, count] : blanks) label->setText(QString(count, u' '));
+
+    Trajectoire->SetTitle(QStringLiteral("Trajectoire"));
+    Trajectoire->SetLeftAxisTitle(QStringLiteral("Altitude"));
+    Series1 = Trajectoire->AddSeries(QStringLiteral("Series1"), clRed);
+    Series2 = Trajectoire->AddSeries(QStringLiteral("Series2"), clGreen);
+    Chart1->SetTitle(QStringLiteral("TChart"));
+    Series3 = Chart1->AddSeries(QStringLiteral("Series3"), clRed);
+
+    // The motor boxes keep whatever is typed, letter case included: only the
+    // exact catalogue name finds a motor.
+    for (QComboBox* motor : {Moteur1, Moteur2})
+        motor->completer()->setCaseSensitivity(Qt::CaseSensitive);
+
+    // The window's background is the button face; the status line keeps the
+    // system's font, every other control takes the window font.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    setPalette(palette);
+    centralWidget()->setFont(WindowFont());
+    PlaceControls();
+
+    ReadDecimalSeparator();
+
+    connect(BMiseAFeu, &QPushButton::clicked, this, &TForm1::BMiseAFeuClick);
+    connect(Bietage, &QCheckBox::toggled, this, &TForm1::BietageClick);
+    connect(TMiseAFeu2, &QLineEdit::textChanged, this, &TForm1::TMiseAFeu2Change);
+
+    StatusBar1->showMessage(kWelcomeText);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::PlaceControls() {
+    scale_ = QFontMetricsF(centralWidget()->font(), centralWidget()).height() / kDesignTextHeight;
+    const auto scaled = [this](int designPixels) { return qRound(designPixels * scale_); };
+
+    const QList<QWidget*> controls =
+        centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* control : controls) {
+        const QRect r = control->geometry();
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            label->move(scaled(r.x()), scaled(r.y()));
+            FitToText(label);
+        } else {
+            control->setGeometry(scaled(r.x()), scaled(r.y()), scaled(r.width()),
+                                 scaled(r.height()));
+        }
+        // A check box whose caption would be cut widens to the right instead.
+        if (auto* box = qobject_cast<QCheckBox*>(control))
+            box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
+    }
+
+    // A caption that would run into its field, to its right, ends just before
+    // the field instead: the fonts here are wider for their height than the
+    // design's.
+    for (QLabel* label : centralWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        const QWidget* field = label->buddy();
+        if (!field || field->x() <= label->x()) continue;
+        const int room = field->x() - scaled(kDesignCaptionGap) - label->x();
+        if (label->width() > room)
+            label->move(std::max(0, field->x() - scaled(kDesignCaptionGap) - label->width()),
+                        label->y());
+    }
+
+    const int statusHeight = std::max(scaled(kDesignStatusHeight), StatusBar1->sizeHint().height());
+    StatusBar1->setFixedHeight(statusHeight);
+    const QRect design = geometry();
+    move(scaled(design.x()), scaled(design.y()));
+    resize(scaled(design.width()), scaled(design.height() - kDesignStatusHeight) + statusHeight);
+}
+
+void TForm1::FitToText(QLabel* label) {
+    label->resize(label->sizeHint());
+}
+
+void TForm1::ReadDecimalSeparator() {
+    const QString separator = SystemDecimalSeparator();
+    decimalSeparator_ = separator.toStdString();
+    Trajectoire->SetDecimalSeparator(separator);
+    Chart1->SetDecimalSeparator(separator);
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) ReadDecimalSeparator();
+    QMainWindow::changeEvent(event);
+}
+
+TFieldTexts TForm1::FieldTexts() const {
+    TFieldTexts texts;
+    texts.cx2 = TCx2->text().toStdString();
+    texts.s2 = TS2->text().toStdString();
+    texts.mass2 = TPoids2->text().toStdString();
+    texts.motor2 = Moteur2->currentText().toStdString();
+    texts.launchAngle = TAngleTir->text().toStdString();
+    texts.mass = TPoids->text().toStdString();
+    texts.railLength = TLongRampe->text().toStdString();
+    texts.cx = TCx->text().toStdString();
+    texts.s = TS->text().toStdString();
+    texts.timeStep = TPas->text().toStdString();
+    texts.motor1 = Moteur1->currentText().toStdString();
+    texts.ignitionDelay2 = TMiseAFeu2->text().toStdString();
+    return texts;
+}
+
+void TForm1::BMiseAFeuClick() {
+    const TFlightInputs inputs = ReadFlightInputs(FieldTexts(), twoStage_, decimalSeparator_);
+
+    TChartSink sink(*Series1, *Series2, *Series3);
+    const TFlightResults results =
+        RunFlight(inputs, sink, [](std::string_view function, std::string_view kind) {
+            if (TApplication* app = TApplication::Instance())
+                app->ShowMathError(function, kind);
+            else
+                ExecErrorBox(QString(), QString::fromStdString(MathErrorText(function, kind)));
+        });
+
+    if (Ortho->isChecked()) Series1->AddEqualAxesPoints(results.maxRange1, results.maxAltitude1);
+    ShowResults(results);
+}
+
+void TForm1::ShowResults(const TFlightResults& results) {
+    const TResultTexts texts = ResultTexts(results, decimalSeparator_);
+    const std::pair<QLabel*, const std::string&> rows[] = {
+        {LVMaxRampe, texts.vMaxRampe}, {LAltitudeMax, texts.altitudeMax}, {LPortee, texts.portee},
+        {LVMax, texts.vMax},           {LCulmination, texts.culmination},
+    };
+    for (const auto& [label, text] : rows) {
+        label->setText(QString::fromStdString(text));
+        FitToText(label);
+    }
+}
+
+void TForm1::BietageClick() {
+    twoStage_ = Bietage->isChecked();
+    for (QLineEdit* field : {TPoids2, TCx2, TS2, TMiseAFeu2}) field->setEnabled(twoStage_);
+}
+
+void TForm1::TMiseAFeu2Change() {
+    StatusBar1->showMessage(kIgnitionHintText);
+}

@@ -1,0 +1,90 @@
+#include "application.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QLocale>
+#include <QMessageBox>
+#include <QWidget>
+#include <cfenv>
+#include <string>
+#include <utility>
+
+#include "errors.h"
+#include "flight.h"
+
+QString ApplicationTitle(const QString& programFilePath) {
+    QString name = QFileInfo(programFilePath).fileName();
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot >= 0) name.truncate(dot);
+    if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+void SetFloatingPointDefaults() {
+    std::fesetround(FE_TONEAREST);
+    std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+QString SystemDecimalSeparator() {
+    // QLocale::system() reads the environment once and keeps what it found,
+    // so a later change of the regional settings would go unseen. The
+    // variables are read here, in the same order, each time.
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const QString name = qEnvironmentVariable(variable);
+        if (!name.isEmpty()) return QLocale(name).decimalPoint();
+    }
+    return QLocale::system().decimalPoint();
+}
+
+void ExecErrorBox(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    box.raise();
+    box.activateWindow();
+    box.exec();
+}
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv), presenter_(ExecErrorBox) {
+    SetFloatingPointDefaults();
+    title_ = ApplicationTitle(applicationFilePath());
+    // The task-bar entry and the desktop entry go by this name.
+    setApplicationName(title_);
+    setDesktopFileName(QStringLiteral("volute"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/volute.png")));
+}
+
+TApplication* TApplication::Instance() {
+    return qobject_cast<TApplication*>(QCoreApplication::instance());
+}
+
+void TApplication::SetErrorBoxPresenter(TErrorBoxPresenter presenter) {
+    presenter_ = std::move(presenter);
+}
+
+void TApplication::ShowError(const std::exception& error) {
+    const auto* exception = dynamic_cast<const Exception*>(&error);
+    const std::string message = exception ? exception->Message() : std::string(error.what());
+    presenter_(title_, QString::fromStdString(ErrorBoxText(message)));
+}
+
+void TApplication::ShowMathError(std::string_view function, std::string_view kind) {
+    presenter_(QFileInfo(applicationFilePath()).fileName(),
+               QString::fromStdString(MathErrorText(function, kind)));
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const EMathError& error) {
+        // The flags of the failed operation are cleared before anything else
+        // is computed, and rounding is set back to nearest.
+        SetFloatingPointDefaults();
+        ShowError(error);
+    } catch (const std::exception& error) {
+        ShowError(error);
+    }
+    return false;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The application object: its title, the program-wide floating-point
+// settings, and the error box that shows every error a handler ends with.
+
+#include <QApplication>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <string_view>
+
+// The title taken from the program file's name: no directory, nothing from
+// the first "." on, the first character as it is and every later letter in
+// lower case ("/usr/bin/VOLUTE.EXE" gives "Volute").
+QString ApplicationTitle(const QString& programFilePath);
+
+// Rounding to nearest and every floating-point flag cleared. The core tests
+// the flags itself and raises its arithmetic errors; no trap is enabled.
+void SetFloatingPointDefaults();
+
+// The decimal separator of the user's locale as the environment states it
+// now: LC_ALL, else LC_NUMERIC, else LANG, as QLocale::system() reads them.
+QString SystemDecimalSeparator();
+
+class TApplication : public QApplication {
+    Q_OBJECT
+
+  public:
+    // Shows one message box: stop icon, one OK button, `caption`, `text`.
+    // Returns once the box is closed.
+    using TErrorBoxPresenter = std::function<void(const QString& caption, const QString& text)>;
+
+    TApplication(int& argc, char** argv);
+
+    // The program file's name as ApplicationTitle turns it into a title.
+    QString Title() const { return title_; }
+
+    // The error box of an error a handler ended with: captioned with the
+    // title, the message with its full stop.
+    void ShowError(const std::exception& error);
+
+    // The box of a mathematical function given an argument outside its
+    // domain: captioned with the program file's name, "sqrt: DOMAIN error".
+    void ShowMathError(std::string_view function, std::string_view kind);
+
+    // Replaces the way boxes are shown (tests record them instead).
+    void SetErrorBoxPresenter(TErrorBoxPresenter presenter);
+
+    // Every event goes through here; an error raised while it is handled ends
+    // that handler, is shown in the error box, and the program goes on.
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    static TApplication* Instance();
+
+  private:
+    QString title_;
+    TErrorBoxPresenter presenter_;
+};
+
+// The message box presenter the program uses: a modal QMessageBox.
+void ExecErrorBox(const QString& caption, const QString& text);

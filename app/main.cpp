@@ -1,0 +1,20 @@
+// Volute: the flight of a small solid-motor rocket, computed and plotted.
+
+#include <exception>
+
+#include "Unit1.h"
+#include "application.h"
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    try {
+        TForm1 form;
+        form.show();
+        app.exec();
+    } catch (const std::exception& error) {
+        // An error while the window is built ends the program once it has
+        // been shown.
+        app.ShowError(error);
+    }
+    return 0;
+}

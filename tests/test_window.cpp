@@ -1,0 +1,671 @@
+// The main window driven as a user drives it: clicks and keys through the
+// application object, boxes recorded instead of shown.
+//
+// Run with --screenshots=DIR (under a display, e.g. xvfb-run) to save
+// pictures of the window after the default runs and after a refused field.
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+#include <cfenv>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Unit1.h"
+#include "application.h"
+#include "chart.h"
+#include "errors.h"
+#include "flight.h"
+#include "inputs.h"
+#include "series.h"
+
+namespace {
+
+TApplication* App() {
+    return TApplication::Instance();
+}
+
+struct TBox {
+    QString caption;
+    QString text;
+};
+
+// Sets an environment variable for the life of the guard.
+class TEnvGuard {
+  public:
+    TEnvGuard(const char* name, const QByteArray& value)
+        : name_(name), old_(qgetenv(name)), wasSet_(qEnvironmentVariableIsSet(name)) {
+        qputenv(name, value);
+    }
+    ~TEnvGuard() {
+        if (wasSet_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    TEnvGuard(const TEnvGuard&) = delete;
+    TEnvGuard& operator=(const TEnvGuard&) = delete;
+
+  private:
+    const char* name_;
+    QByteArray old_;
+    bool wasSet_;
+};
+
+// Tells the application that the regional settings have changed.
+void AnnounceLocaleChange() {
+    QEvent event(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &event);
+}
+
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        App()->SetErrorBoxPresenter([this](const QString& caption, const QString& text) {
+            boxes.push_back({caption, text});
+        });
+        std::feclearexcept(FE_ALL_EXCEPT);
+    }
+    void TearDown() override {
+        form.reset();
+        App()->SetErrorBoxPresenter([](const QString& caption, const QString& text) {
+            ADD_FAILURE() << "box outside a test: " << caption.toStdString() << ": "
+                          << text.toStdString();
+        });
+    }
+
+    // Builds and shows the window, under the locale the environment names.
+    TForm1& Open() {
+        form = std::make_unique<TForm1>();
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        return *form;
+    }
+
+    // A click on the button, as the mouse delivers it.
+    void Fire() {
+        QTest::mouseClick(form->BMiseAFeu, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+
+    void Tick(QCheckBox* box) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+    }
+
+    std::vector<QString> Results() const {
+        return {form->LVMaxRampe->text(), form->LAltitudeMax->text(), form->LPortee->text(),
+                form->LVMax->text(), form->LCulmination->text()};
+    }
+
+    // What a user can see of the last run: the five texts, the status line
+    // and both charts as drawn now.
+    struct TScreen {
+        std::vector<QString> results;
+        QString status;
+        QImage trajectoire;
+        QImage chart1;
+        int counts[3];
+    };
+    TScreen Screen() const {
+        return {Results(),
+                form->StatusBar1->currentMessage(),
+                form->Trajectoire->grab().toImage(),
+                form->Chart1->grab().toImage(),
+                {form->Series1->Count(), form->Series2->Count(), form->Series3->Count()}};
+    }
+    void ExpectSameScreen(const TScreen& before) const {
+        const TScreen after = Screen();
+        EXPECT_EQ(after.results, before.results);
+        EXPECT_EQ(after.status, before.status);
+        EXPECT_TRUE(after.trajectoire == before.trajectoire) << "Trajectoire redrawn differently";
+        EXPECT_TRUE(after.chart1 == before.chart1) << "Chart1 redrawn differently";
+        for (int s = 0; s < 3; ++s)
+            EXPECT_EQ(after.counts[s], before.counts[s]) << "Series" << s + 1;
+    }
+
+    std::unique_ptr<TForm1> form;
+    std::vector<TBox> boxes;
+};
+
+const std::vector<QString> kDefaultResults = {"101,8 km/h", "1061 m", "308,3 m", "666,4 km/h",
+                                              "14,07 s"};
+const std::vector<QString> kDefaultTwoStageResults = {
+    "98,98 km/h", "1008 m / 1190 m", "299,2 m / 331,3 m", "635,9 km/h / 615,9 km/h",
+    "13,84 s / 14,84 s"};
+
+TEST_F(WindowTest, StartsWithDefaultsBlanksAndWelcome) {
+    Open();
+    EXPECT_EQ(form->windowTitle(), "Volute Ilvarine");
+    EXPECT_EQ(form->objectName(), "Form1");
+    const std::vector<std::pair<QLineEdit*, QString>> edits = {
+        {form->TLongRampe, "6"}, {form->TAngleTir, "85"}, {form->TPoids, "9,58"},
+        {form->TCx, "1"},        {form->TPas, "0,01"},    {form->TS, "0,0115"},
+        {form->TPoids2, "0,48"}, {form->TCx2, "0,4"},     {form->TS2, "0,002"},
+        {form->TMiseAFeu2, "0"},
+    };
+    for (const auto& [edit, text] : edits)
+        EXPECT_EQ(edit->text(), text) << edit->objectName().toStdString();
+    EXPECT_EQ(form->Moteur1->currentText(), "Chamois");
+    EXPECT_EQ(form->Moteur2->currentText(), "Wapiti");
+    for (QComboBox* motor : {form->Moteur1, form->Moteur2}) {
+        ASSERT_EQ(motor->count(), 3);
+        EXPECT_EQ(motor->itemText(0), "Chamois");
+        EXPECT_EQ(motor->itemText(1), "Koudou");
+        EXPECT_EQ(motor->itemText(2), "Wapiti");
+        EXPECT_TRUE(motor->isEditable());
+    }
+    EXPECT_FALSE(form->Ortho->isChecked());
+    EXPECT_FALSE(form->Bietage->isChecked());
+    EXPECT_EQ(Results(),
+              (std::vector<QString>{"     ", "      ", "       ", "        ", "       "}));
+    EXPECT_EQ(form->StatusBar1->currentMessage(), kWelcomeText);
+    EXPECT_EQ(form->DecimalSeparator(), ",");
+    EXPECT_EQ(form->Series1->Count() + form->Series2->Count() + form->Series3->Count(), 0);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(WindowTest, DefaultRunShowsTheFiveResults) {
+    Open();
+    Fire();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Results(), kDefaultResults);
+    EXPECT_EQ(form->Series1->Count(), 3094);
+    EXPECT_EQ(form->Series2->Count(), 0);
+    EXPECT_EQ(form->Series3->Count(), 3094);
+    // The labels grow with their texts, left edge in place.
+    EXPECT_GE(form->LPortee->width(), form->LPortee->fontMetrics().horizontalAdvance("308,3 m"));
+    EXPECT_EQ(form->LPortee->x(), qRound(536 * form->Scale()));
+}
+
+TEST_F(WindowTest, DefaultTwoStageRunShowsBothStages) {
+    Open();
+    Tick(form->Bietage);
+    ASSERT_TRUE(form->Bietage->isChecked());
+    Fire();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Results(), kDefaultTwoStageResults);
+    EXPECT_EQ(form->Series1->Count(), 3018);
+    EXPECT_EQ(form->Series2->Count(), 3109);
+    EXPECT_EQ(form->Series3->Count(), 3388);
+
+    // Back to one stage: the next run clears the stage-2 line and shows one
+    // value per result again.
+    Tick(form->Bietage);
+    Fire();
+    EXPECT_EQ(Results(), kDefaultResults);
+    EXPECT_EQ(form->Series2->Count(), 0);
+}
+
+TEST_F(WindowTest, KeyboardOnTheButtonRunsToo) {
+    Open();
+    form->BMiseAFeu->setFocus();
+    QTest::keyClick(form->BMiseAFeu, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Results(), kDefaultResults);
+}
+
+TEST_F(WindowTest, TwoStageSwitchEnablesExactlyTheFourStage2Fields) {
+    Open();
+    const QList<QWidget*> inputs = {form->TLongRampe, form->TAngleTir, form->TPoids, form->TCx,
+                                    form->BMiseAFeu,  form->TPas,      form->TS,     form->Ortho,
+                                    form->Bietage,    form->TPoids2,   form->TCx2,   form->TS2,
+                                    form->TMiseAFeu2, form->Moteur1,   form->Moteur2};
+    const QList<QWidget*> stage2 = {form->TPoids2, form->TCx2, form->TS2, form->TMiseAFeu2};
+    const auto expectEnabled = [&](bool twoStage) {
+        for (QWidget* w : inputs)
+            EXPECT_EQ(w->isEnabled(), !stage2.contains(w) || twoStage)
+                << w->objectName().toStdString() << (twoStage ? " (two stages)" : " (one stage)");
+    };
+    const auto texts = [&] {
+        QStringList t;
+        for (QWidget* w : stage2) t << static_cast<QLineEdit*>(w)->text();
+        return t;
+    };
+    const QStringList before = texts();
+
+    expectEnabled(false);
+    Tick(form->Bietage);
+    expectEnabled(true);
+    // The keyboard changes the tick as well.
+    form->Bietage->setFocus();
+    QTest::keyClick(form->Bietage, Qt::Key_Space);
+    EXPECT_FALSE(form->Bietage->isChecked());
+    expectEnabled(false);
+    EXPECT_EQ(texts(), before);
+}
+
+TEST_F(WindowTest, RefusedFieldChangesNothingOnScreen) {
+    Open();
+    Tick(form->Ortho);
+    Fire();
+    ASSERT_EQ(Results(), kDefaultResults);
+    ASSERT_EQ(form->Series1->Count(), 3096);
+    const TScreen before = Screen();
+
+    form->TPoids->setText("9,58 kg");
+    Fire();
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, App()->Title());
+    EXPECT_EQ(boxes[0].text, "'9,58 kg' n'est pas une valeur en virgule flottante correcte.");
+    ExpectSameScreen(before);
+
+    // The window goes on: the corrected field runs again.
+    form->TPoids->setText("9,58");
+    Fire();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Results(), kDefaultResults);
+}
+
+// With several bad fields, only the first in reading order is quoted: the
+// stage-2 fields come first, the ignition delay last.
+struct TBadFields {
+    const char* first;
+    const char* second;
+};
+
+class BadFieldsTest : public WindowTest, public ::testing::WithParamInterface<TBadFields> {};
+
+TEST_P(BadFieldsTest, OnlyTheFirstInReadingOrderIsReported) {
+    Open();
+    const TBadFields bad = GetParam();
+    auto* first = form->findChild<QLineEdit*>(bad.first);
+    auto* second = form->findChild<QLineEdit*>(bad.second);
+    ASSERT_TRUE(first && second);
+    second->setText("x2");
+    first->setText("x1");
+    Fire();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "'x1' n'est pas une valeur en virgule flottante correcte.");
+    EXPECT_EQ(form->Series3->Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadingOrder, BadFieldsTest,
+    ::testing::Values(TBadFields{"TCx2", "TPas"}, TBadFields{"TPoids2", "TAngleTir"},
+                      TBadFields{"TAngleTir", "TPoids"}, TBadFields{"TLongRampe", "TCx"},
+                      TBadFields{"TS", "TPas"}, TBadFields{"TPas", "TMiseAFeu2"}));
+
+TEST_F(WindowTest, EmptyFieldIsQuotedAsEmpty) {
+    Open();
+    form->TCx->clear();
+    Fire();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "'' n'est pas une valeur en virgule flottante correcte.");
+}
+
+TEST_F(WindowTest, ArithmeticFaultKeepsPointsSoFarAndPreviousResults) {
+    Open();
+    Fire();
+    ASSERT_EQ(Results(), kDefaultResults);
+
+    form->TPas->setText("1e200");
+    Fire();
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, App()->Title());
+    EXPECT_EQ(boxes[0].text, "Débordement en virgule flottante.");
+    EXPECT_EQ(Results(), kDefaultResults);
+    // The floating-point state is back to its defaults.
+    EXPECT_EQ(std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO), 0);
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+
+    // The charts hold what the same run leaves in a plain store up to the
+    // failing step.
+    TFlightInputs inputs = ReadFlightInputs(DefaultFieldTexts(), false, ",");
+    inputs.timeStep = 1e200;
+    TSeriesStore store;
+    EXPECT_THROW(RunFlight(inputs, store), EOverflow);
+    const TLineSeries* series[] = {form->Series1, form->Series2, form->Series3};
+    for (TSeriesId id : {siSeries1, siSeries2, siSeries3}) {
+        const auto expected = store.Series(id).Points();
+        const auto shown = series[id]->Data().Points();
+        ASSERT_EQ(shown.size(), expected.size()) << "Series" << id + 1;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].x, expected[i].x);
+            EXPECT_EQ(shown[i].y, expected[i].y);
+        }
+    }
+    EXPECT_LT(form->Series3->Count(), 3094);
+
+    // The next run computes the same flight as before.
+    form->TPas->setText("0,01");
+    Fire();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Results(), kDefaultResults);
+}
+
+TEST_F(WindowTest, MathFunctionBoxComesBeforeTheInvalidOperation) {
+    Open();
+    // 1e18 degrees is beyond 2^53 radians: the sine loses all precision.
+    form->TAngleTir->setText("1e18");
+    Fire();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    EXPECT_EQ(boxes[0].text, "sin: TLOSS error");
+    EXPECT_EQ(boxes[1].caption, App()->Title());
+    EXPECT_EQ(boxes[1].text, "Opération en virgule flottante incorrecte.");
+    EXPECT_EQ(Results()[0], "     ");
+}
+
+TEST_F(WindowTest, UnknownMotorIsReportedBeforeAnythingIsCleared) {
+    Open();
+    Fire();
+    const TScreen before = Screen();
+    // Letter case counts: the box keeps the typed text as it is.
+    form->Moteur1->setFocus();
+    form->Moteur1->lineEdit()->selectAll();
+    QTest::keyClicks(form->Moteur1, "chamois");
+    QTest::keyClick(form->Moteur1, Qt::Key_Return);
+    EXPECT_EQ(form->Moteur1->currentText(), "chamois");
+    Fire();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.indexOf("'chamois'"), -1) << boxes[0].text.toStdString();
+    ExpectSameScreen(before);
+}
+
+TEST_F(WindowTest, EditingTheIgnitionDelayPutsTheHintForGood) {
+    Open();
+    EXPECT_EQ(form->StatusBar1->currentMessage(), kWelcomeText);
+    Tick(form->Bietage);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), kWelcomeText);
+    form->TMiseAFeu2->setFocus();
+    QTest::keyClick(form->TMiseAFeu2, Qt::Key_End);
+    QTest::keyClicks(form->TMiseAFeu2, ",5");
+    EXPECT_EQ(form->TMiseAFeu2->text(), "0,5");
+    EXPECT_EQ(form->StatusBar1->currentMessage(), kIgnitionHintText);
+
+    Tick(form->Bietage);
+    Fire();
+    EXPECT_EQ(form->StatusBar1->currentMessage(), kIgnitionHintText);
+}
+
+TEST_F(WindowTest, OrthoAddsTheTwoEqualAxesPoints) {
+    Open();
+    Tick(form->Ortho);
+    Fire();
+    ASSERT_EQ(form->Series1->Count(), 3096);
+    const auto points = form->Series1->Data().Points();
+    const double v = points.back().x;
+    EXPECT_NEAR(v, 1060.8, 0.1);  // the maximum altitude, above the range
+    EXPECT_EQ(points[3094].x, v);
+    EXPECT_EQ(points[3094].y, 0.0);
+    EXPECT_EQ(points[3095].y, v);
+    EXPECT_EQ(points[3094].colour, clGreen);
+    EXPECT_EQ(points[3095].colour, clGreen);
+    EXPECT_EQ(Results(), kDefaultResults);
+
+    // Ticked after a run it changes nothing until the next one.
+    Tick(form->Ortho);
+    EXPECT_EQ(form->Series1->Count(), 3096);
+    Fire();
+    EXPECT_EQ(form->Series1->Count(), 3094);
+}
+
+TEST_F(WindowTest, PointLocaleRefusesTheCommaOfTheDefaults) {
+    const TEnvGuard locale("LC_ALL", "C.UTF-8");
+    Open();
+    EXPECT_EQ(form->DecimalSeparator(), ".");
+    Fire();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "'0,4' n'est pas une valeur en virgule flottante correcte.");
+
+    // Written with points, the fields give the default flight, shown with
+    // points.
+    const TFieldTexts defaults = DefaultFieldTexts(".");
+    form->TCx2->setText(QString::fromStdString(defaults.cx2));
+    form->TS2->setText(QString::fromStdString(defaults.s2));
+    form->TPoids2->setText(QString::fromStdString(defaults.mass2));
+    form->TPoids->setText(QString::fromStdString(defaults.mass));
+    form->TS->setText(QString::fromStdString(defaults.s));
+    form->TPas->setText(QString::fromStdString(defaults.timeStep));
+    Fire();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Results(),
+              (std::vector<QString>{"101.8 km/h", "1061 m", "308.3 m", "666.4 km/h", "14.07 s"}));
+}
+
+TEST_F(WindowTest, LocaleChangeIsReadAgain) {
+    Open();
+    {
+        const TEnvGuard locale("LC_ALL", "en_GB.UTF-8");
+        AnnounceLocaleChange();
+        EXPECT_EQ(form->DecimalSeparator(), ".");
+        Fire();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "'0,4' n'est pas une valeur en virgule flottante correcte.");
+    }
+    {
+        // LC_NUMERIC decides when LC_ALL is not set.
+        const TEnvGuard all("LC_ALL", "");
+        const TEnvGuard numeric("LC_NUMERIC", "de_DE.UTF-8");
+        const TEnvGuard lang("LANG", "en_US.UTF-8");
+        AnnounceLocaleChange();
+        EXPECT_EQ(form->DecimalSeparator(), ",");
+    }
+    AnnounceLocaleChange();
+    EXPECT_EQ(form->DecimalSeparator(), ",");
+    Fire();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Results(), kDefaultResults);
+}
+
+TEST_F(WindowTest, ErrorOfAnyHandlerIsShownAndTheProgramGoesOn) {
+    Open();
+    QPushButton extra(form.get());
+    QObject::connect(&extra, &QPushButton::clicked,
+                     [] { throw std::runtime_error("Panne (interne)"); });
+    extra.show();
+    QTest::mouseClick(&extra, Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, App()->Title());
+    EXPECT_EQ(boxes[0].text, "Panne (interne)");
+    Fire();
+    EXPECT_EQ(Results(), kDefaultResults);
+}
+
+TEST_F(WindowTest, LayoutFollowsTheFontTextHeight) {
+    Open();
+    const double s = form->Scale();
+    EXPECT_NEAR(s, QFontMetricsF(WindowFont(), form->TLongRampe).height() / 16.0, 1e-9);
+    const auto scaled = [s](int x, int y, int w, int h) {
+        return QRect(qRound(x * s), qRound(y * s), qRound(w * s), qRound(h * s));
+    };
+    EXPECT_EQ(form->TLongRampe->geometry(), scaled(144, 16, 25, 24));
+    EXPECT_EQ(form->TS->geometry(), scaled(624, 16, 57, 24));
+    EXPECT_EQ(form->BMiseAFeu->geometry(), scaled(184, 56, 121, 25));
+    EXPECT_EQ(form->Moteur2->geometry(), scaled(360, 200, 145, 24));
+    EXPECT_EQ(form->Trajectoire->geometry(), scaled(8, 104, 337, 337));
+    EXPECT_EQ(form->Chart1->geometry(), scaled(8, 448, 673, 193));
+    EXPECT_EQ(form->Label13->pos(), scaled(360, 264, 0, 0).topLeft());
+    EXPECT_EQ(form->LCulmination->pos(), scaled(536, 392, 0, 0).topLeft());
+    EXPECT_EQ(form->width(), qRound(690 * s));
+    EXPECT_EQ(form->TLongRampe->font().family(), WindowFont().family());
+    // The status line runs along the bottom at full width.
+    EXPECT_EQ(form->StatusBar1->width(), form->width());
+    EXPECT_EQ(form->StatusBar1->geometry().bottom(), form->height() - 1);
+    EXPECT_TRUE(form->StatusBar1->isSizeGripEnabled());
+
+    // Every caption fits before the control to its right.
+    const std::pair<QLabel*, QWidget*> rows[] = {
+        {form->Label1, form->TLongRampe}, {form->Label3, form->TAngleTir},
+        {form->Poids, form->TPoids},      {form->Label23, form->TPoids2},
+        {form->Label7, form->TPas},
+    };
+    for (const auto& [label, field] : rows)
+        EXPECT_LE(label->geometry().right(), field->x()) << label->objectName().toStdString();
+}
+
+TEST_F(WindowTest, TabGoesThroughTheEnabledControlsInOrder) {
+    Open();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto control = [this](QWidget* w) {
+        while (w && w->parentWidget() != form->centralWidget()) w = w->parentWidget();
+        return w ? w->objectName() : QString();
+    };
+    const auto walk = [&] {
+        form->TLongRampe->setFocus();
+        QStringList order{control(QApplication::focusWidget())};
+        for (int i = 0; i < 15; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << control(QApplication::focusWidget());
+        }
+        return order;
+    };
+    EXPECT_EQ(walk(), QStringList({"TLongRampe", "TAngleTir", "TPoids", "TCx", "BMiseAFeu", "TPas",
+                                   "TS", "Ortho", "Bietage", "Moteur1", "Moteur2", "TLongRampe",
+                                   "TAngleTir", "TPoids", "TCx", "BMiseAFeu"}));
+    form->Bietage->setChecked(true);
+    EXPECT_EQ(walk(), QStringList({"TLongRampe", "TAngleTir", "TPoids", "TCx", "BMiseAFeu", "TPas",
+                                   "TS", "Ortho", "Bietage", "TPoids2", "TCx2", "TS2", "TMiseAFeu2",
+                                   "Moteur1", "Moteur2", "TLongRampe"}));
+}
+
+TEST_F(WindowTest, AssistiveTechnologiesReadCaptionsAndNames) {
+    Open();
+    const auto text = [](QWidget* w, QAccessible::Text t) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        return iface ? iface->text(t) : QString("<no interface>");
+    };
+    // Each field is announced by its caption.
+    const std::pair<QWidget*, QString> fields[] = {
+        {form->TLongRampe, "Longeur de la rampe"},
+        {form->TAngleTir, "Angle de tir"},
+        {form->TPoids, "Masse"},
+        {form->TCx, "C x"},
+        {form->TS, "S"},
+        {form->TPas, "Pas de calcul"},
+        {form->TPoids2, "Masse 2ème étage"},
+        {form->TCx2, "C x"},
+        {form->TS2, "S"},
+        {form->TMiseAFeu2, "Mise à feu"},
+        {form->BMiseAFeu, "Mise à feu !"},
+        {form->Ortho, "Orthonormé"},
+        {form->Bietage, "Fusée bi-étage"},
+        {form->Label13, "Vitesse en sortie de rampe :"},
+    };
+    for (const auto& [w, name] : fields)
+        EXPECT_EQ(text(w, QAccessible::Name), name) << w->objectName().toStdString();
+    // A combo box's name is its text; its caption comes with the "labelled
+    // by" relation, as it does for every field.
+    const std::pair<QWidget*, QLabel*> labelled[] = {
+        {form->Moteur1, form->Label8},     {form->Moteur2, form->Label18},
+        {form->TLongRampe, form->Label1},  {form->TCx2, form->Label25},
+        {form->TMiseAFeu2, form->Label27},
+    };
+    for (const auto& [w, label] : labelled) {
+        const auto relations =
+            QAccessible::queryAccessibleInterface(w)->relations(QAccessible::Label);
+        ASSERT_EQ(relations.size(), 1) << w->objectName().toStdString();
+        EXPECT_EQ(relations[0].first->object(), label) << w->objectName().toStdString();
+    }
+
+    // Every control describes itself by its name.
+    for (QWidget* w : form->centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        EXPECT_EQ(text(w, QAccessible::Description), w->objectName());
+    EXPECT_EQ(text(form->StatusBar1, QAccessible::Description), "StatusBar1");
+
+    // Labels and the status line speak their own text.
+    Fire();
+    EXPECT_EQ(text(form->LVMaxRampe, QAccessible::Name), "101,8 km/h");
+    EXPECT_EQ(text(form->StatusBar1, QAccessible::Name), kWelcomeText);
+}
+
+TEST(ApplicationTitle, TakesTheFileNameUpToItsFirstDot) {
+    const std::pair<QString, QString> cases[] = {
+        {"/usr/bin/Volute", "Volute"},
+        {"/usr/bin/VOLUTE.EXE", "Volute"},
+        {"volute.bin.old", "volute"},
+        {"/opt/ÉCLAIR2B", "Éclair2b"},
+        {"/x/.hidden", ""},
+        {"V", "V"},
+    };
+    for (const auto& [path, title] : cases)
+        EXPECT_EQ(ApplicationTitle(path), title) << path.toStdString();
+    EXPECT_EQ(App()->Title(), ApplicationTitle(QCoreApplication::applicationFilePath()));
+}
+
+// Saves pictures of the window, as it is on this display.
+int SaveScreenshots(const QString& directory) {
+    QDir().mkpath(directory);
+    int failures = 0;
+    const auto save = [&](TForm1& form, const QString& name) {
+        QCoreApplication::processEvents();
+        const QPixmap shot = form.grab();
+        if (!shot.save(QDir(directory).filePath(name))) ++failures;
+        std::printf("%s: %dx%d, scale %.3f\n", qPrintable(name), shot.width(), shot.height(),
+                    form.Scale());
+    };
+    {
+        TForm1 form;
+        form.show();
+        (void)QTest::qWaitForWindowExposed(&form);
+        save(form, "start.png");
+        QTest::mouseClick(form.BMiseAFeu, Qt::LeftButton);
+        save(form, "screenshot.png");
+        form.Bietage->setChecked(true);
+        QTest::mouseClick(form.BMiseAFeu, Qt::LeftButton);
+        save(form, "two-stage.png");
+    }
+    {
+        // A refused field, its box shown beside the window.
+        std::unique_ptr<QMessageBox> box;
+        App()->SetErrorBoxPresenter([&box](const QString& caption, const QString& text) {
+            box = std::make_unique<QMessageBox>(QMessageBox::Critical, caption, text,
+                                                QMessageBox::Ok);
+            box->show();
+        });
+        TForm1 form;
+        form.show();
+        (void)QTest::qWaitForWindowExposed(&form);
+        QTest::mouseClick(form.BMiseAFeu, Qt::LeftButton);
+        form.TPoids->setText("9,58 kg");
+        QTest::mouseClick(form.BMiseAFeu, Qt::LeftButton);
+        if (box) {
+            box->move(form.geometry().center() - box->rect().center());
+            (void)QTest::qWaitForWindowExposed(box.get());
+        }
+        QCoreApplication::processEvents();
+        QTest::qWait(200);
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        const QRect area = form.frameGeometry().united(box ? box->frameGeometry() : QRect());
+        if (!screen.copy(area).save(QDir(directory).filePath("refused.png"))) ++failures;
+        save(form, "refused-window.png");
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QString shotsDirectory;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith("--screenshots=")) shotsDirectory = arg.mid(14);
+    }
+    // The tests draw off screen, in a French locale, whatever the shell says.
+    if (shotsDirectory.isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LC_ALL", "fr_FR.UTF-8");
+    TApplication app(argc, argv);
+    if (!shotsDirectory.isEmpty()) return SaveScreenshots(shotsDirectory);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
