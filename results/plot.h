@@ -1,0 +1,60 @@
+#pragma once
+// Drawing a line series into a block of pixels. Pure: the chart widget hands
+// in the pixels of an image, tests a plain buffer.
+//
+// A series of millions of points is drawn in one pass over its visible
+// points: the segments that fall in one pixel column, one after another and
+// in one colour, are drawn as the single vertical span they cover together.
+// The picture is the very one that drawing every segment gives (see
+// DrawLineSeries).
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "axis.h"
+#include "flight.h"
+#include "series.h"
+
+// Pixels 0xAARRGGBB, rows from the top, `stride` pixels from one row to the next.
+struct TPixelBuffer {
+    std::uint32_t* bits = nullptr;
+    int width = 0;
+    int height = 0;
+    std::ptrdiff_t stride = 0;
+};
+
+struct TPixel {
+    std::int64_t x;
+    std::int64_t y;
+};
+
+// 0x00BBGGRR to an opaque 0xAARRGGBB.
+constexpr std::uint32_t PixelColour(TPlotColour colour) {
+    const std::uint32_t c = colour;
+    return 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
+}
+
+// Sets the pixels of the segment from a to b that lie in the buffer: along
+// the longer direction one pixel per row or column, across it the pixel
+// nearest to the exact line (halves rounded up). Both ends are set, a
+// segment of no length sets its one pixel, and b to a sets the same pixels
+// as a to b. Clipping only leaves out pixels: the pixels set are those of
+// the whole segment that fall inside.
+void DrawSegment(const TPixelBuffer& buffer, TPixel a, TPixel b, std::uint32_t colour);
+
+enum TSegmentMode : std::uint8_t {
+    smJoinColumns,   // the runs of segments inside one pixel column drawn as one span
+    smEverySegment,  // every segment drawn on its own (the reference picture)
+};
+
+// Draws a line series: the points in their stored order (ascending x), each
+// segment from a point to the next in the colour of the later one; a series
+// of fewer than two points draws nothing. xMap takes x to pixel columns (0 is
+// the first column, increasing to the right), yMap takes y to pixel rows.
+// Points are placed on the nearest pixel; segments running out of the buffer
+// are drawn up to its edge. Both modes give the same pixels. Returns the
+// number of segments and spans drawn.
+std::size_t DrawLineSeries(const TPixelBuffer& buffer, std::span<const TSeriesPoint> points,
+                           const TAxisMap& xMap, const TAxisMap& yMap,
+                           TSegmentMode mode = smJoinColumns);

@@ -1,0 +1,372 @@
+// The pure half of the charts: value-to-pixel mapping, ticks and their
+// labels, and the drawing of the lines into pixels.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "axis.h"
+#include "plot.h"
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+// ---------------------------------------------------------------- mapping
+
+TEST(AxisMap, EndsLandOnTheirPixelsEitherWay) {
+    const TAxisMap bottom({-0.907, 1060.8}, 40.0, 330.0);
+    EXPECT_DOUBLE_EQ(bottom.ToPixel(-0.907), 40.0);
+    EXPECT_DOUBLE_EQ(bottom.ToPixel(1060.8), 330.0);
+    EXPECT_NEAR(bottom.ToValue(bottom.ToPixel(500.0)), 500.0, 1e-9);
+
+    // The left axis: pixels grow downwards.
+    const TAxisMap left({0.0, 100.0}, 299.0, 20.0);
+    EXPECT_DOUBLE_EQ(left.ToPixel(0.0), 299.0);
+    EXPECT_DOUBLE_EQ(left.ToPixel(100.0), 20.0);
+    EXPECT_LT(left.ToPixel(60.0), left.ToPixel(40.0));
+    EXPECT_NEAR(left.ToValue(159.5), 50.0, 1e-12);
+}
+
+TEST(AxisMap, ShownRangeIsTheDataUnlessItHasNoExtent) {
+    const TRange data{0.0000357, 308.3};
+    const TRange shown = ShownRange(data);
+    EXPECT_EQ(shown.min, data.min);  // no margin, no rounding outwards, no forced zero
+    EXPECT_EQ(shown.max, data.max);
+
+    for (const double v : {0.0, 1.0004, -0.907, 1e9, 1e-300}) {
+        SCOPED_TRACE(v);
+        const TRange around = ShownRange({v, v});
+        EXPECT_LT(around.min, v);
+        EXPECT_GT(around.max, v);
+        EXPECT_DOUBLE_EQ((around.min + around.max) / 2, v);
+    }
+}
+
+// ---------------------------------------------------------------- ticks
+
+TEST(Ticks, StepIsTheSmallestRoundOneThatFits) {
+    struct TCase {
+        double span;
+        int maxIntervals;
+        int mantissa;
+        int exponent;
+    };
+    const TCase cases[] = {
+        {10.0, 10, 1, 0},            // exactly ten parts
+        {10.0, 5, 2, 0},
+        {1061.707, 7, 2, 2},         // the default flight's altitude axis
+        {308.3, 5, 1, 2},
+        {308.3, 4, 1, 2},
+        {308.3, 3, 2, 2},
+        {0.003, 4, 1, -3},
+        {0.0009, 2, 5, -4},
+        {31.0, 1, 5, 1},
+        {7.5e6, 6, 2, 6},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.span << " in " << c.maxIntervals);
+        const TTickStep step = TickStep(c.span, c.maxIntervals);
+        EXPECT_EQ(step.mantissa, c.mantissa);
+        EXPECT_EQ(step.exponent, c.exponent);
+        EXPECT_LE(c.span / step.Value(), c.maxIntervals * (1 + 1e-9));
+    }
+    for (const double bad : {0.0, -1.0, kInfinity, kNan}) {
+        EXPECT_FALSE(TickStep(bad, 5).Valid()) << bad;
+    }
+}
+
+TEST(Ticks, ValuesAreTheMultiplesInsideTheRange) {
+    EXPECT_EQ(TickValues({-0.907, 1060.8}, {2, 2}),
+              (std::vector<double>{0.0, 200.0, 400.0, 600.0, 800.0, 1000.0}));
+    // Decimal multiples come out as the decimals they stand for, and a tick
+    // a rounding error inside the range's end still counts.
+    EXPECT_EQ(TickValues({0.1 + 0.2, 0.7}, {1, -1}),
+              (std::vector<double>{0.3, 0.4, 0.5, 0.6, 0.7}));
+    EXPECT_EQ(TickValues({-25.0, -4.0}, {1, 1}), (std::vector<double>{-20.0, -10.0}));
+    EXPECT_TRUE(TickValues({0.2, 0.8}, {1, 0}).empty());  // no multiple of 1 inside
+    EXPECT_TRUE(TickValues({0.0, 1.0}, {}).empty());
+    // Too far from zero for the step: the ticks could not be told apart.
+    EXPECT_TRUE(TickValues({1e20, 1e20 + 1e5}, {1, 4}).empty());
+}
+
+TEST(Ticks, LabelsTakeTheStepsDecimalsAndTheSeparator) {
+    struct TCase {
+        double value;
+        TTickStep step;
+        const char* separator;
+        const char* text;
+    };
+    const TCase cases[] = {
+        {1000.0, {2, 2}, ",", "1000"},
+        {0.5, {1, -1}, ",", "0,5"},
+        {0.3, {1, -1}, ".", "0.3"},
+        {-2.5e-5, {5, -6}, ",", "-0,000025"},
+        {12.0, {5, -1}, ",", "12,0"},
+        {-0.0, {1, 0}, ",", "0"},
+        {-1e-17, {1, -2}, ",", "0,00"},  // no sign on a zero
+        {-300.0, {1, 2}, ",", "-300"},
+        {2e16, {1, 16}, ",", "2e+16"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(TickLabel(c.value, c.step, c.separator), c.text);
+    }
+}
+
+// ---------------------------------------------------------------- pixels
+
+// A buffer of pixels with a frame of untouched pixels around the part that
+// is drawn into, so that drawing outside the part shows.
+class TCanvas {
+public:
+    static constexpr int kFrame = 8;
+    static constexpr std::uint32_t kBlank = 0x00000000u;
+
+    TCanvas(int width, int height)
+        : width_(width),
+          height_(height),
+          pixels_(static_cast<std::size_t>((width + 2 * kFrame) * (height + 2 * kFrame)), kBlank) {}
+
+    TPixelBuffer Buffer() {
+        return {pixels_.data() + kFrame * Stride() + kFrame, width_, height_, Stride()};
+    }
+    std::uint32_t At(int x, int y) const {
+        return pixels_[static_cast<std::size_t>((y + kFrame) * Stride() + x + kFrame)];
+    }
+    bool FrameUntouched() const {
+        for (int y = -kFrame; y < height_ + kFrame; ++y) {
+            for (int x = -kFrame; x < width_ + kFrame; ++x) {
+                const bool inside = x >= 0 && x < width_ && y >= 0 && y < height_;
+                if (!inside && At(x, y) != kBlank) return false;
+            }
+        }
+        return true;
+    }
+    std::vector<TPixel> Set() const {
+        std::vector<TPixel> set;
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                if (At(x, y) != kBlank) set.push_back({x, y});
+            }
+        }
+        return set;
+    }
+    bool operator==(const TCanvas& other) const { return pixels_ == other.pixels_; }
+
+private:
+    std::ptrdiff_t Stride() const { return width_ + 2 * kFrame; }
+
+    int width_;
+    int height_;
+    std::vector<std::uint32_t> pixels_;
+};
+
+bool SamePixels(const std::vector<TPixel>& a, const std::vector<TPixel>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].x != b[i].x || a[i].y != b[i].y) return false;
+    }
+    return true;
+}
+
+constexpr std::uint32_t kInk = 0xFF102030u;
+
+TEST(Segment, SetsThePixelsNearestTheLineWithBothEnds) {
+    TCanvas forward(8, 8), backward(8, 8);
+    DrawSegment(forward.Buffer(), {0, 0}, {4, 2}, kInk);
+    DrawSegment(backward.Buffer(), {4, 2}, {0, 0}, kInk);
+    // y = x / 2, halves rounded up.
+    const std::vector<TPixel> expected{{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}};
+    EXPECT_TRUE(SamePixels(forward.Set(), expected));
+    EXPECT_TRUE(forward == backward);
+
+    TCanvas dot(4, 4);
+    DrawSegment(dot.Buffer(), {2, 1}, {2, 1}, kInk);
+    EXPECT_TRUE(SamePixels(dot.Set(), {{2, 1}}));
+
+    TCanvas steep(8, 8);
+    DrawSegment(steep.Buffer(), {1, 6}, {3, 0}, kInk);
+    EXPECT_TRUE(SamePixels(steep.Set(), {{3, 0}, {3, 1}, {2, 2}, {2, 3}, {2, 4}, {1, 5}, {1, 6}}));
+}
+
+// A segment cut by the buffer's edges sets exactly the pixels of the whole
+// segment that fall inside, and none outside.
+TEST(Segment, ClippingOnlyLeavesPixelsOut) {
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> coordinate(-60, 90);
+    constexpr int kLeft = 20, kTop = 10, kWidth = 25, kHeight = 15;
+    for (int i = 0; i < 400; ++i) {
+        const TPixel a{coordinate(random), coordinate(random)};
+        const TPixel b{coordinate(random), coordinate(random)};
+        TCanvas whole(160, 160), part(kWidth, kHeight);
+        DrawSegment(whole.Buffer(), {a.x + 60, a.y + 60}, {b.x + 60, b.y + 60}, kInk);
+        DrawSegment(part.Buffer(), {a.x - kLeft, a.y - kTop}, {b.x - kLeft, b.y - kTop}, kInk);
+        ASSERT_TRUE(part.FrameUntouched()) << i;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                ASSERT_EQ(part.At(x, y), whole.At(x + kLeft + 60, y + kTop + 60))
+                    << "segment " << i << " at " << x << ", " << y;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- lines
+
+// A map that puts value v on pixel v.
+TAxisMap Identity(int pixels) { return TAxisMap({0.0, pixels - 1.0}, 0.0, pixels - 1.0); }
+
+TEST(LineSeries, EachSegmentTakesTheColourOfItsLaterPoint) {
+    // Yellow, red, blue: the segment into the red point is red, into the
+    // blue point blue; the yellow first point draws nothing by itself.
+    const std::vector<TSeriesPoint> points{{0, 0, clYellow}, {10, 0, clRed}, {20, 10, clBlue}};
+    TCanvas canvas(21, 11);
+    DrawLineSeries(canvas.Buffer(), points, Identity(21), Identity(11));
+    EXPECT_EQ(canvas.At(0, 0), PixelColour(clRed));
+    EXPECT_EQ(canvas.At(5, 0), PixelColour(clRed));
+    EXPECT_EQ(canvas.At(15, 5), PixelColour(clBlue));
+    EXPECT_EQ(canvas.At(20, 10), PixelColour(clBlue));
+    EXPECT_EQ(PixelColour(clGreen), 0xFF008000u);
+    EXPECT_EQ(PixelColour(clYellow), 0xFFFFFF00u);
+
+    TCanvas single(21, 11);
+    EXPECT_EQ(DrawLineSeries(single.Buffer(), {{{5, 5, clRed}}}, Identity(21), Identity(11)), 0u);
+    EXPECT_TRUE(single.Set().empty());
+}
+
+// Segments that cross the edges of the visible ranges are drawn up to the
+// edge, however far their points lie.
+TEST(LineSeries, SegmentsCrossingTheEdgesAreDrawnToThem) {
+    // Zoomed into x in [100, 119] and y in [0, 19]: a horizontal line whose
+    // points lie far left and right, a vertical one from far below to far above.
+    const TAxisMap xMap({100.0, 119.0}, 0.0, 19.0);
+    const TAxisMap yMap({0.0, 19.0}, 19.0, 0.0);
+    const std::vector<TSeriesPoint> across{{-5000.0, 4.0, clRed}, {9000.0, 4.0, clBlue}};
+    const std::vector<TSeriesPoint> upwards{
+        {0.0, 0.0, clRed}, {110.0, -1e15, clRed}, {110.0, 1e15, clGreen}, {500.0, 3.0, clRed}};
+    TCanvas canvas(20, 20);
+    DrawLineSeries(canvas.Buffer(), across, xMap, yMap);
+    DrawLineSeries(canvas.Buffer(), upwards, xMap, yMap);
+    for (int x = 0; x < 20; ++x) {
+        if (x != 10) {
+            EXPECT_EQ(canvas.At(x, 15), PixelColour(clBlue)) << x;
+        }
+    }
+    for (int y = 0; y < 20; ++y) EXPECT_EQ(canvas.At(10, y), PixelColour(clGreen)) << y;
+    EXPECT_TRUE(canvas.FrameUntouched());
+
+    // A diagonal through the buffer from points 10^12 pixels away on
+    // either side still lands on the diagonal.
+    TCanvas diagonal(30, 30);
+    const std::vector<TSeriesPoint> far{{-1e12, -1e12, clRed}, {1e12, 1e12, clRed}};
+    DrawLineSeries(diagonal.Buffer(), far, Identity(30), TAxisMap({0.0, 29.0}, 0.0, 29.0));
+    EXPECT_EQ(diagonal.Set().size(), 30u);
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(diagonal.At(i, i), PixelColour(clRed)) << i;
+}
+
+TEST(LineSeries, APointThatIsNotANumberBreaksTheLineOnly) {
+    const std::vector<TSeriesPoint> points{
+        {0, 2, clRed}, {4, 2, clRed}, {5, kNan, clRed}, {6, 2, clBlue}, {10, 2, clBlue}};
+    TCanvas canvas(11, 5);
+    DrawLineSeries(canvas.Buffer(), points, Identity(11), Identity(5));
+    EXPECT_EQ(canvas.At(2, 2), PixelColour(clRed));
+    EXPECT_EQ(canvas.At(5, 2), TCanvas::kBlank);
+    EXPECT_EQ(canvas.At(8, 2), PixelColour(clBlue));
+}
+
+// Runs of segments in one column drawn as one span give the very pixels of
+// every segment drawn on its own.
+class JoinedColumns : public testing::Test {
+protected:
+    static void ExpectSamePicture(const std::vector<TSeriesPoint>& points, const TAxisMap& xMap,
+                                  const TAxisMap& yMap, int width, int height) {
+        TCanvas joined(width, height), every(width, height);
+        const std::size_t spans =
+            DrawLineSeries(joined.Buffer(), points, xMap, yMap, smJoinColumns);
+        const std::size_t segments =
+            DrawLineSeries(every.Buffer(), points, xMap, yMap, smEverySegment);
+        EXPECT_TRUE(joined.FrameUntouched());
+        EXPECT_LE(spans, segments);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                ASSERT_EQ(joined.At(x, y), every.At(x, y)) << "at " << x << ", " << y;
+            }
+        }
+    }
+};
+
+TEST_F(JoinedColumns, ColourChangesInsideOneColumn) {
+    // Column 2 holds a zigzag whose colour changes four times, with spans
+    // that overlap: each later run must paint over the earlier ones exactly
+    // where it reaches, as the segments would.
+    const std::vector<TSeriesPoint> points{
+        {0.0, 1.0, clYellow}, {1.0, 3.0, clYellow},
+        {2.0, 2.0, clRed},    {2.1, 9.0, clRed},    {2.2, 4.0, clRed},
+        {2.3, 12.0, clBlue},  {2.35, 6.0, clBlue},
+        {2.4, 8.0, clRed},    {2.45, 3.0, clRed},   {2.5, 5.0, clRed},
+        {2.6, 14.0, clGreen}, {2.7, 13.0, clGreen},
+        {3.0, 13.0, clGreen}, {3.2, 0.0, clGreen},  {3.4, 13.0, clBlue},
+        {5.0, 7.0, clBlue},   {5.1, 7.0, clRed},    {5.2, 7.0, clRed},
+        {7.0, 15.0, clGreen},
+    };
+    ExpectSamePicture(points, Identity(8), TAxisMap({0.0, 15.0}, 15.0, 0.0), 8, 16);
+}
+
+TEST_F(JoinedColumns, DenseLinesWholeAndZoomed) {
+    // Thousands of points per column, wandering up and down, the colour
+    // changing every few dozen points; seen whole, zoomed into the middle
+    // (points above, below and beside the buffer) and zoomed very far.
+    std::mt19937 random(7);
+    std::normal_distribution<double> step(0.0, 1.0);
+    std::uniform_int_distribution<int> runLength(1, 600);
+    const TPlotColour colours[] = {clYellow, clRed, clBlue, clGreen};
+    std::vector<TSeriesPoint> points;
+    double y = 0.0;
+    int colour = 0, left = runLength(random);
+    for (int i = 0; i < 200000; ++i) {
+        if (--left == 0) {
+            colour = (colour + 1 + static_cast<int>(random() % 3)) % 4;
+            left = runLength(random);
+        }
+        y += step(random);
+        points.push_back({i * 0.001, y, colours[colour]});
+    }
+    TSeriesData data;
+    for (const TSeriesPoint& p : points) data.AddPoint(p.x, p.y, p.colour);
+    const TDataRange all = *data.DataRange();
+
+    constexpr int kWidth = 64, kHeight = 48;
+    {
+        SCOPED_TRACE("whole");
+        ExpectSamePicture(points, TAxisMap(all.x, 0, kWidth - 1),
+                          TAxisMap(all.y, kHeight - 1, 0), kWidth, kHeight);
+    }
+    {
+        SCOPED_TRACE("zoomed");
+        const double midY = (all.y.min + all.y.max) / 2;
+        const double quarterY = (all.y.max - all.y.min) / 8;
+        ExpectSamePicture(points, TAxisMap({90.0, 110.0}, 0, kWidth - 1),
+                          TAxisMap({midY - quarterY, midY + quarterY}, kHeight - 1, 0), kWidth,
+                          kHeight);
+    }
+    {
+        SCOPED_TRACE("zoomed far");
+        const TSeriesPoint& p = points[123456];
+        ExpectSamePicture(points, TAxisMap({p.x - 0.002, p.x + 0.002}, 0, kWidth - 1),
+                          TAxisMap({p.y - 1e-7, p.y + 1e-7}, kHeight - 1, 0), kWidth, kHeight);
+    }
+    // Drawn whole, the line costs a few spans per column, not a segment per point.
+    TCanvas canvas(kWidth, kHeight);
+    const std::size_t drawn = DrawLineSeries(canvas.Buffer(), points,
+                                             TAxisMap(all.x, 0, kWidth - 1),
+                                             TAxisMap(all.y, kHeight - 1, 0));
+    EXPECT_LT(drawn, points.size() / 100);
+}
+
+}  // namespace
