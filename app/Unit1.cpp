@@ -24,6 +24,8 @@ namespace {
 constexpr double kDesignTextHeight = 16.0;
 // The window font's character height on the design screen.
 constexpr int kDesignFontPixels = 13;
+// The window's place on the design screen.
+constexpr QPoint kDesignWindowPosition(222, 27);
 // The least room between a caption and its field, on the design screen.
 constexpr int kDesignCaptionGap = 3;
 // The status line's height on the design screen.
@@ -156,17 +158,18 @@ void TForm1::PlaceControls() {
     for (QLabel* label : centralWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         const QWidget* field = label->buddy();
         if (!field || field->x() <= label->x()) continue;
-        const int room = field->x() - scaled(kDesignCaptionGap) - label->x();
-        if (label->width() > room)
-            label->move(std::max(0, field->x() - scaled(kDesignCaptionGap) - label->width()),
-                        label->y());
+        const int right = field->x() - scaled(kDesignCaptionGap);
+        if (label->x() + label->width() > right)
+            label->move(std::max(0, right - label->width()), label->y());
     }
 
+    // The client area holds the controls above and the status line below,
+    // which is no lower than its own font needs.
     const int statusHeight = std::max(scaled(kDesignStatusHeight), StatusBar1->sizeHint().height());
     StatusBar1->setFixedHeight(statusHeight);
-    const QRect design = geometry();
-    move(scaled(design.x()), scaled(design.y()));
+    const QSize design = size();
     resize(scaled(design.width()), scaled(design.height() - kDesignStatusHeight) + statusHeight);
+    move(scaled(kDesignWindowPosition.x()), scaled(kDesignWindowPosition.y()));
 }
 
 void TForm1::FitToText(QLabel* label) {

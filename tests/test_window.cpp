@@ -69,6 +69,12 @@ class TEnvGuard {
     bool wasSet_;
 };
 
+// A real box would wait for a person: outside the tests that record them,
+// a box is a failure.
+void BoxOutsideATest(const QString& caption, const QString& text) {
+    ADD_FAILURE() << "box outside a test: " << caption.toStdString() << ": " << text.toStdString();
+}
+
 // Tells the application that the regional settings have changed.
 void AnnounceLocaleChange() {
     QEvent event(QEvent::LocaleChange);
@@ -85,10 +91,7 @@ class WindowTest : public ::testing::Test {
     }
     void TearDown() override {
         form.reset();
-        App()->SetErrorBoxPresenter([](const QString& caption, const QString& text) {
-            ADD_FAILURE() << "box outside a test: " << caption.toStdString() << ": "
-                          << text.toStdString();
-        });
+        App()->SetErrorBoxPresenter(BoxOutsideATest);
     }
 
     // Builds and shows the window, under the locale the environment names.
@@ -154,6 +157,7 @@ TEST_F(WindowTest, StartsWithDefaultsBlanksAndWelcome) {
     Open();
     EXPECT_EQ(form->windowTitle(), "Volute Ilvarine");
     EXPECT_EQ(form->objectName(), "Form1");
+    EXPECT_TRUE(form->windowIcon().availableSizes().contains(QSize(32, 32)));
     const std::vector<std::pair<QLineEdit*, QString>> edits = {
         {form->TLongRampe, "6"}, {form->TAngleTir, "85"}, {form->TPoids, "9,58"},
         {form->TCx, "1"},        {form->TPas, "0,01"},    {form->TS, "0,0115"},
@@ -280,6 +284,9 @@ struct TBadFields {
     const char* first;
     const char* second;
 };
+void PrintTo(const TBadFields& bad, std::ostream* out) {
+    *out << bad.first << " and " << bad.second;
+}
 
 class BadFieldsTest : public WindowTest, public ::testing::WithParamInterface<TBadFields> {};
 
@@ -301,7 +308,10 @@ INSTANTIATE_TEST_SUITE_P(
     ReadingOrder, BadFieldsTest,
     ::testing::Values(TBadFields{"TCx2", "TPas"}, TBadFields{"TPoids2", "TAngleTir"},
                       TBadFields{"TAngleTir", "TPoids"}, TBadFields{"TLongRampe", "TCx"},
-                      TBadFields{"TS", "TPas"}, TBadFields{"TPas", "TMiseAFeu2"}));
+                      TBadFields{"TS", "TPas"}, TBadFields{"TPas", "TMiseAFeu2"}),
+    [](const ::testing::TestParamInfo<TBadFields>& info) {
+        return std::string(info.param.first) + "Before" + info.param.second;
+    });
 
 TEST_F(WindowTest, EmptyFieldIsQuotedAsEmpty) {
     Open();
@@ -666,6 +676,7 @@ int main(int argc, char** argv) {
     qputenv("LC_ALL", "fr_FR.UTF-8");
     TApplication app(argc, argv);
     if (!shotsDirectory.isEmpty()) return SaveScreenshots(shotsDirectory);
+    app.SetErrorBoxPresenter(BoxOutsideATest);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
