@@ -102,18 +102,10 @@ void TChart::MarkDirty() {
 }
 
 std::optional<TDataRange> TChart::DataRange() const {
-    std::optional<TDataRange> all;
-    for (const TLineSeries* series : series_) {
-        const auto r = series->Data().DataRange();
-        if (!r) continue;
-        if (!all) {
-            all = r;
-            continue;
-        }
-        all->x = {std::min(all->x.min, r->x.min), std::max(all->x.max, r->x.max)};
-        all->y = {std::min(all->y.min, r->y.min), std::max(all->y.max, r->y.max)};
-    }
-    return all;
+    std::vector<const TSeriesData*> data;
+    data.reserve(series_.size());
+    for (const TLineSeries* series : series_) data.push_back(&series->Data());
+    return ::DataRange(data);
 }
 
 std::optional<TDataRange> TChart::VisibleRange() const {

@@ -66,7 +66,7 @@ std::optional<TDataRange> TSeriesData::DataRange() const {
     return TDataRange{{store_[head_].x, store_.back().x}, {yMin_, yMax_}};
 }
 
-std::optional<TDataRange> DataRange(std::initializer_list<const TSeriesData*> series) {
+std::optional<TDataRange> DataRange(std::span<const TSeriesData* const> series) {
     std::optional<TDataRange> all;
     for (const TSeriesData* s : series) {
         const auto r = s->DataRange();

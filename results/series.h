@@ -58,7 +58,10 @@ private:
 
 // The extent of all points of a chart's series together, or nothing when
 // they hold no point.
-std::optional<TDataRange> DataRange(std::initializer_list<const TSeriesData*> series);
+std::optional<TDataRange> DataRange(std::span<const TSeriesData* const> series);
+inline std::optional<TDataRange> DataRange(std::initializer_list<const TSeriesData*> series) {
+    return DataRange(std::span<const TSeriesData* const>(series.begin(), series.size()));
+}
 
 // After a complete run with equal axes asked for: v is the larger of the
 // stage-1 range and maximum altitude (the altitude on equality); adds (v, 0)
