@@ -39,8 +39,6 @@ QFont WindowFont() {
     // Pixels here are Qt's device-independent pixels: on a screen of higher
     // resolution Qt multiplies them by the screen's pixel ratio.
     font.setPixelSize(kDesignFontPixels);
-    font.setWeight(QFont::Normal);
-    font.setStyle(QFont::StyleNormal);
     return font;
 }
 

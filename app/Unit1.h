@@ -2,6 +2,7 @@
 // The main window: the launch set-up and the rocket's fields, the button that
 // starts a run, the results panel, the two charts and the status line.
 
+#include <QFont>
 #include <QMainWindow>
 #include <QString>
 #include <string>

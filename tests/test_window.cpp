@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <cfenv>
 #include <cstdio>
 #include <memory>
@@ -597,6 +598,41 @@ TEST_F(WindowTest, AssistiveTechnologiesReadCaptionsAndNames) {
     Fire();
     EXPECT_EQ(text(form->LVMaxRampe, QAccessible::Name), "101,8 km/h");
     EXPECT_EQ(text(form->StatusBar1, QAccessible::Name), kWelcomeText);
+}
+
+// The box the program shows, closed by a timer in place of a person.
+TEST(ErrorBox, IsAStopBoxWithOneOkButton) {
+    struct TSeen {
+        QString caption, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        int buttons = 0;
+        bool modal = false;
+    } seen;
+    bool found = false;
+    int tries = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box && ++tries < 100) return;
+        timer.stop();
+        if (!box) {  // never shown as a modal box: close whatever is open
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* other = qobject_cast<QMessageBox*>(w)) other->done(0);
+            return;
+        }
+        found = true;
+        seen = {box->windowTitle(), box->text(), box->icon(), int(box->buttons().size()),
+                box->isModal()};
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    timer.start(10);
+    ExecErrorBox("Volute", "'x' n'est pas une valeur en virgule flottante correcte.");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(seen.caption, "Volute");
+    EXPECT_EQ(seen.text, "'x' n'est pas une valeur en virgule flottante correcte.");
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.buttons, 1);
+    EXPECT_TRUE(seen.modal);
 }
 
 TEST(ApplicationTitle, TakesTheFileNameUpToItsFirstDot) {
