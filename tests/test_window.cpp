@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -181,7 +182,9 @@ TEST_F(WindowTest, StartsWithDefaultsBlanksAndWelcome) {
     EXPECT_EQ(Results(),
               (std::vector<QString>{"     ", "      ", "       ", "        ", "       "}));
     EXPECT_EQ(form->StatusBar1->currentMessage(), kWelcomeText);
+    // The locale the program started in, as QLocale::system() read it.
     EXPECT_EQ(form->DecimalSeparator(), ",");
+    EXPECT_EQ(QString::fromStdString(form->DecimalSeparator()), QLocale::system().decimalPoint());
     EXPECT_EQ(form->Series1->Count() + form->Series2->Count() + form->Series3->Count(), 0);
     EXPECT_TRUE(boxes.empty());
 }
@@ -322,42 +325,72 @@ TEST_F(WindowTest, EmptyFieldIsQuotedAsEmpty) {
     EXPECT_EQ(boxes[0].text, "'' n'est pas une valeur en virgule flottante correcte.");
 }
 
+// A fault during the flight: the texts typed into the fields, the same
+// inputs for a plain run, the box's text.
+struct TFaultCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> fields;
+    TFlightInputs inputs;
+    const char* message;
+};
+
 TEST_F(WindowTest, ArithmeticFaultKeepsPointsSoFarAndPreviousResults) {
-    Open();
-    Fire();
-    ASSERT_EQ(Results(), kDefaultResults);
+    TFlightInputs overflow;
+    overflow.timeStep = 1e200;
+    // Light, with a long step and no rail: a division by zero once the
+    // first step's points are out.
+    TFlightInputs zeroDivide;
+    zeroDivide.mass = 0.473;
+    zeroDivide.timeStep = 0.5;
+    zeroDivide.railLength = 0;
+    const TFaultCase cases[] = {
+        {"overflow", {{"TPas", "1e200"}}, overflow, "Débordement en virgule flottante."},
+        {"zero divide",
+         {{"TPoids", "0,473"}, {"TPas", "0,5"}, {"TLongRampe", "0"}},
+         zeroDivide,
+         "Division par zéro en virgule flottante."},
+    };
+    for (const TFaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        Fire();
+        ASSERT_EQ(Results(), kDefaultResults);
+        for (const auto& [name, text] : c.fields) form->findChild<QLineEdit*>(name)->setText(text);
+        boxes.clear();
+        Fire();
 
-    form->TPas->setText("1e200");
-    Fire();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, App()->Title());
+        EXPECT_EQ(boxes[0].text, c.message);
+        EXPECT_EQ(Results(), kDefaultResults);
+        // The floating-point state is back to its defaults.
+        EXPECT_EQ(std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO), 0);
+        EXPECT_EQ(std::fegetround(), FE_TONEAREST);
 
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, App()->Title());
-    EXPECT_EQ(boxes[0].text, "Débordement en virgule flottante.");
-    EXPECT_EQ(Results(), kDefaultResults);
-    // The floating-point state is back to its defaults.
-    EXPECT_EQ(std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO), 0);
-    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
-
-    // The charts hold what the same run leaves in a plain store up to the
-    // failing step.
-    TFlightInputs inputs = ReadFlightInputs(DefaultFieldTexts(), false, ",");
-    inputs.timeStep = 1e200;
-    TSeriesStore store;
-    EXPECT_THROW(RunFlight(inputs, store), EOverflow);
-    const TLineSeries* series[] = {form->Series1, form->Series2, form->Series3};
-    for (TSeriesId id : {siSeries1, siSeries2, siSeries3}) {
-        const auto expected = store.Series(id).Points();
-        const auto shown = series[id]->Data().Points();
-        ASSERT_EQ(shown.size(), expected.size()) << "Series" << id + 1;
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            EXPECT_EQ(shown[i].x, expected[i].x);
-            EXPECT_EQ(shown[i].y, expected[i].y);
+        // The charts hold what the same run leaves in a plain store up to
+        // the failing step.
+        TSeriesStore store;
+        EXPECT_THROW(RunFlight(c.inputs, store), EMathError);
+        const TLineSeries* series[] = {form->Series1, form->Series2, form->Series3};
+        for (TSeriesId id : {siSeries1, siSeries2, siSeries3}) {
+            const auto expected = store.Series(id).Points();
+            const auto shown = series[id]->Data().Points();
+            ASSERT_EQ(shown.size(), expected.size()) << "Series" << id + 1;
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                EXPECT_EQ(shown[i].x, expected[i].x);
+                EXPECT_EQ(shown[i].y, expected[i].y);
+            }
         }
+        EXPECT_LT(form->Series3->Count(), 3094);
     }
-    EXPECT_LT(form->Series3->Count(), 3094);
+    // The points before the failing step stay.
+    EXPECT_EQ(form->Series1->Count(), 1);
 
     // The next run computes the same flight as before.
-    form->TPas->setText("0,01");
+    const TFieldTexts defaults = DefaultFieldTexts();
+    form->TPoids->setText(QString::fromStdString(defaults.mass));
+    form->TPas->setText(QString::fromStdString(defaults.timeStep));
+    form->TLongRampe->setText(QString::fromStdString(defaults.railLength));
     Fire();
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Results(), kDefaultResults);
