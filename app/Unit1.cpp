@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "application.h"
 #include "chart.h"
@@ -30,6 +32,12 @@ constexpr QPoint kDesignWindowPosition(222, 27);
 constexpr int kDesignCaptionGap = 3;
 // The status line's height on the design screen.
 constexpr int kDesignStatusHeight = 19;
+// The left edge of the result texts, and the room kept right of the widest
+// of them, on the design screen.
+constexpr int kDesignResultColumn = 536;
+constexpr int kDesignResultMargin = 8;
+// The widest result text of an ordinary two-stage run.
+constexpr auto kWidestUsualResult = "9999 km/h / 9999 km/h";
 
 }  // namespace
 
@@ -161,13 +169,39 @@ void TForm1::PlaceControls() {
             label->move(std::max(0, right - label->width()), label->y());
     }
 
+    // The result texts stand in one column just right of the widest caption
+    // of the panel, so that no caption loses its colon under its value.
+    int column = scaled(kDesignResultColumn);
+    for (const auto& [caption, value] : ResultRows())
+        column = std::max(column, caption->x() + caption->width() + scaled(kDesignCaptionGap));
+    for (const auto& [caption, value] : ResultRows()) value->move(column, value->y());
+
     // The client area holds the controls above and the status line below,
-    // which is no lower than its own font needs.
+    // which is no lower than its own font needs; it is wide enough for the
+    // result texts of an ordinary two-stage run.
     const int statusHeight = std::max(scaled(kDesignStatusHeight), StatusBar1->sizeHint().height());
     StatusBar1->setFixedHeight(statusHeight);
     const QSize design = size();
-    resize(scaled(design.width()), scaled(design.height() - kDesignStatusHeight) + statusHeight);
+    const int resultsRight = column + LVMax->fontMetrics().horizontalAdvance(kWidestUsualResult) +
+                             scaled(kDesignResultMargin);
+    resize(std::max(scaled(design.width()), resultsRight),
+           scaled(design.height() - kDesignStatusHeight) + statusHeight);
     move(scaled(kDesignWindowPosition.x()), scaled(kDesignWindowPosition.y()));
+}
+
+std::array<std::pair<QLabel*, QLabel*>, 5> TForm1::ResultRows() const {
+    return {{{Label13, LVMaxRampe},
+             {Label14, LAltitudeMax},
+             {Label15, LPortee},
+             {Label16, LVMax},
+             {Label17, LCulmination}}};
+}
+
+// A result text longer than the window widens it, so that nothing is cut.
+void TForm1::KeepInView(const QLabel* label) {
+    if (isMaximized() || isFullScreen()) return;
+    const int needed = label->geometry().right() + 1 + qRound(kDesignResultMargin * scale_);
+    if (needed > centralWidget()->width()) resize(width() + needed - centralWidget()->width(), height());
 }
 
 void TForm1::FitToText(QLabel* label) {
@@ -228,6 +262,7 @@ void TForm1::ShowResults(const TFlightResults& results) {
     for (const auto& [label, text] : rows) {
         label->setText(QString::fromStdString(text));
         FitToText(label);
+        KeepInView(label);
     }
 }
 

@@ -1,4 +1,7 @@
 #pragma once
+
+#include <array>
+#include <utility>
 // The main window: the launch set-up and the rocket's fields, the button that
 // starts a run, the results panel, the two charts and the status line.
 
@@ -102,6 +105,9 @@ class TForm1 : public QMainWindow {
     void ReadDecimalSeparator();
     void PlaceControls();
     static void FitToText(QLabel* label);
+    // The five rows of the results panel: caption, result text.
+    std::array<std::pair<QLabel*, QLabel*>, 5> ResultRows() const;
+    void KeepInView(const QLabel* label);
 
     bool twoStage_ = false;
     std::string decimalSeparator_;

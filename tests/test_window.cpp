@@ -199,7 +199,8 @@ TEST_F(WindowTest, DefaultRunShowsTheFiveResults) {
     EXPECT_EQ(form->Series3->Count(), 3094);
     // The labels grow with their texts, left edge in place.
     EXPECT_GE(form->LPortee->width(), form->LPortee->fontMetrics().horizontalAdvance("308,3 m"));
-    EXPECT_EQ(form->LPortee->x(), qRound(536 * form->Scale()));
+    EXPECT_EQ(form->LPortee->x(), form->LVMaxRampe->x());
+    EXPECT_GE(form->LPortee->x(), qRound(536 * form->Scale()));
 }
 
 TEST_F(WindowTest, DefaultTwoStageRunShowsBothStages) {
@@ -539,8 +540,22 @@ TEST_F(WindowTest, LayoutFollowsTheFontTextHeight) {
     EXPECT_EQ(form->Trajectoire->geometry(), scaled(8, 104, 337, 337));
     EXPECT_EQ(form->Chart1->geometry(), scaled(8, 448, 673, 193));
     EXPECT_EQ(form->Label13->pos(), scaled(360, 264, 0, 0).topLeft());
-    EXPECT_EQ(form->LCulmination->pos(), scaled(536, 392, 0, 0).topLeft());
-    EXPECT_EQ(form->width(), qRound(690 * s));
+    EXPECT_EQ(form->LCulmination->y(), qRound(392 * s));
+    EXPECT_GE(form->LCulmination->x(), qRound(536 * s));
+    EXPECT_GE(form->width(), qRound(690 * s));
+    // The result texts stand in one column right of every caption of the
+    // panel, and an ordinary two-stage text fits in the window.
+    const std::pair<QLabel*, QLabel*> results[] = {
+        {form->Label13, form->LVMaxRampe}, {form->Label14, form->LAltitudeMax},
+        {form->Label15, form->LPortee},    {form->Label16, form->LVMax},
+        {form->Label17, form->LCulmination},
+    };
+    for (const auto& [caption, value] : results) {
+        EXPECT_LT(caption->geometry().right(), value->x()) << caption->objectName().toStdString();
+        EXPECT_EQ(value->x(), form->LVMaxRampe->x());
+    }
+    EXPECT_LE(form->LVMax->x() + form->LVMax->fontMetrics().horizontalAdvance("635,9 km/h / 615,9 km/h"),
+              form->centralWidget()->width());
     EXPECT_EQ(form->TLongRampe->font().family(), WindowFont().family());
     // The status line runs along the bottom at full width.
     EXPECT_EQ(form->StatusBar1->width(), form->width());
