@@ -201,7 +201,8 @@ std::array<std::pair<QLabel*, QLabel*>, 5> TForm1::ResultRows() const {
 void TForm1::KeepInView(const QLabel* label) {
     if (isMaximized() || isFullScreen()) return;
     const int needed = label->geometry().right() + 1 + qRound(kDesignResultMargin * scale_);
-    if (needed > centralWidget()->width()) resize(width() + needed - centralWidget()->width(), height());
+    if (needed > centralWidget()->width())
+        resize(width() + needed - centralWidget()->width(), height());
 }
 
 void TForm1::FitToText(QLabel* label) {

@@ -9,10 +9,13 @@
 namespace {
 
 [[noreturn]] void Refuse(std::string_view text) {
-    throw EConvertError("'" + std::string(text) + "' n'est pas une valeur en virgule flottante correcte");
+    throw EConvertError("'" + std::string(text) +
+                        "' n'est pas une valeur en virgule flottante correcte");
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -77,7 +80,8 @@ double StrToFloat(std::string_view text, std::string_view decimalSeparator) {
         // Exponent digits are taken while the value stays below 500; a digit
         // that follows once it has reached 500 is left over.
         int exponent = 0;
-        while (i < n && IsDigit(text[i]) && exponent < 500) exponent = exponent * 10 + (text[i++] - '0');
+        while (i < n && IsDigit(text[i]) && exponent < 500)
+            exponent = exponent * 10 + (text[i++] - '0');
         number += 'e';
         number += sign;
         number += std::to_string(exponent);

@@ -12,7 +12,7 @@ void RunDefaultFlight(benchmark::State& state, bool twoStage, double timeStep) {
     TFlightInputs in;
     in.twoStage = twoStage;
     in.timeStep = timeStep;
-    TSeriesStore store;  // kept across runs: a run clears it, as the window's charts
+    TSeriesStore store;    // kept across runs: a run clears it, as the window's charts
     RunFlight(in, store);  // the first run pays for the memory the store then keeps
     std::size_t steps = 0;
     for (auto _ : state) {
@@ -26,10 +26,16 @@ void RunDefaultFlight(benchmark::State& state, bool twoStage, double timeStep) {
     state.counters["steps"] = static_cast<double>(store.Series(siSeries3).Count());
 }
 
-void BM_SingleStage(benchmark::State& state) { RunDefaultFlight(state, false, 0.01); }
-void BM_TwoStage(benchmark::State& state) { RunDefaultFlight(state, true, 0.01); }
+void BM_SingleStage(benchmark::State& state) {
+    RunDefaultFlight(state, false, 0.01);
+}
+void BM_TwoStage(benchmark::State& state) {
+    RunDefaultFlight(state, true, 0.01);
+}
 // A step users try: about 3.1 million steps and 6.2 million stored points.
-void BM_SingleStageFineStep(benchmark::State& state) { RunDefaultFlight(state, false, 0.00001); }
+void BM_SingleStageFineStep(benchmark::State& state) {
+    RunDefaultFlight(state, false, 0.00001);
+}
 
 }  // namespace
 

@@ -1,7 +1,6 @@
 // volute-sim: the flight of the window, computed from a shell.
 
 #include <QLocale>
-
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -28,8 +27,12 @@ std::string JsonString(const std::string& s) {
     std::string out = "\"";
     for (unsigned char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
             default:
                 if (c < 0x20) {
                     char esc[8];
@@ -45,10 +48,14 @@ std::string JsonString(const std::string& s) {
 
 const char* ColourName(TPlotColour c) {
     switch (c) {
-        case clYellow: return "clYellow";
-        case clRed: return "clRed";
-        case clBlue: return "clBlue";
-        case clGreen: return "clGreen";
+        case clYellow:
+            return "clYellow";
+        case clRed:
+            return "clRed";
+        case clBlue:
+            return "clBlue";
+        case clGreen:
+            return "clGreen";
     }
     return "clRed";
 }
@@ -56,7 +63,7 @@ const char* ColourName(TPlotColour c) {
 // Stores the points like the charts, and tells whether the run got as far as
 // clearing them.
 class TRecordingSink final : public TPlotSink {
-public:
+  public:
     void Clear(TSeriesId s) override {
         cleared = true;
         store.Clear(s);
@@ -72,8 +79,8 @@ void WritePoints(std::ostream& out, const TSeriesStore& store) {
     const char* names[] = {"Series1", "Series2", "Series3"};
     for (TSeriesId id : {siSeries1, siSeries2, siSeries3})
         for (const TSeriesPoint& p : store.Series(id).Points())
-            out << names[id] << ',' << Number(p.x) << ',' << Number(p.y) << ',' << ColourName(p.colour)
-                << '\n';
+            out << names[id] << ',' << Number(p.x) << ',' << Number(p.y) << ','
+                << ColourName(p.colour) << '\n';
 }
 
 // Writes the points to FILE, or to standard output for "-"; false when the
@@ -149,7 +156,8 @@ int main(int argc, char** argv) {
             ReadFlightInputs(options.texts, options.twoStage, options.decimalSeparator);
         results = RunFlight(inputs, sink, onMathError);
         if (options.ortho)
-            AddEqualAxesPoints(sink.store.Series(siSeries1), results.maxRange1, results.maxAltitude1);
+            AddEqualAxesPoints(sink.store.Series(siSeries1), results.maxRange1,
+                               results.maxAltitude1);
     } catch (const Exception& e) {
         std::cerr << ErrorBoxText(e.Message()) << '\n';
         status = 1;

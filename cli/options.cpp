@@ -48,7 +48,8 @@ std::size_t CodePoints(const std::string& s) {
 
 }  // namespace
 
-TSimOptions ParseSimOptions(const std::vector<std::string>& args, const std::string& localeSeparator) {
+TSimOptions ParseSimOptions(const std::vector<std::string>& args,
+                            const std::string& localeSeparator) {
     TSimOptions o;
     std::array<std::optional<std::string>, kFieldOptions.size()> given;
     std::optional<std::string> separator;
@@ -81,12 +82,18 @@ TSimOptions ParseSimOptions(const std::vector<std::string>& args, const std::str
             }
         }
         if (matched) continue;
-        if (name == "--two-stage") flag(o.twoStage);
-        else if (name == "--ortho") flag(o.ortho);
-        else if (name == "--json") flag(o.json);
-        else if (name == "--help" || name == "-h") flag(o.help);
-        else if (name == "--version") flag(o.version);
-        else if (name == "--points") o.pointsPath = value();
+        if (name == "--two-stage")
+            flag(o.twoStage);
+        else if (name == "--ortho")
+            flag(o.ortho);
+        else if (name == "--json")
+            flag(o.json);
+        else if (name == "--help" || name == "-h")
+            flag(o.help);
+        else if (name == "--version")
+            flag(o.version);
+        else if (name == "--points")
+            o.pointsPath = value();
         else if (name == "--decimal-separator") {
             separator = value();
             if (CodePoints(*separator) != 1)

@@ -26,6 +26,7 @@ struct TUsageError {
 // Parses the arguments after the program name. Fields left out take the
 // window's default texts written with the active decimal separator, which is
 // `localeSeparator` unless --decimal-separator gives one. Throws TUsageError.
-TSimOptions ParseSimOptions(const std::vector<std::string>& args, const std::string& localeSeparator);
+TSimOptions ParseSimOptions(const std::vector<std::string>& args,
+                            const std::string& localeSeparator);
 
 extern const char* const kSimUsage;

@@ -7,53 +7,53 @@
 #include <string_view>
 
 class Exception : public std::exception {
-public:
+  public:
     explicit Exception(std::string message) : message_(std::move(message)) {}
     const std::string& Message() const noexcept { return message_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
-private:
+  private:
     std::string message_;
 };
 
 // A field's text is not a number.
 class EConvertError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 // The arithmetic faults of a run.
 class EMathError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 class EInvalidOp : public EMathError {
-public:
+  public:
     EInvalidOp() : EMathError("Opération en virgule flottante incorrecte") {}
 };
 
 class EZeroDivide : public EMathError {
-public:
+  public:
     EZeroDivide() : EMathError("Division par zéro en virgule flottante") {}
 };
 
 class EOverflow : public EMathError {
-public:
+  public:
     EOverflow() : EMathError("Débordement en virgule flottante") {}
 };
 
 // A run the model cannot compute: an unknown motor, a time step that is not
 // a positive number. Raised before anything is cleared.
 class ERunRefused : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 // A run longer than the step bound. Raised during the flight, like an
 // arithmetic fault: the points so far stay, there are no results.
 class EStepLimit : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 

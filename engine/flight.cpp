@@ -13,7 +13,7 @@ namespace {
 // Gravity is held in single precision: 9.8100004196166992 m/s².
 constexpr float kGravity = 9.81f;
 // Density at altitude 0 and the scale of the density law.
-constexpr double kSeaLevelDensity = 1.225;      // kg/m³
+constexpr double kSeaLevelDensity = 1.225;       // kg/m³
 constexpr double kDensityScaleHeight = 20000.0;  // m
 // The launch angle is converted with this value of pi, which gives
 // 0.017453292519943278 rather than the nearest double to pi/180.
@@ -26,7 +26,9 @@ constexpr double kStage2MassRate = 0.0156;  // kg/s, stage 2 in boost
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-bool FaultPending() { return std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0; }
+bool FaultPending() {
+    return std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0;
+}
 
 // A non-finite value has appeared: the flags tell which fault made it. An
 // overflow or a division by zero comes before the invalid operations its
@@ -43,7 +45,7 @@ bool FaultPending() { return std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OV
 // already spoilt by a pending arithmetic fault is not reported; that fault
 // ends the run first.
 class TMathFunctions {
-public:
+  public:
     explicit TMathFunctions(const TMathErrorHandler& handler) : handler_(handler) {}
 
     double Sin(double a) const {
@@ -57,7 +59,7 @@ public:
         return a >= -1.0 && a <= 1.0 ? std::acos(a) : DomainError("acos", "DOMAIN");
     }
 
-private:
+  private:
     [[gnu::noinline, gnu::cold]] double DomainError(const char* function, const char* kind) const {
         if (handler_ && !FaultPending()) handler_(function, kind);
         return kNaN;
@@ -89,14 +91,20 @@ struct TRunValues {
 
 TPlotColour PhaseColour(TFlightPhase phase) {
     switch (phase) {
-        case fpRail: return clYellow;
-        case fpBoost: return clRed;
-        case fpCoast: return clBlue;
-        default: return clGreen;
+        case fpRail:
+            return clYellow;
+        case fpBoost:
+            return clRed;
+        case fpCoast:
+            return clBlue;
+        default:
+            return clGreen;
     }
 }
 
-bool Moving(TFlightPhase phase) { return phase != fpLanded && phase != fpAttached; }
+bool Moving(TFlightPhase phase) {
+    return phase != fpLanded && phase != fpAttached;
+}
 
 // Moves one stage through one step. The forces use the angle and the drag
 // left by the previous step; the density, drag and angle computed at the end
@@ -124,7 +132,8 @@ inline void MoveStage(TStageState& st, const TStageConfig& cfg, TRunValues& run,
                 st.thrust = cfg.motor->ThrustAt(static_cast<float>(t));
             }
             break;
-        default: break;
+        default:
+            break;
     }
     const double m = st.mass;
 

@@ -12,18 +12,18 @@
 struct TMotorModel;
 
 struct TFlightInputs {
-    double cx2 = 0.4;            // drag coefficient of stage 2
-    double s2 = 0.002;           // m², reference area of stage 2
-    double mass2 = 0.48;         // kg, mass of stage 2
+    double cx2 = 0.4;     // drag coefficient of stage 2
+    double s2 = 0.002;    // m², reference area of stage 2
+    double mass2 = 0.48;  // kg, mass of stage 2
     std::string motor2 = "Wapiti";
-    double launchAngle = 85.0;   // degrees above the horizontal
-    double mass = 9.58;          // kg at lift-off (stage 1 alone in two-stage mode)
-    double railLength = 6.0;     // m
-    double cx = 1.0;             // drag coefficient of stage 1
-    double s = 0.0115;           // m², reference area of stage 1
-    double timeStep = 0.01;      // s
+    double launchAngle = 85.0;  // degrees above the horizontal
+    double mass = 9.58;         // kg at lift-off (stage 1 alone in two-stage mode)
+    double railLength = 6.0;    // m
+    double cx = 1.0;            // drag coefficient of stage 1
+    double s = 0.0115;          // m², reference area of stage 1
+    double timeStep = 0.01;     // s
     std::string motor1 = "Chamois";
-    double ignitionDelay2 = 0.0; // s from stage-1 burn-out to stage-2 ignition
+    double ignitionDelay2 = 0.0;  // s from stage-1 burn-out to stage-2 ignition
     bool twoStage = false;
 };
 
@@ -31,19 +31,19 @@ enum TFlightPhase : std::uint8_t { fpRail, fpBoost, fpCoast, fpDescent, fpLanded
 
 struct TStageState {
     TFlightPhase phase = fpRail;
-    double x = 0.0;  // m from the foot of the rail
-    double z = 1.0;  // m, altitude
+    double x = 0.0;                     // m from the foot of the rail
+    double z = 1.0;                     // m, altitude
     double vx = 0.0, vz = 0.0;          // m/s
     double vxPrev = 0.0, vzPrev = 0.0;  // m/s at the start of the current step
     double v = 0.0;                     // m/s, speed
     double ax = 0.0, az = 0.0;          // m/s² applied in the current step
-    double angle = 0.0;   // rad, flight-path angle for the next step's forces
-    double thrust = 0.0;  // N
-    double drag = 0.0;    // N, applied in the next step
-    double mass = 0.0;    // kg
-    double xMax = 0.0, zMax = 0.0;  // m
-    double vMax = 0.0;              // m/s
-    double apogeeTime = 0.0;        // s
+    double angle = 0.0;                 // rad, flight-path angle for the next step's forces
+    double thrust = 0.0;                // N
+    double drag = 0.0;                  // N, applied in the next step
+    double mass = 0.0;                  // kg
+    double xMax = 0.0, zMax = 0.0;      // m
+    double vMax = 0.0;                  // m/s
+    double apogeeTime = 0.0;            // s
 };
 
 struct TFlightResults {
@@ -72,7 +72,7 @@ struct TPlotPoint {
 };
 
 class TPlotSink {
-public:
+  public:
     virtual ~TPlotSink() = default;
     virtual void Clear(TSeriesId series) = 0;
     virtual void AddPoint(const TPlotPoint& point) = 0;

@@ -5,21 +5,47 @@
 namespace {
 
 constexpr std::array<TBreakpoint, 11> kChamois{{
-    {0.0f, 0.0f}, {0.05f, 860.0f}, {0.1f, 840.0f}, {1.0f, 840.0f}, {1.35f, 850.0f},
-    {1.75f, 900.0f}, {2.15f, 1050.0f}, {2.25f, 1020.0f}, {2.48f, 120.0f}, {2.6f, 30.0f},
+    {0.0f, 0.0f},
+    {0.05f, 860.0f},
+    {0.1f, 840.0f},
+    {1.0f, 840.0f},
+    {1.35f, 850.0f},
+    {1.75f, 900.0f},
+    {2.15f, 1050.0f},
+    {2.25f, 1020.0f},
+    {2.48f, 120.0f},
+    {2.6f, 30.0f},
     {2.8f, 0.0f},
 }};
 
 constexpr std::array<TBreakpoint, 7> kKoudou{{
-    {0.0f, 0.0f}, {0.02f, 0.0f}, {0.03f, 800.0f}, {0.09f, 280.0f}, {0.44f, 250.0f},
-    {0.48f, 10.0f}, {0.5f, 0.0f},
+    {0.0f, 0.0f},
+    {0.02f, 0.0f},
+    {0.03f, 800.0f},
+    {0.09f, 280.0f},
+    {0.44f, 250.0f},
+    {0.48f, 10.0f},
+    {0.5f, 0.0f},
 }};
 
 constexpr std::array<TBreakpoint, 17> kWapiti{{
-    {0.0f, 0.0f}, {0.01f, 60.0f}, {0.02f, 60.0f}, {0.04f, 59.0f}, {0.05f, 50.0f},
-    {0.06f, 25.0f}, {0.08f, 15.0f}, {0.1f, 14.0f}, {0.15f, 13.5f}, {0.2f, 12.5f},
-    {0.3f, 10.0f}, {0.4f, 9.0f}, {1.0f, 6.0f}, {3.0f, 6.0f}, {3.2f, 5.0f},
-    {3.5f, 3.0f}, {3.52f, 0.0f},
+    {0.0f, 0.0f},
+    {0.01f, 60.0f},
+    {0.02f, 60.0f},
+    {0.04f, 59.0f},
+    {0.05f, 50.0f},
+    {0.06f, 25.0f},
+    {0.08f, 15.0f},
+    {0.1f, 14.0f},
+    {0.15f, 13.5f},
+    {0.2f, 12.5f},
+    {0.3f, 10.0f},
+    {0.4f, 9.0f},
+    {1.0f, 6.0f},
+    {3.0f, 6.0f},
+    {3.2f, 5.0f},
+    {3.5f, 3.0f},
+    {3.52f, 0.0f},
 }};
 
 const std::array<TMotorModel, 3> kCatalogue{{
@@ -45,7 +71,9 @@ float TMotorModel::ThrustAt(float t) const {
     return static_cast<float>(thrust);
 }
 
-std::span<const TMotorModel> MotorCatalogue() { return kCatalogue; }
+std::span<const TMotorModel> MotorCatalogue() {
+    return kCatalogue;
+}
 
 const TMotorModel* FindMotor(std::string_view name) {
     for (const auto& motor : kCatalogue)

@@ -13,7 +13,7 @@
 // lands on pixelAtMin and `values.max` on pixelAtMax. The pixels may run
 // either way (the left axis grows upwards, pixels grow downwards).
 class TAxisMap {
-public:
+  public:
     TAxisMap() = default;
     TAxisMap(TRange values, double pixelAtMin, double pixelAtMax);
 
@@ -24,7 +24,7 @@ public:
     // Pixels per unit of value; negative when pixels run against the values.
     double Scale() const { return scale_; }
 
-private:
+  private:
     double v0_ = 0.0;
     double p0_ = 0.0;
     double scale_ = 0.0;

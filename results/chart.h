@@ -24,7 +24,7 @@ class TChart;
 // A line series owned by its chart (a QObject child, objectName = its name).
 class TLineSeries : public QObject {
     Q_OBJECT
-public:
+  public:
     TLineSeries(TChart* chart, const QString& name, TPlotColour seriesColour);
 
     const TSeriesData& Data() const { return data_; }
@@ -44,7 +44,7 @@ public:
     // The colour of a point that brings none; every point here brings its own.
     TPlotColour SeriesColour() const { return seriesColour_; }
 
-private:
+  private:
     TChart* chart_;
     TSeriesData data_;
     TPlotColour seriesColour_;
@@ -52,7 +52,7 @@ private:
 
 class TChart : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TChart(QWidget* parent = nullptr);
 
     void SetTitle(const QString& title);
@@ -92,13 +92,13 @@ public:
 
     QSize sizeHint() const override { return {337, 337}; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     struct TLayout;
     enum TDrag : std::uint8_t { dgNone, dgZoom, dgPan };
 
@@ -139,11 +139,11 @@ private:
 // The sink a run writes to: Series1, Series2 and Series3 go to the three
 // series given.
 class TChartSink final : public TPlotSink {
-public:
+  public:
     TChartSink(TLineSeries& series1, TLineSeries& series2, TLineSeries& series3);
     void Clear(TSeriesId series) override;
     void AddPoint(const TPlotPoint& point) override;
 
-private:
+  private:
     TLineSeries* series_[3];
 };

@@ -78,7 +78,7 @@ std::int64_t Nearest(double pixel) {
 // in the colour of the last segment that covers it, as when every segment is
 // drawn on its own.
 class TLineDrawer {
-public:
+  public:
     TLineDrawer(const TPixelBuffer& buffer, bool joinColumns)
         : buffer_(buffer), joinColumns_(joinColumns) {}
 
@@ -119,7 +119,7 @@ public:
 
     std::size_t Drawn() const { return drawn_; }
 
-private:
+  private:
     TPixelBuffer buffer_;
     bool joinColumns_;
     TPixel at_{0, 0};

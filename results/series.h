@@ -29,7 +29,7 @@ struct TDataRange {
 };
 
 class TSeriesData {
-public:
+  public:
     // Inserts the point at its place in x order: appended when its x is not
     // below the last x (the normal case, O(1)); otherwise placed after every
     // point whose x is not above its own, so equal x keep their arrival order.
@@ -39,14 +39,12 @@ public:
     std::size_t Count() const { return store_.size() - head_; }
     bool Empty() const { return Count() == 0; }
     const TSeriesPoint& operator[](std::size_t i) const { return store_[head_ + i]; }
-    std::span<const TSeriesPoint> Points() const {
-        return {store_.data() + head_, Count()};
-    }
+    std::span<const TSeriesPoint> Points() const { return {store_.data() + head_, Count()}; }
 
     // The extent of the stored points, or nothing for an empty series.
     std::optional<TDataRange> DataRange() const;
 
-private:
+  private:
     void Prepend(const TSeriesPoint& p);
 
     // Points live in store_[head_, size()); the room before head_ makes
@@ -70,13 +68,13 @@ void AddEqualAxesPoints(TSeriesData& series1, double maxRange1, double maxAltitu
 
 // A sink that stores the three series of a run.
 class TSeriesStore final : public TPlotSink {
-public:
+  public:
     void Clear(TSeriesId series) override { Series(series).Clear(); }
     void AddPoint(const TPlotPoint& p) override { Series(p.series).AddPoint(p.x, p.y, p.colour); }
 
     TSeriesData& Series(TSeriesId id) { return series_[id]; }
     const TSeriesData& Series(TSeriesId id) const { return series_[id]; }
 
-private:
+  private:
     TSeriesData series_[3];
 };

@@ -17,10 +17,10 @@ namespace {
 
 // Counts the paints a widget receives.
 class TPaintCounter : public QObject {
-public:
+  public:
     int paints = 0;
 
-protected:
+  protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) ++paints;
         return false;
@@ -82,7 +82,7 @@ void ExpectRange(const std::optional<TDataRange>& range, TDataRange expected, do
 
 // The flight-path chart as the window sets it up.
 class Trajectoire : public testing::Test {
-protected:
+  protected:
     Trajectoire() {
         chart.SetTitle(QStringLiteral("Trajectoire"));
         chart.SetLeftAxisTitle(QStringLiteral("Altitude"));
@@ -219,7 +219,7 @@ TEST(ChartSink, PointsGoToTheirSeries) {
 // ---------------------------------------------------------------- mouse
 
 class ChartMouse : public Trajectoire {
-protected:
+  protected:
     ChartMouse() {
         Fill(series1, {{0.0, 0.0, clRed}, {100.0, 50.0, clRed}});
         Fill(series2, {{20.0, 10.0, clGreen}, {80.0, 40.0, clGreen}});
@@ -257,10 +257,8 @@ TEST_F(ChartMouse, TheDirectionOfADragDecides) {
         bool rangeKept;
     };
     const TCase cases[] = {
-        {"down right", {40, 30}, true, false},
-        {"up left", {-40, -30}, false, false},
-        {"up right", {40, -30}, false, false},
-        {"down left", {-40, 30}, false, false},
+        {"down right", {40, 30}, true, false}, {"up left", {-40, -30}, false, false},
+        {"up right", {40, -30}, false, false}, {"down left", {-40, 30}, false, false},
         {"a click", {2, 2}, true, true},
     };
     for (const TCase& c : cases) {

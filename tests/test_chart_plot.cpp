@@ -59,16 +59,10 @@ TEST(Ticks, StepIsTheSmallestRoundOneThatFits) {
         int exponent;
     };
     const TCase cases[] = {
-        {10.0, 10, 1, 0},            // exactly ten parts
-        {10.0, 5, 2, 0},
-        {1061.707, 7, 2, 2},         // the default flight's altitude axis
-        {308.3, 5, 1, 2},
-        {308.3, 4, 1, 2},
-        {308.3, 3, 2, 2},
-        {0.003, 4, 1, -3},
-        {0.0009, 2, 5, -4},
-        {31.0, 1, 5, 1},
-        {7.5e6, 6, 2, 6},
+        {10.0, 10, 1, 0},                         // exactly ten parts
+        {10.0, 5, 2, 0},    {1061.707, 7, 2, 2},  // the default flight's altitude axis
+        {308.3, 5, 1, 2},   {308.3, 4, 1, 2},    {308.3, 3, 2, 2}, {0.003, 4, 1, -3},
+        {0.0009, 2, 5, -4}, {31.0, 1, 5, 1},     {7.5e6, 6, 2, 6},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.span << " in " << c.maxIntervals);
@@ -104,15 +98,11 @@ TEST(Ticks, LabelsTakeTheStepsDecimalsAndTheSeparator) {
         const char* text;
     };
     const TCase cases[] = {
-        {1000.0, {2, 2}, ",", "1000"},
-        {0.5, {1, -1}, ",", "0,5"},
-        {0.3, {1, -1}, ".", "0.3"},
-        {-2.5e-5, {5, -6}, ",", "-0,000025"},
-        {12.0, {5, -1}, ",", "12,0"},
-        {-0.0, {1, 0}, ",", "0"},
+        {1000.0, {2, 2}, ",", "1000"},  {0.5, {1, -1}, ",", "0,5"},
+        {0.3, {1, -1}, ".", "0.3"},     {-2.5e-5, {5, -6}, ",", "-0,000025"},
+        {12.0, {5, -1}, ",", "12,0"},   {-0.0, {1, 0}, ",", "0"},
         {-1e-17, {1, -2}, ",", "0,00"},  // no sign on a zero
-        {-300.0, {1, 2}, ",", "-300"},
-        {2e16, {1, 16}, ",", "2e+16"},
+        {-300.0, {1, 2}, ",", "-300"},  {2e16, {1, 16}, ",", "2e+16"},
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(TickLabel(c.value, c.step, c.separator), c.text);
@@ -124,7 +114,7 @@ TEST(Ticks, LabelsTakeTheStepsDecimalsAndTheSeparator) {
 // A buffer of pixels with a frame of untouched pixels around the part that
 // is drawn into, so that drawing outside the part shows.
 class TCanvas {
-public:
+  public:
     static constexpr int kFrame = 8;
     static constexpr std::uint32_t kBlank = 0x00000000u;
 
@@ -159,7 +149,7 @@ public:
     }
     bool operator==(const TCanvas& other) const { return pixels_ == other.pixels_; }
 
-private:
+  private:
     std::ptrdiff_t Stride() const { return width_ + 2 * kFrame; }
 
     int width_;
@@ -220,7 +210,9 @@ TEST(Segment, ClippingOnlyLeavesPixelsOut) {
 // ---------------------------------------------------------------- lines
 
 // A map that puts value v on pixel v.
-TAxisMap Identity(int pixels) { return TAxisMap({0.0, pixels - 1.0}, 0.0, pixels - 1.0); }
+TAxisMap Identity(int pixels) {
+    return TAxisMap({0.0, pixels - 1.0}, 0.0, pixels - 1.0);
+}
 
 TEST(LineSeries, EachSegmentTakesTheColourOfItsLaterPoint) {
     // Yellow, red, blue: the segment into the red point is red, into the
@@ -283,7 +275,7 @@ TEST(LineSeries, APointThatIsNotANumberBreaksTheLineOnly) {
 // Runs of segments in one column drawn as one span give the very pixels of
 // every segment drawn on its own.
 class JoinedColumns : public testing::Test {
-protected:
+  protected:
     static void ExpectSamePicture(const std::vector<TSeriesPoint>& points, const TAxisMap& xMap,
                                   const TAxisMap& yMap, int width, int height) {
         TCanvas joined(width, height), every(width, height);
@@ -306,14 +298,11 @@ TEST_F(JoinedColumns, ColourChangesInsideOneColumn) {
     // that overlap: each later run must paint over the earlier ones exactly
     // where it reaches, as the segments would.
     const std::vector<TSeriesPoint> points{
-        {0.0, 1.0, clYellow}, {1.0, 3.0, clYellow},
-        {2.0, 2.0, clRed},    {2.1, 9.0, clRed},    {2.2, 4.0, clRed},
-        {2.3, 12.0, clBlue},  {2.35, 6.0, clBlue},
-        {2.4, 8.0, clRed},    {2.45, 3.0, clRed},   {2.5, 5.0, clRed},
-        {2.6, 14.0, clGreen}, {2.7, 13.0, clGreen},
-        {3.0, 13.0, clGreen}, {3.2, 0.0, clGreen},  {3.4, 13.0, clBlue},
-        {5.0, 7.0, clBlue},   {5.1, 7.0, clRed},    {5.2, 7.0, clRed},
-        {7.0, 15.0, clGreen},
+        {0.0, 1.0, clYellow}, {1.0, 3.0, clYellow}, {2.0, 2.0, clRed},    {2.1, 9.0, clRed},
+        {2.2, 4.0, clRed},    {2.3, 12.0, clBlue},  {2.35, 6.0, clBlue},  {2.4, 8.0, clRed},
+        {2.45, 3.0, clRed},   {2.5, 5.0, clRed},    {2.6, 14.0, clGreen}, {2.7, 13.0, clGreen},
+        {3.0, 13.0, clGreen}, {3.2, 0.0, clGreen},  {3.4, 13.0, clBlue},  {5.0, 7.0, clBlue},
+        {5.1, 7.0, clRed},    {5.2, 7.0, clRed},    {7.0, 15.0, clGreen},
     };
     ExpectSamePicture(points, Identity(8), TAxisMap({0.0, 15.0}, 15.0, 0.0), 8, 16);
 }
@@ -344,8 +333,8 @@ TEST_F(JoinedColumns, DenseLinesWholeAndZoomed) {
     constexpr int kWidth = 64, kHeight = 48;
     {
         SCOPED_TRACE("whole");
-        ExpectSamePicture(points, TAxisMap(all.x, 0, kWidth - 1),
-                          TAxisMap(all.y, kHeight - 1, 0), kWidth, kHeight);
+        ExpectSamePicture(points, TAxisMap(all.x, 0, kWidth - 1), TAxisMap(all.y, kHeight - 1, 0),
+                          kWidth, kHeight);
     }
     {
         SCOPED_TRACE("zoomed");
@@ -363,9 +352,8 @@ TEST_F(JoinedColumns, DenseLinesWholeAndZoomed) {
     }
     // Drawn whole, the line costs a few spans per column, not a segment per point.
     TCanvas canvas(kWidth, kHeight);
-    const std::size_t drawn = DrawLineSeries(canvas.Buffer(), points,
-                                             TAxisMap(all.x, 0, kWidth - 1),
-                                             TAxisMap(all.y, kHeight - 1, 0));
+    const std::size_t drawn = DrawLineSeries(
+        canvas.Buffer(), points, TAxisMap(all.x, 0, kWidth - 1), TAxisMap(all.y, kHeight - 1, 0));
     EXPECT_LT(drawn, points.size() / 100);
 }
 

@@ -1,7 +1,6 @@
 // volute-sim end to end: the built program, run as a user would run it.
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +27,7 @@ std::string Slurp(const std::filesystem::path& p) {
 }
 
 class VoluteSim : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
                ("volute-sim-test-" + std::to_string(::getpid()) + "-" +
@@ -42,8 +41,8 @@ protected:
     TRun Run(const std::string& args, const std::string& lang = "fr_FR.UTF-8") {
         const auto out = dir_ / "out", err = dir_ / "err";
         const std::string cmd = "env -u LC_NUMERIC -u LANG LC_ALL=" + lang + " timeout 60 " +
-                                VOLUTE_SIM + std::string(" ") + args + " >" + out.string() +
-                                " 2>" + err.string() + " </dev/null";
+                                VOLUTE_SIM + std::string(" ") + args + " >" + out.string() + " 2>" +
+                                err.string() + " </dev/null";
         const int raw = std::system(cmd.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
     }
@@ -127,8 +126,8 @@ TEST_F(VoluteSim, RefusedFieldsAndMathErrorsGoToStandardError) {
 }
 
 TEST_F(VoluteSim, UsageErrorsExitWithTwo) {
-    for (const char* args : {"--bogus", "--mass", "--two-stage=1", "--decimal-separator ab",
-                             "--json --points -"}) {
+    for (const char* args :
+         {"--bogus", "--mass", "--two-stage=1", "--decimal-separator ab", "--json --points -"}) {
         const TRun r = Run(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("Usage"), std::string::npos) << args;

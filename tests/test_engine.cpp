@@ -18,7 +18,7 @@ namespace {
 // steps are counted by the Series3 point that closes the stage-1 half of
 // each step.
 class TRecordingSink final : public TPlotSink {
-public:
+  public:
     struct TEntry {
         TPlotPoint point;
         int step;
@@ -50,7 +50,7 @@ public:
 
 // Counts points without storing them, for the very long runs.
 class TCountingSink final : public TPlotSink {
-public:
+  public:
     void Clear(TSeriesId s) override { counts[s] = 0; }
     void AddPoint(const TPlotPoint& p) override { ++counts[p.series]; }
     long counts[3] = {-1, -1, -1};
@@ -167,24 +167,29 @@ TEST_P(ResultTextsOfFlights, ShowTheFiveTexts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Flights, ResultTextsOfFlights,
-    testing::Values(
-        TTextsCase{"Default", TFlightInputs{},
-                   {"101,8 km/h", "1061 m", "308,3 m", "666,4 km/h", "14,07 s"}},
-        TTextsCase{"TwoStage", TwoStage(),
-                   {"98,98 km/h", "1008 m / 1190 m", "299,2 m / 331,3 m", "635,9 km/h / 615,9 km/h",
-                    "13,84 s / 14,84 s"}},
-        // Too weak to climb the rail: it slides back down it.
-        TTextsCase{"Wapiti", With([](TFlightInputs& in) { in.motor1 = "Wapiti"; }),
-                   {"15,19 km/h", "0,9998 m", "0 m", "15,19 km/h", "0 s"}},
-        // cos(a0) is not exactly 0 at 90°.
-        TTextsCase{"Vertical", With([](TFlightInputs& in) { in.launchAngle = 90; }),
-                   {"101,8 km/h", "1071 m", "5,546E-12 m", "666,1 km/h", "14,15 s"}},
-        // Above 90° x falls: the range stays 0.
-        TTextsCase{"Backwards", With([](TFlightInputs& in) { in.launchAngle = 95; }),
-                   {"101,8 km/h", "1061 m", "0 m", "666,4 km/h", "14,07 s"}},
-        // A rail lower than the starting altitude is left before any move.
-        TTextsCase{"ShortRail", With([](TFlightInputs& in) { in.railLength = 1; }),
-                   {"0 km/h", "871 m", "1196 m", "672,9 km/h", "12,72 s"}}),
+    testing::Values(TTextsCase{"Default",
+                               TFlightInputs{},
+                               {"101,8 km/h", "1061 m", "308,3 m", "666,4 km/h", "14,07 s"}},
+                    TTextsCase{"TwoStage",
+                               TwoStage(),
+                               {"98,98 km/h", "1008 m / 1190 m", "299,2 m / 331,3 m",
+                                "635,9 km/h / 615,9 km/h", "13,84 s / 14,84 s"}},
+                    // Too weak to climb the rail: it slides back down it.
+                    TTextsCase{"Wapiti",
+                               With([](TFlightInputs& in) { in.motor1 = "Wapiti"; }),
+                               {"15,19 km/h", "0,9998 m", "0 m", "15,19 km/h", "0 s"}},
+                    // cos(a0) is not exactly 0 at 90°.
+                    TTextsCase{"Vertical",
+                               With([](TFlightInputs& in) { in.launchAngle = 90; }),
+                               {"101,8 km/h", "1071 m", "5,546E-12 m", "666,1 km/h", "14,15 s"}},
+                    // Above 90° x falls: the range stays 0.
+                    TTextsCase{"Backwards",
+                               With([](TFlightInputs& in) { in.launchAngle = 95; }),
+                               {"101,8 km/h", "1061 m", "0 m", "666,4 km/h", "14,07 s"}},
+                    // A rail lower than the starting altitude is left before any move.
+                    TTextsCase{"ShortRail",
+                               With([](TFlightInputs& in) { in.railLength = 1; }),
+                               {"0 km/h", "871 m", "1196 m", "672,9 km/h", "12,72 s"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Flight, IsDeterministic) {
@@ -266,16 +271,14 @@ INSTANTIATE_TEST_SUITE_P(
         TFaultCase{"HugeStep", With([](TFlightInputs& in) { in.timeStep = 1e200; }),
                    "Débordement en virgule flottante", 0, true},
         // The mass law reaches exactly 0 kg in the second step of boost.
-        TFaultCase{"ZeroMass",
-                   With([](TFlightInputs& in) {
+        TFaultCase{"ZeroMass", With([](TFlightInputs& in) {
                        in.mass = 0.473;
                        in.timeStep = 0.5;
                        in.railLength = 0;
                    }),
                    "Division par zéro en virgule flottante", 1, true},
         // 0 N of thrust over 0 kg: 0 / 0.
-        TFaultCase{"ZeroOverZero",
-                   With([](TFlightInputs& in) {
+        TFaultCase{"ZeroOverZero", With([](TFlightInputs& in) {
                        in.mass = 0.571;
                        in.timeStep = 1;
                        in.motor1 = "Koudou";
@@ -343,8 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "'Koudou ' n'est pas un moteur connu (Moteur 1) : choisissez Chamois, Koudou "
                      "ou Wapiti"},
         // Motor 2 is looked up first, in single-stage mode too.
-        TRefusalCase{"BothMotors",
-                     With([](TFlightInputs& in) {
+        TRefusalCase{"BothMotors", With([](TFlightInputs& in) {
                          in.motor1 = "";
                          in.motor2 = "X";
                      }),
@@ -354,8 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Le pas de calcul doit être un nombre strictement positif"},
         TRefusalCase{"NegativeStep", With([](TFlightInputs& in) { in.timeStep = -0.01; }),
                      "Le pas de calcul doit être un nombre strictement positif"},
-        TRefusalCase{"InfiniteStep",
-                     With([](TFlightInputs& in) {
+        TRefusalCase{"InfiniteStep", With([](TFlightInputs& in) {
                          in.timeStep = std::numeric_limits<double>::infinity();
                      }),
                      "Le pas de calcul doit être un nombre strictement positif"}),
@@ -379,7 +380,8 @@ TEST(StepBound, AVeryLongStage2DelayMeetsTheBound) {
         RunFlight(in, sink);
         FAIL() << "no error";
     } catch (const EStepLimit& e) {
-        EXPECT_EQ(e.Message(), "Le vol dépasse 5 000 000 pas de calcul : augmentez le pas de calcul");
+        EXPECT_EQ(e.Message(),
+                  "Le vol dépasse 5 000 000 pas de calcul : augmentez le pas de calcul");
     }
     EXPECT_EQ(sink.counts[siSeries3], kMaxSteps);
     EXPECT_EQ(sink.counts[siSeries2], 0);

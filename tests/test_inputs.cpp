@@ -24,11 +24,10 @@ TEST_P(NumberRuleAccepts, WithACommaSeparator) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, NumberRuleAccepts,
     testing::Values(TNumberCase{"12", 12}, TNumberCase{" 12 ", 12}, TNumberCase{"   12", 12},
-                    TNumberCase{"1e3", 1000}, TNumberCase{"-1,5E-2", -0.015},
-                    TNumberCase{"+5", 5}, TNumberCase{",", 0}, TNumberCase{"1e", 1},
-                    TNumberCase{"1e+", 1}, TNumberCase{"5,", 5}, TNumberCase{",5", 0.5},
-                    TNumberCase{"0,01", 0.01}, TNumberCase{"9,58", 9.58},
-                    TNumberCase{"1e-400", 0}, TNumberCase{"1E-0499", 0},
+                    TNumberCase{"1e3", 1000}, TNumberCase{"-1,5E-2", -0.015}, TNumberCase{"+5", 5},
+                    TNumberCase{",", 0}, TNumberCase{"1e", 1}, TNumberCase{"1e+", 1},
+                    TNumberCase{"5,", 5}, TNumberCase{",5", 0.5}, TNumberCase{"0,01", 0.01},
+                    TNumberCase{"9,58", 9.58}, TNumberCase{"1e-400", 0}, TNumberCase{"1E-0499", 0},
                     TNumberCase{"1e0308", 1e308}, TNumberCase{"-0", 0},
                     TNumberCase{"000000000000000000000000000012,5", 12.5}));
 
@@ -46,8 +45,8 @@ TEST_P(NumberRuleRefuses, QuotingTheWholeText) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, NumberRuleRefuses,
                          testing::Values("", " ", "12 a", "1\t", "\t1", "E5", "1.5", "1e5000",
-                                         "1 000", "1,5,0", "inf", "nan", "0x10", "--1", "+",
-                                         "-", "1e5 0", "12a", "1,2e-5000", "1e4999"));
+                                         "1 000", "1,5,0", "inf", "nan", "0x10", "--1", "+", "-",
+                                         "1e5 0", "12a", "1,2e-5000", "1e4999"));
 
 TEST(NumberRule, OverflowsBeyondTheDoubleRangeButNotBeyondTheWideFormat) {
     for (const char* text : {"1e400", "-1e400", "1e500", "2e308"})
@@ -131,7 +130,8 @@ TEST(ReadFlightInputs, TakesMotorTextsUnchanged) {
 }
 
 TEST(ErrorBoxText, AddsAFullStopAfterCodesAboveTheFullStop) {
-    EXPECT_EQ(ErrorBoxText("Débordement en virgule flottante"), "Débordement en virgule flottante.");
+    EXPECT_EQ(ErrorBoxText("Débordement en virgule flottante"),
+              "Débordement en virgule flottante.");
     EXPECT_EQ(ErrorBoxText("valeur 12"), "valeur 12.");
     EXPECT_EQ(ErrorBoxText("fin."), "fin.");
     EXPECT_EQ(ErrorBoxText("fin "), "fin ");

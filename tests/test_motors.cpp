@@ -105,8 +105,8 @@ TEST(FindMotor, MatchesTheWholeNameExactly) {
         ASSERT_NE(FindMotor(name), nullptr) << name;
         EXPECT_EQ(FindMotor(name)->name, name);
     }
-    for (const char* name : {"chamois", "CHAMOIS", "koudou", "WAPITI", " Wapiti", "Wapiti ", "",
-                             "Cham", "Chamoisx"})
+    for (const char* name :
+         {"chamois", "CHAMOIS", "koudou", "WAPITI", " Wapiti", "Wapiti ", "", "Cham", "Chamoisx"})
         EXPECT_EQ(FindMotor(name), nullptr) << "'" << name << "'";
 }
 

@@ -106,8 +106,8 @@ TEST(EqualAxesPoints, TakeTheLargerOfRangeAndAltitude) {
     struct TCase {
         double range, altitude, v;
     };
-    for (const TCase c : {TCase{308.3, 1060.8, 1060.8}, TCase{1196, 871, 1196},
-                          TCase{500, 500, 500}}) {
+    for (const TCase c :
+         {TCase{308.3, 1060.8, 1060.8}, TCase{1196, 871, 1196}, TCase{500, 500, 500}}) {
         TSeriesData s;
         s.AddPoint(0.1, 1, clYellow);
         s.AddPoint(c.range, -0.5, clGreen);

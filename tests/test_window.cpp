@@ -546,16 +546,17 @@ TEST_F(WindowTest, LayoutFollowsTheFontTextHeight) {
     // The result texts stand in one column right of every caption of the
     // panel, and an ordinary two-stage text fits in the window.
     const std::pair<QLabel*, QLabel*> results[] = {
-        {form->Label13, form->LVMaxRampe}, {form->Label14, form->LAltitudeMax},
-        {form->Label15, form->LPortee},    {form->Label16, form->LVMax},
+        {form->Label13, form->LVMaxRampe},   {form->Label14, form->LAltitudeMax},
+        {form->Label15, form->LPortee},      {form->Label16, form->LVMax},
         {form->Label17, form->LCulmination},
     };
     for (const auto& [caption, value] : results) {
         EXPECT_LT(caption->geometry().right(), value->x()) << caption->objectName().toStdString();
         EXPECT_EQ(value->x(), form->LVMaxRampe->x());
     }
-    EXPECT_LE(form->LVMax->x() + form->LVMax->fontMetrics().horizontalAdvance("635,9 km/h / 615,9 km/h"),
-              form->centralWidget()->width());
+    EXPECT_LE(
+        form->LVMax->x() + form->LVMax->fontMetrics().horizontalAdvance("635,9 km/h / 615,9 km/h"),
+        form->centralWidget()->width());
     EXPECT_EQ(form->TLongRampe->font().family(), WindowFont().family());
     // The status line runs along the bottom at full width.
     EXPECT_EQ(form->StatusBar1->width(), form->width());
