@@ -54,6 +54,16 @@ class TMathFunctions {
     double Cos(double a) const {
         return std::fabs(a) < 0x1p53 ? std::cos(a) : DomainError("cos", "TLOSS");
     }
+    // Both at once, as the forces of a step need them: the same values as
+    // Cos and Sin, computed together.
+    void CosSin(double a, double& c, double& s) const {
+        if (std::fabs(a) < 0x1p53) {
+            ::sincos(a, &s, &c);
+        } else {
+            c = DomainError("cos", "TLOSS");
+            s = DomainError("sin", "TLOSS");
+        }
+    }
     double Sqrt(double a) const { return a >= 0.0 ? std::sqrt(a) : DomainError("sqrt", "DOMAIN"); }
     double ArcCos(double a) const {
         return a >= -1.0 && a <= 1.0 ? std::acos(a) : DomainError("acos", "DOMAIN");
@@ -148,20 +158,23 @@ inline void MoveStage(TStageState& st, const TStageConfig& cfg, TRunValues& run,
             break;
         }
         case fpBoost: {
-            const double c = math.Cos(st.angle), s = math.Sin(st.angle);
+            double c, s;
+            math.CosSin(st.angle, c, s);
             const double f = (st.thrust - drag) / m;
             st.ax = c * f;
             st.az = s * f - g;
             break;
         }
         case fpCoast: {
-            const double c = math.Cos(st.angle), s = math.Sin(st.angle);
+            double c, s;
+            math.CosSin(st.angle, c, s);
             st.ax = c * (-drag) / m;
             st.az = s * (-drag) / m - g;
             break;
         }
         default: {  // fpDescent: the velocity points down, so drag pushes up.
-            const double c = math.Cos(st.angle), s = math.Sin(st.angle);
+            double c, s;
+            math.CosSin(st.angle, c, s);
             st.ax = c * (-drag) / m;
             st.az = s * drag / m - g;
             break;

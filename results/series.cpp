@@ -2,19 +2,15 @@
 
 #include <algorithm>
 
-void TSeriesData::AddPoint(double x, double y, TPlotColour colour) {
-    const TSeriesPoint p{x, y, colour};
+void TSeriesData::Insert(const TSeriesPoint& p) {
+    const double x = p.x;
     if (Empty()) {
-        yMin_ = yMax_ = y;
-    } else {
-        yMin_ = std::min(yMin_, y);
-        yMax_ = std::max(yMax_, y);
-    }
-    // The normal case: the flight moves forward, time always does.
-    if (Empty() || !(x < store_.back().x)) {
+        yMin_ = yMax_ = p.y;
         store_.push_back(p);
         return;
     }
+    yMin_ = std::min(yMin_, p.y);
+    yMax_ = std::max(yMax_, p.y);
     // Going back from the end while the stored x is above the new one ends
     // just after the last point whose x is not above it: the upper bound.
     const auto first = store_.begin() + static_cast<std::ptrdiff_t>(head_);

@@ -33,7 +33,16 @@ class TSeriesData {
     // Inserts the point at its place in x order: appended when its x is not
     // below the last x (the normal case, O(1)); otherwise placed after every
     // point whose x is not above its own, so equal x keep their arrival order.
-    void AddPoint(double x, double y, TPlotColour colour);
+    void AddPoint(double x, double y, TPlotColour colour) {
+        // The normal case, inline: the flight moves forward, time always does.
+        if (!Empty() && !(x < store_.back().x)) {
+            yMin_ = y < yMin_ ? y : yMin_;
+            yMax_ = y > yMax_ ? y : yMax_;
+            store_.push_back({x, y, colour});
+        } else {
+            Insert({x, y, colour});
+        }
+    }
     void Clear();
 
     std::size_t Count() const { return store_.size() - head_; }
@@ -45,6 +54,7 @@ class TSeriesData {
     std::optional<TDataRange> DataRange() const;
 
   private:
+    void Insert(const TSeriesPoint& p);
     void Prepend(const TSeriesPoint& p);
 
     // Points live in store_[head_, size()); the room before head_ makes
