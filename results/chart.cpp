@@ -197,10 +197,8 @@ QStringList TChart::LeftAxisLabels() const {
 const QImage& TChart::LinesImage(const TLayout& layout, qreal pixelRatio) {
     const QSize deviceSize(qRound(layout.plot.width() * pixelRatio),
                            qRound(layout.plot.height() * pixelRatio));
-    std::size_t points = 0;
-    for (const TLineSeries* series : series_) points += series->Data().Count();
     const TDataRange& range = *layout.range;
-    const TLinesKey key{generation_, points,      deviceSize, range.x.min,
+    const TLinesKey key{generation_, deviceSize,  range.x.min,
                         range.x.max, range.y.min, range.y.max};
     if (key == linesKey_ && lines_.devicePixelRatio() == pixelRatio) return lines_;
 
@@ -371,9 +369,9 @@ TChartSink::TChartSink(TLineSeries& series1, TLineSeries& series2, TLineSeries& 
     : series_{&series1, &series2, &series3} {}
 
 void TChartSink::Clear(TSeriesId series) {
-    if (series <= siSeries3) series_[series]->Clear();
+    series_[series]->Clear();
 }
 
 void TChartSink::AddPoint(const TPlotPoint& point) {
-    if (point.series <= siSeries3) series_[point.series]->AddPoint(point.x, point.y, point.colour);
+    series_[point.series]->AddPoint(point.x, point.y, point.colour);
 }

@@ -126,8 +126,7 @@ class TChart : public QWidget {
     TDataRange panFrom_{};
 
     struct TLinesKey {
-        std::uint64_t generation = ~std::uint64_t{0};
-        std::size_t points = 0;
+        std::uint64_t generation = ~std::uint64_t{0};  // every change of the data bumps it
         QSize size;
         double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
         bool operator==(const TLinesKey&) const = default;

@@ -148,10 +148,9 @@ std::span<const TSeriesPoint> VisiblePoints(std::span<const TSeriesPoint> points
     return {first, last};
 }
 
-template <bool kJoinColumns>
 std::size_t DrawPoints(const TPixelBuffer& buffer, std::span<const TSeriesPoint> points,
-                       const TAxisMap& xMap, const TAxisMap& yMap) {
-    TLineDrawer line(buffer, kJoinColumns);
+                       const TAxisMap& xMap, const TAxisMap& yMap, bool joinColumns) {
+    TLineDrawer line(buffer, joinColumns);
     const TGuardBox box{-kGuard, buffer.width - 1 + kGuard, -kGuard, buffer.height - 1 + kGuard};
     double prevX = 0.0, prevY = 0.0;
     bool havePrev = false;
@@ -233,6 +232,5 @@ std::size_t DrawLineSeries(const TPixelBuffer& buffer, std::span<const TSeriesPo
                            const TAxisMap& xMap, const TAxisMap& yMap, TSegmentMode mode) {
     if (buffer.width <= 0 || buffer.height <= 0 || points.size() < 2) return 0;
     const auto visible = VisiblePoints(points, xMap, buffer.width);
-    return mode == smJoinColumns ? DrawPoints<true>(buffer, visible, xMap, yMap)
-                                 : DrawPoints<false>(buffer, visible, xMap, yMap);
+    return DrawPoints(buffer, visible, xMap, yMap, mode == smJoinColumns);
 }
