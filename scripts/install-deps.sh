@@ -1,19 +1,38 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Volute needs to build, test and run.
-# Idempotent: packages already present are not fetched again.
+# Installs the Debian packages Volute needs.
+#   install-deps.sh run   what building and running the window and volute-sim need
+#   install-deps.sh all   the above plus the tests, the benchmarks and the
+#                         desktop-entry and metainfo validators (the default)
+# Idempotent: packages already present are not fetched again, and nothing is
+# asked of apt when none is missing.
 set -euo pipefail
 
-packages=(
+set_name=${1:-all}
+
+run_packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-svg-dev qt6-translations-l10n
+  nlohmann-json3-dev libcli11-dev
   fonts-liberation fonts-dejavu-core
-  xvfb xauth x11-apps imagemagick
 )
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth x11-apps imagemagick
+  desktop-file-utils appstream parallel
+)
+
+case "$set_name" in
+  run) packages=("${run_packages[@]}") ;;
+  all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "Usage : $0 [run|all]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
-  [ -n "$p" ] || continue
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
@@ -23,10 +42,11 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-sudo=""
+# sudo resets the environment: DEBIAN_FRONTEND is passed through env so that
+# no package stops to ask a question.
+as_root=(env DEBIAN_FRONTEND=noninteractive)
 if [ "$(id -u)" -ne 0 ]; then
-  sudo="sudo"
+  as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
 fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
