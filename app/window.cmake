@@ -24,9 +24,17 @@ add_executable(Volute ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(Volute PRIVATE volute_window)
 volute_warnings(Volute)
 
+# cmake --install puts in place the program, its desktop entry, its icon in
+# the hicolor theme (scalable and the usual PNG sizes) and its AppStream
+# metainfo, so that menus and software centres show it.
 include(GNUInstallDirs)
 install(TARGETS Volute RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/volute.desktop
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/io.github.volute.Volute.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/volute.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/io.github.volute.Volute.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/volute.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/icons/hicolor/
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor
+        FILES_MATCHING PATTERN "*.png")
