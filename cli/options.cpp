@@ -16,7 +16,18 @@ const char* const kSimUsage =
     "  --decimal-separator C    séparateur décimal (par défaut celui de la locale)\n"
     "  --json                   résultats, textes et nombres de points en JSON\n"
     "  --points FICHIER         points des séries en CSV (- pour la sortie standard)\n"
-    "  --help, --version\n";
+    "  --help, --version\n"
+    "\n"
+    "Refus (message sur la sortie d'erreur, code de sortie 1) :\n"
+    "  - un pas de calcul nul, négatif ou non fini :\n"
+    "      Le pas de calcul doit être un nombre strictement positif.\n"
+    "  - un moteur inconnu (Chamois, Koudou ou Wapiti, majuscule comprise) :\n"
+    "      'chamois' n'est pas un moteur connu (Moteur 1) : choisissez Chamois, Koudou ou Wapiti.\n"
+    "  - un vol de plus de 5 000 000 pas de calcul (pas trop petit) :\n"
+    "      Le vol dépasse 5 000 000 pas de calcul : augmentez le pas de calcul.\n"
+    "  - un angle de tir démesuré (au-delà d'environ 5,2e17 degrés) :\n"
+    "      sin: TLOSS error, puis Opération en virgule flottante incorrecte.\n"
+    "Une erreur d'usage (option inconnue, valeur manquante) sort avec le code 2.\n";
 
 namespace {
 

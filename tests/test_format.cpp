@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "case_names.h"
 #include "format.h"
 
 namespace {
@@ -36,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TFormatCase{5.546e-12, "5,546E-12"}, TFormatCase{27.78 * 3.6, "100"},
                     TFormatCase{100 * 3.6, "360"}, TFormatCase{1000, "1000"},
                     TFormatCase{1020, "1020"}, TFormatCase{5e-324, "4,941E-324"},
-                    TFormatCase{std::numeric_limits<double>::max(), "1,798E308"}));
+                    TFormatCase{std::numeric_limits<double>::max(), "1,798E308"}),
+    [](const auto& info) { return NumberCaseName(info.param.value); });
 
 TEST(FormatResultValue, UsesTheSeparatorItIsGiven) {
     EXPECT_EQ(FormatResultValue(152.34, "."), "152.3");

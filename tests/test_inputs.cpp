@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "case_names.h"
 #include "errors.h"
 #include "inputs.h"
 
@@ -29,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TNumberCase{"5,", 5}, TNumberCase{",5", 0.5}, TNumberCase{"0,01", 0.01},
                     TNumberCase{"9,58", 9.58}, TNumberCase{"1e-400", 0}, TNumberCase{"1E-0499", 0},
                     TNumberCase{"1e0308", 1e308}, TNumberCase{"-0", 0},
-                    TNumberCase{"000000000000000000000000000012,5", 12.5}));
+                    TNumberCase{"000000000000000000000000000012,5", 12.5}),
+    [](const auto& info) { return TextCaseName(info.param.text); });
 
 class NumberRuleRefuses : public testing::TestWithParam<const char*> {};
 
@@ -46,7 +48,8 @@ TEST_P(NumberRuleRefuses, QuotingTheWholeText) {
 INSTANTIATE_TEST_SUITE_P(Texts, NumberRuleRefuses,
                          testing::Values("", " ", "12 a", "1\t", "\t1", "E5", "1.5", "1e5000",
                                          "1 000", "1,5,0", "inf", "nan", "0x10", "--1", "+", "-",
-                                         "1e5 0", "12a", "1,2e-5000", "1e4999"));
+                                         "1e5 0", "12a", "1,2e-5000", "1e4999"),
+                         [](const auto& info) { return TextCaseName(info.param); });
 
 TEST(NumberRule, OverflowsBeyondTheDoubleRangeButNotBeyondTheWideFormat) {
     for (const char* text : {"1e400", "-1e400", "1e500", "2e308"})

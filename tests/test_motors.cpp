@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "case_names.h"
 #include "motors.h"
 
 namespace {
@@ -77,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
         // At and after the burn time, and before ignition: nothing.
         TThrustCase{"Chamois", 2.8f, 0.0f}, TThrustCase{"Chamois", 2.9f, 0.0f},
         TThrustCase{"Koudou", 1.0f, 0.0f}, TThrustCase{"Wapiti", 4.0f, 0.0f},
-        TThrustCase{"Wapiti", 1e30f, 0.0f}, TThrustCase{"Chamois", -0.01f, 0.0f}));
+        TThrustCase{"Wapiti", 1e30f, 0.0f}, TThrustCase{"Chamois", -0.01f, 0.0f}),
+    [](const auto& info) {
+        return std::string(info.param.motor) + "_At_" + NumberCaseName(info.param.t) + "s";
+    });
 
 // The times a run asks for: repeated additions of 0.01 s, rounded to single
 // precision.
