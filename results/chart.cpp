@@ -6,7 +6,10 @@
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <utility>
 
 #include "axis.h"
 #include "plot.h"
@@ -27,6 +30,106 @@ QString Label(double value, TTickStep step, const QString& separator) {
     return QString::fromStdString(TickLabel(value, step, separator.toStdString()));
 }
 
+// The whole pixel nearest to a position, kept within [low, high]; a
+// position that is not a number goes to low.
+int PixelIn(double position, int low, int high) {
+    if (!(position > low)) return low;
+    if (!(position < high)) return high;
+    return static_cast<int>(std::lround(position));
+}
+
+// The range shown for a zoom onto `range` along an axis of `pixels` pixels:
+// the range itself, or, past what the doubles can tell apart there, the
+// smallest range around its middle that they still map, with some steps of
+// the doubles to each pixel and a finite number of pixels to each unit.
+TRange Zoomable(TRange range, int pixels) {
+    constexpr double kMax = std::numeric_limits<double>::max();
+    constexpr double kStepsPerPixel = 64.0;
+    constexpr double kLeastPerPixel = 1e-290;
+    const double magnitude = std::max(std::fabs(range.min), std::fabs(range.max));
+    const double ulp = magnitude - std::nextafter(magnitude, 0.0);
+    const double least = std::max(kStepsPerPixel * ulp, kLeastPerPixel) * std::max(pixels, 1);
+    if (range.max - range.min >= least) return range;
+    const double half = least / 2;
+    const double middle = std::clamp(range.min / 2 + range.max / 2, -kMax + half, kMax - half);
+    return {middle - half, middle + half};
+}
+
+// Whether labels laid out along one axis, each the interval [start, end) of
+// that axis, stay at least `gap` apart.
+bool Apart(std::vector<std::pair<int, int>> spans, int gap) {
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].first < spans[i - 1].second + gap) return false;
+    }
+    return true;
+}
+
+// The ticks of one axis and their labels, each label's rectangle in widget
+// pixels.
+struct TAxisTicks {
+    TTickStep step;
+    std::vector<double> values;
+    QStringList labels;
+    std::vector<QRect> rects;
+};
+
+// The ticks of an axis: as many as the labels leave room for. `intervals`
+// is where the search starts; `rectOf` places the label of a tick; the labels
+// along the axis (along x when `alongX`, else along y) must stay `gap`
+// pixels apart. The labels' size depends on the step, so the step is settled
+// in a few rounds, each ending with the labels where they are drawn; any
+// label still too close to one kept before is left out with its tick.
+template <typename TRectOf>
+TAxisTicks PlaceTicks(TRange range, const TAxisMap& map, int intervals, bool alongX, int gap,
+                      const QString& separator, const TRectOf& rectOf) {
+    const double span = range.max - range.min;
+    const auto along = [alongX](const QRect& r) {
+        return alongX ? std::pair{r.left(), r.left() + r.width()}
+                      : std::pair{r.top(), r.top() + r.height()};
+    };
+    TAxisTicks ticks;
+    for (int round = 0; round < 8; ++round) {
+        ticks.step = TickStep(span, intervals);
+        ticks.values = TickValues(range, ticks.step);
+        ticks.labels.clear();
+        ticks.rects.clear();
+        std::vector<std::pair<int, int>> spans;
+        for (const double v : ticks.values) {
+            ticks.labels << Label(v, ticks.step, separator);
+            ticks.rects.push_back(rectOf(map.ToPixel(v), ticks.labels.back()));
+            spans.push_back(along(ticks.rects.back()));
+        }
+        if (intervals == 1 || Apart(spans, gap)) break;
+        // The room the ticks leave against the room their labels need.
+        double worst = 1.0;
+        for (std::size_t i = 1; i < spans.size(); ++i) {
+            const double room =
+                std::fabs(map.ToPixel(ticks.values[i]) - map.ToPixel(ticks.values[i - 1]));
+            const double need =
+                (spans[i].second - spans[i].first + spans[i - 1].second - spans[i - 1].first) /
+                    2.0 +
+                gap;
+            worst = std::min(worst, room / need);
+        }
+        intervals = std::clamp(static_cast<int>(intervals * worst), 1, intervals - 1);
+    }
+    TAxisTicks kept;
+    kept.step = ticks.step;
+    std::vector<std::pair<int, int>> spans;
+    for (std::size_t i = 0; i < ticks.values.size(); ++i) {
+        spans.push_back(along(ticks.rects[i]));
+        if (!Apart(spans, gap)) {
+            spans.pop_back();
+            continue;
+        }
+        kept.values.push_back(ticks.values[i]);
+        kept.labels << ticks.labels[i];
+        kept.rects.push_back(ticks.rects[i]);
+    }
+    return kept;
+}
+
 }  // namespace
 
 // Where everything goes at one size of the widget.
@@ -40,6 +143,7 @@ struct TChart::TLayout {
     TTickStep xStep, yStep;
     std::vector<double> xTicks, yTicks;
     QStringList xLabels, yLabels;
+    std::vector<QRect> xLabelRects, yLabelRects;  // where each label is drawn
 };
 
 TLineSeries::TLineSeries(TChart* chart, const QString& name, TPlotColour seriesColour)
@@ -135,50 +239,52 @@ TChart::TLayout TChart::Layout(QSize size) const {
         std::max(0, height - top - 1 - kTickLength - kLabelGap - metrics.height());
 
     // Left axis labels first: their width decides where the plot starts.
+    const int labelHeight = metrics.height();
+    TAxisTicks yTicks;
     if (layout.range && plotHeight > 1) {
-        const int intervals = std::max(1, plotHeight / (metrics.height() * 5 / 2));
-        layout.yStep = TickStep(layout.range->y.max - layout.range->y.min, intervals);
-        layout.yTicks = TickValues(layout.range->y, layout.yStep);
-        for (const double v : layout.yTicks) {
-            layout.yLabels << Label(v, layout.yStep, decimalSeparator_);
-        }
+        layout.yMap = TAxisMap(layout.range->y, top + plotHeight - 1, top);
+        const int intervals = std::max(1, plotHeight / (labelHeight * 5 / 2));
+        const auto rectOf = [&](double at, const QString& label) {
+            const int y = PixelIn(at, top, top + plotHeight - 1);
+            const int labelTop =
+                std::clamp(y - labelHeight / 2, 0, std::max(0, height - labelHeight));
+            return QRect(0, labelTop, metrics.horizontalAdvance(label), labelHeight);
+        };
+        yTicks = PlaceTicks(layout.range->y, layout.yMap, intervals, false, labelHeight / 4,
+                            decimalSeparator_, rectOf);
     }
     int labelWidth = metrics.horizontalAdvance(QStringLiteral("0"));
-    for (const QString& label : layout.yLabels) {
-        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label));
-    }
+    for (const QRect& rect : yTicks.rects) labelWidth = std::max(labelWidth, rect.width());
     const int axisTitleWidth = leftAxisTitle_.isEmpty() ? 0 : metrics.height() + 4;
     layout.axisTitleCentre = 2 + axisTitleWidth / 2;
     const int left = 2 + axisTitleWidth + labelWidth + kLabelGap + kTickLength + 1;
     const int plotWidth = std::max(0, width - marginRight - left);
     layout.plot = QRect(left, top, plotWidth, plotHeight);
 
-    if (!layout.range || plotWidth < 2 || plotHeight < 2) {
-        layout.yTicks.clear();
-        layout.yLabels.clear();
-        return layout;
-    }
+    if (!layout.range || plotWidth < 2 || plotHeight < 2) return layout;
+    // The left labels end at the gap before the ticks.
+    for (QRect& rect : yTicks.rects) rect.moveRight(left - 1 - kTickLength - kLabelGap - 1);
+    layout.yStep = yTicks.step;
+    layout.yTicks = std::move(yTicks.values);
+    layout.yLabels = std::move(yTicks.labels);
+    layout.yLabelRects = std::move(yTicks.rects);
     layout.xMap = TAxisMap(layout.range->x, layout.plot.left(), layout.plot.right());
-    layout.yMap = TAxisMap(layout.range->y, layout.plot.bottom(), layout.plot.top());
 
-    // Bottom axis: as many ticks as the widest label leaves room for, with a
-    // gap of two characters between labels; the labels' width depends on
-    // the step, so settle it in a few rounds.
-    const double xSpan = layout.range->x.max - layout.range->x.min;
-    int intervals = std::max(1, plotWidth / 60);
-    for (int round = 0; round < 4; ++round) {
-        layout.xStep = TickStep(xSpan, intervals);
-        layout.xTicks = TickValues(layout.range->x, layout.xStep);
-        layout.xLabels.clear();
-        int widest = 1;
-        for (const double v : layout.xTicks) {
-            layout.xLabels << Label(v, layout.xStep, decimalSeparator_);
-            widest = std::max(widest, metrics.horizontalAdvance(layout.xLabels.back()));
-        }
-        const int fits = std::max(1, plotWidth / (widest + 2 * metrics.averageCharWidth()));
-        if (fits >= static_cast<int>(layout.xTicks.size()) - 1 || fits >= intervals) break;
-        intervals = fits;
-    }
+    // Bottom axis: as many ticks as the labels leave room for, two
+    // characters apart.
+    const int labelRow = layout.plot.bottom() + 1 + kTickLength + kLabelGap;
+    const auto rectOf = [&](double at, const QString& label) {
+        const int x = PixelIn(at, layout.plot.left(), layout.plot.right());
+        const int advance = metrics.horizontalAdvance(label);
+        const int labelLeft = std::clamp(x - advance / 2, 0, std::max(0, width - advance));
+        return QRect(labelLeft, labelRow, advance, labelHeight);
+    };
+    TAxisTicks xTicks = PlaceTicks(layout.range->x, layout.xMap, std::max(1, plotWidth / 60), true,
+                                   2 * metrics.averageCharWidth(), decimalSeparator_, rectOf);
+    layout.xStep = xTicks.step;
+    layout.xTicks = std::move(xTicks.values);
+    layout.xLabels = std::move(xTicks.labels);
+    layout.xLabelRects = std::move(xTicks.rects);
     return layout;
 }
 
@@ -194,19 +300,24 @@ QStringList TChart::LeftAxisLabels() const {
     return Layout(size()).yLabels;
 }
 
-const QImage& TChart::LinesImage(const TLayout& layout, qreal pixelRatio) {
-    const QSize deviceSize(qRound(layout.plot.width() * pixelRatio),
-                           qRound(layout.plot.height() * pixelRatio));
+std::vector<QRect> TChart::BottomAxisLabelRects() const {
+    return Layout(size()).xLabelRects;
+}
+
+std::vector<QRect> TChart::LeftAxisLabelRects() const {
+    return Layout(size()).yLabelRects;
+}
+
+const QImage& TChart::LinesImage(const TLayout& layout, QSize deviceSize) {
     const TDataRange& range = *layout.range;
     const TLinesKey key{generation_, deviceSize,  range.x.min,
                         range.x.max, range.y.min, range.y.max};
-    if (key == linesKey_ && lines_.devicePixelRatio() == pixelRatio) return lines_;
+    if (key == linesKey_) return lines_;
 
     if (lines_.size() != deviceSize) {
         lines_ = QImage(deviceSize, QImage::Format_ARGB32_Premultiplied);
     }
     lines_.fill(Qt::transparent);
-    lines_.setDevicePixelRatio(pixelRatio);
     const TPixelBuffer buffer{reinterpret_cast<std::uint32_t*>(lines_.bits()), deviceSize.width(),
                               deviceSize.height(), lines_.bytesPerLine() / 4};
     // Pixel centres: the lowest value on the first column or the last row.
@@ -246,43 +357,52 @@ void TChart::paintEvent(QPaintEvent*) {
         painter.restore();
     }
 
-    if (layout.range) {
-        std::vector<int> xAt, yAt;
-        for (const double v : layout.xTicks) xAt.push_back(qRound(layout.xMap.ToPixel(v)));
-        for (const double v : layout.yTicks) yAt.push_back(qRound(layout.yMap.ToPixel(v)));
-
-        painter.setPen(QPen(kGridColour, 0));
-        for (const int x : xAt) painter.drawLine(x, plot.top(), x, plot.bottom());
-        for (const int y : yAt) painter.drawLine(plot.left(), y, plot.right(), y);
-
-        painter.drawImage(plot.topLeft(),
-                          LinesImage(layout, painter.device()->devicePixelRatioF()));
-
-        painter.setPen(QPen(Qt::black, 0));
-        const int axisRow = plot.bottom() + 1;
-        const int axisColumn = plot.left() - 1;
-        for (std::size_t i = 0; i < xAt.size(); ++i) {
-            painter.drawLine(xAt[i], axisRow, xAt[i], axisRow + kTickLength);
-            const int advance = metrics.horizontalAdvance(layout.xLabels[i]);
-            const int x = std::clamp(xAt[i] - advance / 2, 0, std::max(0, width() - advance));
-            painter.drawText(QPoint(x, axisRow + kTickLength + kLabelGap + metrics.ascent()),
-                             layout.xLabels[i]);
-        }
-        for (std::size_t i = 0; i < yAt.size(); ++i) {
-            painter.drawLine(axisColumn - kTickLength, yAt[i], axisColumn, yAt[i]);
-            const int advance = metrics.horizontalAdvance(layout.yLabels[i]);
-            const int top = std::clamp(yAt[i] - metrics.height() / 2, 0,
-                                       std::max(0, height() - metrics.height()));
-            painter.drawText(
-                QPoint(axisColumn - kTickLength - kLabelGap - advance, top + metrics.ascent()),
-                layout.yLabels[i]);
-        }
+    painter.setPen(Qt::black);
+    for (qsizetype i = 0; i < layout.xLabels.size(); ++i) {
+        const QRect& at = layout.xLabelRects[i];
+        painter.drawText(QPoint(at.left(), at.top() + metrics.ascent()), layout.xLabels[i]);
+    }
+    for (qsizetype i = 0; i < layout.yLabels.size(); ++i) {
+        const QRect& at = layout.yLabelRects[i];
+        painter.drawText(QPoint(at.left(), at.top() + metrics.ascent()), layout.yLabels[i]);
     }
 
+    // The plot area, its grid and its axes in whole device pixels: the plot's
+    // edges on the device pixels nearest to the widget's, the lines' image
+    // covering exactly the device pixels inside the axes, the axes one device
+    // pixel wide on the column left of it and the row below it.
+    const qreal ratio = painter.deviceTransform().m11() > 0 ? painter.deviceTransform().m11() : 1.0;
+    const auto device = [ratio](int logical) {
+        return static_cast<int>(std::lround(logical * ratio));
+    };
+    const QRect area(QPoint(device(plot.left()), device(plot.top())),
+                     QPoint(device(plot.right() + 1) - 1, device(plot.bottom() + 1) - 1));
+    const int tickLength = std::max(1, device(kTickLength));
+    painter.save();
+    painter.scale(1.0 / ratio, 1.0 / ratio);
+    if (layout.range && area.width() >= 2 && area.height() >= 2) {
+        const TAxisMap xMap(layout.range->x, area.left(), area.right());
+        const TAxisMap yMap(layout.range->y, area.bottom(), area.top());
+        std::vector<int> xAt, yAt;
+        for (const double v : layout.xTicks) {
+            xAt.push_back(PixelIn(xMap.ToPixel(v), area.left(), area.right()));
+        }
+        for (const double v : layout.yTicks) {
+            yAt.push_back(PixelIn(yMap.ToPixel(v), area.top(), area.bottom()));
+        }
+        for (const int x : xAt) painter.fillRect(x, area.top(), 1, area.height(), kGridColour);
+        for (const int y : yAt) painter.fillRect(area.left(), y, area.width(), 1, kGridColour);
+
+        painter.drawImage(area.topLeft(), LinesImage(layout, area.size()));
+
+        for (const int x : xAt) painter.fillRect(x, area.bottom() + 1, 1, tickLength, Qt::black);
+        for (const int y : yAt)
+            painter.fillRect(area.left() - 1 - tickLength, y, tickLength, 1, Qt::black);
+    }
     // The axes over the ends of the grid.
-    painter.setPen(QPen(Qt::black, 0));
-    painter.drawLine(plot.left() - 1, plot.top(), plot.left() - 1, plot.bottom() + 1);
-    painter.drawLine(plot.left() - 1, plot.bottom() + 1, plot.right(), plot.bottom() + 1);
+    painter.fillRect(area.left() - 1, area.top(), 1, area.height() + 1, Qt::black);
+    painter.fillRect(area.left() - 1, area.bottom() + 1, area.width() + 1, 1, Qt::black);
+    painter.restore();
 
     if (drag_ == dgZoom && dragTo_ != dragFrom_) {
         painter.setPen(QPen(Qt::black, 0, Qt::DashLine));
@@ -344,9 +464,9 @@ void TChart::EndZoomDrag(QPoint to) {
     if (area.width() < 2 || area.height() < 2) return;
     const TDataRange zoomed{{layout.xMap.ToValue(area.left()), layout.xMap.ToValue(area.right())},
                             {layout.yMap.ToValue(area.bottom()), layout.yMap.ToValue(area.top())}};
-    // Past the resolution of the numbers there is nothing more to see.
     if (!(zoomed.x.max > zoomed.x.min) || !(zoomed.y.max > zoomed.y.min)) return;
-    zoom_ = zoomed;
+    zoom_ = TDataRange{Zoomable(zoomed.x, layout.plot.width()),
+                       Zoomable(zoomed.y, layout.plot.height())};
 }
 
 // The data follow the mouse: the ranges move against it by what the pixels
@@ -360,8 +480,15 @@ void TChart::Pan(QPoint to) {
     const double yPerPixel = (panFrom_.y.max - panFrom_.y.min) / (plot.height() - 1);
     const double dx = -move.x() * xPerPixel;
     const double dy = move.y() * yPerPixel;
-    zoom_ = TDataRange{{panFrom_.x.min + dx, panFrom_.x.max + dx},
-                       {panFrom_.y.min + dy, panFrom_.y.max + dy}};
+    // An axis that would leave the numbers a double holds stays where it is.
+    const TDataRange current = zoom_ ? *zoom_ : panFrom_;
+    const auto moved = [](TRange from, double by, TRange stay) {
+        const TRange to{from.min + by, from.max + by};
+        const bool mappable = std::isfinite(to.min) && std::isfinite(to.max) &&
+                              std::isfinite(to.max - to.min) && to.max > to.min;
+        return mappable ? to : stay;
+    };
+    zoom_ = TDataRange{moved(panFrom_.x, dx, current.x), moved(panFrom_.y, dy, current.y)};
     update();
 }
 

@@ -85,6 +85,10 @@ class TChart : public QWidget {
     // bottom to top.
     QStringList BottomAxisLabels() const;
     QStringList LeftAxisLabels() const;
+    // Where those labels are drawn, in the same order; no two of an axis
+    // overlap.
+    std::vector<QRect> BottomAxisLabelRects() const;
+    std::vector<QRect> LeftAxisLabelRects() const;
 
     // The data changed: the chart is redrawn once, when the event loop next
     // paints. Repeated calls before that paint cost one comparison each.
@@ -104,10 +108,10 @@ class TChart : public QWidget {
 
     TLayout Layout(QSize size) const;
     std::optional<TDataRange> DataRange() const;
-    // The image of the lines for the plot area of the layout, at the device's
-    // pixel ratio; drawn afresh only when the data, the ranges or the size
+    // The image of the lines for the plot area of the layout, `deviceSize`
+    // device pixels; drawn afresh only when the data, the ranges or the size
     // changed since the last paint.
-    const QImage& LinesImage(const TLayout& layout, qreal pixelRatio);
+    const QImage& LinesImage(const TLayout& layout, QSize deviceSize);
     void Pan(QPoint to);
     void EndZoomDrag(QPoint to);
 

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <initializer_list>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "axis.h"
 #include "chart.h"
@@ -216,6 +218,88 @@ TEST(ChartSink, PointsGoToTheirSeries) {
     EXPECT_EQ(s1.Data()[0].colour, clRed);
 }
 
+// ---------------------------------------------------------------- display scale
+
+// The chart painted at a device-pixel ratio, as on a scaled screen.
+QImage RenderAt(TChart& chart, double ratio) {
+    const QSize deviceSize(static_cast<int>(std::ceil(chart.width() * ratio)),
+                           static_cast<int>(std::ceil(chart.height() * ratio)));
+    QImage image(deviceSize, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::gray);
+    chart.render(&image);
+    return image;
+}
+
+// The lowest row of the data lies on the device row right above the bottom
+// axis, at any ratio: the flat red line on the ground and the green ground
+// segment of the equal-axes points both show.
+TEST_F(Trajectoire, TheBottomOfTheDataShowsAboveTheAxisAtEveryPixelRatio) {
+    Fill(series1, {{0.0, 0.0, clRed}, {25.0, 80.0, clRed}, {50.0, 0.0, clRed}});
+    series1.AddEqualAxesPoints(50.0, 80.0);  // green from (50, 0) to (80, 0), then up
+    Fill(series2, {{0.0, 0.0, clRed}, {20.0, 0.0, clRed}});
+    for (const double ratio : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QImage image = RenderAt(chart, ratio);
+        const int plotTop = static_cast<int>(std::ceil(chart.PlotRect().top() * ratio));
+        for (const auto& [x, colour] : {std::pair{10.0, clRed}, std::pair{65.0, clGreen}}) {
+            SCOPED_TRACE(x);
+            const int column = static_cast<int>(std::lround(PixelOf(chart, x, 0.0).x() * ratio));
+            int axisRow = plotTop;  // the first black pixel below the plot's top
+            while (axisRow < image.height() && image.pixel(column, axisRow) != qRgb(0, 0, 0)) {
+                ++axisRow;
+            }
+            ASSERT_LT(axisRow, image.height());
+            EXPECT_EQ(image.pixel(column, axisRow - 1), Rgb(colour));
+            // The axis itself runs on one device row under the whole plot.
+            const int left = static_cast<int>(std::lround(chart.PlotRect().left() * ratio));
+            const int right = static_cast<int>(std::lround(chart.PlotRect().right() * ratio));
+            for (int c = left; c <= right; ++c) {
+                ASSERT_EQ(image.pixel(c, axisRow), qRgb(0, 0, 0)) << c;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- labels
+
+TEST_F(Trajectoire, TickLabelsNeverOverlapAtAnyRangeOrSize) {
+    const TRange ranges[] = {
+        {0.0, 5.5e-12}, {1e300, 1.0000001e300}, {-1e6, -999999.0},
+        {42.0, 42.0},   {-3e-9, 4e-9},          {-1e308, 1e308},
+        {0.0, 1e-300},  {-0.907, 1060.8},       {123456789.0, 123456789.5},
+    };
+    const QSize sizes[] = {{337, 337}, {120, 90}, {700, 500}, {1600, 180}, {60, 400}};
+    for (const TRange& range : ranges) {
+        series1.Clear();
+        Fill(series1, {{range.min, range.min, clRed}, {range.max, range.max, clRed}});
+        for (const QSize size : sizes) {
+            SCOPED_TRACE(testing::Message() << range.min << " to " << range.max << " at "
+                                            << size.width() << "x" << size.height());
+            chart.resize(size);
+            const auto check = [](const QStringList& labels, const std::vector<QRect>& rects) {
+                ASSERT_EQ(static_cast<std::size_t>(labels.size()), rects.size());
+                for (std::size_t i = 0; i < rects.size(); ++i) {
+                    for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                        EXPECT_FALSE(rects[i].intersects(rects[j]))
+                            << labels[static_cast<qsizetype>(i)].toStdString() << " and "
+                            << labels[static_cast<qsizetype>(j)].toStdString();
+                    }
+                }
+            };
+            check(chart.BottomAxisLabels(), chart.BottomAxisLabelRects());
+            check(chart.LeftAxisLabels(), chart.LeftAxisLabelRects());
+            RenderAt(chart, 1.5);
+        }
+    }
+    // A launch straight up: the range runs a few millionths of a micrometre
+    // and still gets more than one label.
+    series1.Clear();
+    Fill(series1, {{0.0, 0.0, clRed}, {5.5e-12, 900.0, clRed}});
+    chart.resize(337, 337);
+    EXPECT_GE(chart.BottomAxisLabels().size(), 2);
+}
+
 // ---------------------------------------------------------------- mouse
 
 class ChartMouse : public Trajectoire {
@@ -299,6 +383,76 @@ TEST_F(ChartMouse, ARightDragPansTheDataAlongWithTheMouse) {
     ExpectRange(chart.VisibleRange(), {{dx, 100.0 + dx}, {dy, 50.0 + dy}}, 1e-9);
     Drag(chart, Qt::LeftButton, from, from - QPoint(20, 20));
     EXPECT_FALSE(chart.Zoomed());
+}
+
+// About 180 drags towards one point once brought the spans below what the
+// doubles map to pixels; the zoom now stops at the last span they map.
+TEST_F(Trajectoire, DeepZoomsStopWhereTheNumbersEndAndStillPaint) {
+    struct TCase {
+        const char* name;
+        TDataRange data;
+        bool towardsCorner;  // the lower left corner, else the middle
+    };
+    const TCase cases[] = {
+        {"corner at zero", {{0.0, 100.0}, {0.0, 50.0}}, true},
+        {"middle at zero", {{-1.0, 1.0}, {-3.0, 3.0}}, false},
+        {"middle of huge values", {{1e300, 2e300}, {-2e307, -1e307}}, false},
+        {"middle near one", {{1.0, 2.0}, {1.0, 1.5}}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        chart.UndoZoom();
+        series1.Clear();
+        Fill(series1, {{c.data.x.min, c.data.y.min, clRed}, {c.data.x.max, c.data.y.max, clRed}});
+        const QRect plot = chart.PlotRect();
+        const QPoint from =
+            c.towardsCorner ? QPoint(plot.left(), plot.bottom() - 6) : plot.center() - QPoint(3, 3);
+        TDataRange last{};
+        for (int i = 0; i < 200; ++i) {
+            Drag(chart, Qt::LeftButton, from, from + QPoint(6, 6));
+            ASSERT_TRUE(chart.Zoomed());
+            last = *chart.VisibleRange();
+            for (const TRange& r : {last.x, last.y}) {
+                ASSERT_TRUE(std::isfinite(r.min) && std::isfinite(r.max)) << i;
+                ASSERT_GT(r.max, r.min) << i;
+                ASSERT_TRUE(std::isfinite(plot.width() / (r.max - r.min))) << i;
+            }
+        }
+        // Settled: one more drag narrows nothing.
+        Drag(chart, Qt::LeftButton, from, from + QPoint(6, 6));
+        const TDataRange now = *chart.VisibleRange();
+        EXPECT_NEAR(now.x.max - now.x.min, last.x.max - last.x.min,
+                    (last.x.max - last.x.min) * 1e-6);
+        EXPECT_NEAR(now.y.max - now.y.min, last.y.max - last.y.min,
+                    (last.y.max - last.y.min) * 1e-6);
+        RenderAt(chart, 1.25);
+    }
+}
+
+// Panning data near the largest double: a pan that would carry an end past
+// it is refused, and the line stays on screen.
+TEST_F(Trajectoire, PanningNearTheLargestNumbersKeepsTheAxesFinite) {
+    Fill(series1, {{1e308, 1e308, clRed}, {1.7e308, 1.7e308, clRed}});
+    const QPoint from = chart.PlotRect().center();
+    for (const QPoint move : {QPoint(-10, 10), QPoint(-200, 200), QPoint(-10, 0)}) {
+        for (int i = 0; i < 40; ++i) {
+            SCOPED_TRACE(testing::Message() << move.x() << "," << move.y() << " #" << i);
+            Drag(chart, Qt::RightButton, from, from + move);
+            const TDataRange range = *chart.VisibleRange();
+            for (const TRange& r : {range.x, range.y}) {
+                ASSERT_TRUE(std::isfinite(r.min) && std::isfinite(r.max));
+                ASSERT_TRUE(std::isfinite(r.max - r.min));
+                ASSERT_LE(r.min, 1.7e308);  // the line's upper end still in view
+            }
+            const QImage image = Render(chart);
+            bool red = false;
+            for (int y = 0; y < image.height() && !red; ++y) {
+                for (int x = 0; x < image.width() && !red; ++x)
+                    red = image.pixel(x, y) == Rgb(clRed);
+            }
+            ASSERT_TRUE(red);
+        }
+    }
 }
 
 }  // namespace
