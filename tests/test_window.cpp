@@ -627,11 +627,12 @@ TEST_F(WindowTest, LocaleChangeIsReadAgain) {
 
 TEST_F(WindowTest, ErrorOfAnyHandlerIsShownAndTheProgramGoesOn) {
     Open();
-    QPushButton extra(form.get());
-    QObject::connect(&extra, &QPushButton::clicked,
-                     [] { throw std::runtime_error("Panne (interne)"); });
-    extra.show();
-    QTest::mouseClick(&extra, Qt::LeftButton);
+    // A timer's handler: the error crosses only Qt's timer dispatch on its way
+    // to the application object. (Thrown through Qt's mouse-event handling it
+    // would be shown the same, but Qt, built without exceptions, would leave
+    // that event's copies behind.)
+    QTimer::singleShot(0, form.get(), [] { throw std::runtime_error("Panne (interne)"); });
+    for (int i = 0; i < 100 && boxes.empty(); ++i) QTest::qWait(10);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, App()->Title());
     EXPECT_EQ(boxes[0].text, "Panne (interne)");
