@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <utility>
 
 #include "application.h"
@@ -128,6 +129,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     PlaceControls();
 
     ReadDecimalSeparator();
+    ShowDefaults();
+
+    // Return and Enter on the focused button start a run, as Space does.
+    BMiseAFeu->setAutoDefault(true);
 
     connect(BMiseAFeu, &QPushButton::clicked, this, &TForm1::BMiseAFeuClick);
     connect(Bietage, &QCheckBox::toggled, this, &TForm1::BietageClick);
@@ -216,6 +221,24 @@ void TForm1::ReadDecimalSeparator() {
     Chart1->SetDecimalSeparator(separator);
 }
 
+// The fields' first texts are written with the decimal separator in force
+// now, so that an untouched window runs in every locale.
+void TForm1::ShowDefaults() {
+    const TFieldTexts texts = DefaultFieldTexts(decimalSeparator_);
+    const std::pair<QLineEdit*, const std::string&> fields[] = {
+        {TCx2, texts.cx2},      {TS2, texts.s2},
+        {TPoids2, texts.mass2}, {TAngleTir, texts.launchAngle},
+        {TPoids, texts.mass},   {TLongRampe, texts.railLength},
+        {TCx, texts.cx},        {TS, texts.s},
+        {TPas, texts.timeStep}, {TMiseAFeu2, texts.ignitionDelay2},
+    };
+    for (const auto& [field, text] : fields) field->setText(QString::fromStdString(text));
+    const std::pair<QComboBox*, const std::string&> motors[] = {{Moteur1, texts.motor1},
+                                                                {Moteur2, texts.motor2}};
+    for (const auto& [motor, text] : motors)
+        motor->setCurrentIndex(motor->findText(QString::fromStdString(text)));
+}
+
 void TForm1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange) ReadDecimalSeparator();
     QMainWindow::changeEvent(event);
@@ -239,6 +262,18 @@ TFieldTexts TForm1::FieldTexts() const {
 }
 
 void TForm1::BMiseAFeuClick() {
+    // What a run raises is reported here rather than thrown on through Qt's
+    // event handling, which would skip the clean-up of its frames.
+    try {
+        Run();
+    } catch (const std::exception& error) {
+        TApplication* app = TApplication::Instance();
+        if (!app) throw;
+        app->ReportError(error);
+    }
+}
+
+void TForm1::Run() {
     const TFlightInputs inputs = ReadFlightInputs(FieldTexts(), twoStage_, decimalSeparator_);
 
     TChartSink sink(*Series1, *Series2, *Series3);

@@ -80,7 +80,8 @@ class TForm1 : public QMainWindow {
     TLineSeries* Series3 = nullptr;
 
     // One run: the fields are read, the flight computed into the series, the
-    // equal-axes points added when Ortho is ticked, the results shown.
+    // equal-axes points added when Ortho is ticked, the results shown. An
+    // error that stops it is shown in the error box.
     void BMiseAFeuClick();
     // The two-stage flag follows Bietage; the four stage-2 fields with it.
     void BietageClick();
@@ -103,6 +104,9 @@ class TForm1 : public QMainWindow {
   private:
     TFieldTexts FieldTexts() const;
     void ReadDecimalSeparator();
+    void ShowDefaults();
+    // The run BMiseAFeuClick starts; raises what stops it.
+    void Run();
     void PlaceControls();
     static void FitToText(QLabel* label);
     // The five rows of the results panel: caption, result text.

@@ -2,9 +2,12 @@
 
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QTextBoundaryFinder>
 #include <QWidget>
+#include <algorithm>
 #include <cfenv>
 #include <string>
 #include <utility>
@@ -38,9 +41,30 @@ QString SystemDecimalSeparator() {
     return QLocale::system().decimalPoint();
 }
 
+QString BoxText(const QString& text) {
+    if (text.size() <= kBoxTextLimit) return text;
+    // The cuts fall between characters as a reader sees them: neither half
+    // of a surrogate pair nor an accent apart from its letter.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    characters.setPosition(kBoxTextKept);
+    if (!characters.isAtBoundary()) characters.toPreviousBoundary();
+    const qsizetype headEnd = std::max<qsizetype>(characters.position(), 0);
+    characters.setPosition(text.size() - kBoxTextKept);
+    if (!characters.isAtBoundary()) characters.toNextBoundary();
+    const qsizetype tailStart =
+        characters.position() < 0 ? text.size() : qsizetype(characters.position());
+    return text.left(headEnd) + u'…' + text.mid(tailStart);
+}
+
+bool LoadQtTranslation(QTranslator& translator, const QLocale& locale, const QString& directory) {
+    return translator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), directory);
+}
+
 void ExecErrorBox(const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok,
+    QMessageBox box(QMessageBox::Critical, caption, QString(), QMessageBox::Ok,
                     QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
     box.setWindowModality(Qt::ApplicationModal);
     box.show();
     box.raise();
@@ -56,6 +80,10 @@ TApplication::TApplication(int& argc, char** argv)
     setApplicationName(title_);
     setDesktopFileName(QStringLiteral("volute"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/volute.png")));
+    // Without a file for the user's language Qt keeps its English texts.
+    if (LoadQtTranslation(qtTranslator_, QLocale::system(),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&qtTranslator_);
 }
 
 TApplication* TApplication::Instance() {
@@ -69,7 +97,14 @@ void TApplication::SetErrorBoxPresenter(TErrorBoxPresenter presenter) {
 void TApplication::ShowError(const std::exception& error) {
     const auto* exception = dynamic_cast<const Exception*>(&error);
     const std::string message = exception ? exception->Message() : std::string(error.what());
-    presenter_(title_, QString::fromStdString(ErrorBoxText(message)));
+    presenter_(title_, BoxText(QString::fromStdString(ErrorBoxText(message))));
+}
+
+void TApplication::ReportError(const std::exception& error) {
+    // The flags of the failed operation are cleared before anything else is
+    // computed, and rounding is set back to nearest.
+    if (dynamic_cast<const EMathError*>(&error)) SetFloatingPointDefaults();
+    ShowError(error);
 }
 
 void TApplication::ShowMathError(std::string_view function, std::string_view kind) {
@@ -80,13 +115,8 @@ void TApplication::ShowMathError(std::string_view function, std::string_view kin
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const EMathError& error) {
-        // The flags of the failed operation are cleared before anything else
-        // is computed, and rounding is set back to nearest.
-        SetFloatingPointDefaults();
-        ShowError(error);
     } catch (const std::exception& error) {
-        ShowError(error);
+        ReportError(error);
     }
     return false;
 }

@@ -3,7 +3,9 @@
 // settings, and the error box that shows every error a handler ends with.
 
 #include <QApplication>
+#include <QLocale>
 #include <QString>
+#include <QTranslator>
 #include <exception>
 #include <functional>
 #include <string_view>
@@ -20,6 +22,19 @@ void SetFloatingPointDefaults();
 // The decimal separator of the user's locale as the environment states it
 // now: LC_ALL, else LC_NUMERIC, else LANG, as QLocale::system() reads them.
 QString SystemDecimalSeparator();
+
+// The text an error box shows for `text`: the whole of it up to kBoxTextLimit
+// characters; past that its first and last kBoxTextKept characters with "…"
+// between, never inside a character. A long message is long by the text it
+// quotes: its start and its end, the full stop included, stay.
+constexpr qsizetype kBoxTextLimit = 400;
+constexpr qsizetype kBoxTextKept = 200;
+QString BoxText(const QString& text);
+
+// Loads Qt's own texts (context menus, button captions) for `locale` from
+// `directory` into `translator`. False, and the translator left empty, when
+// there is no file for that language.
+bool LoadQtTranslation(QTranslator& translator, const QLocale& locale, const QString& directory);
 
 class TApplication : public QApplication {
     Q_OBJECT
@@ -38,6 +53,11 @@ class TApplication : public QApplication {
     // title, the message with its full stop.
     void ShowError(const std::exception& error);
 
+    // What becomes of an error a handler ends with: after an arithmetic fault
+    // the floating-point state is set back to its defaults, then the error
+    // box is shown.
+    void ReportError(const std::exception& error);
+
     // The box of a mathematical function given an argument outside its
     // domain: captioned with the program file's name, "sqrt: DOMAIN error".
     void ShowMathError(std::string_view function, std::string_view kind);
@@ -54,7 +74,10 @@ class TApplication : public QApplication {
   private:
     QString title_;
     TErrorBoxPresenter presenter_;
+    // Qt's own texts in the user's language; the program's stay French.
+    QTranslator qtTranslator_;
 };
 
-// The message box presenter the program uses: a modal QMessageBox.
+// The message box presenter the program uses: a modal QMessageBox that shows
+// its text as it is, never as markup.
 void ExecErrorBox(const QString& caption, const QString& text);

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         // An error while the window is built ends the program once it has
         // been shown.
-        app.ShowError(error);
+        app.ReportError(error);
     }
     return 0;
 }

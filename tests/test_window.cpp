@@ -13,16 +13,21 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <cfenv>
 #include <cstdio>
 #include <memory>
@@ -223,11 +228,22 @@ TEST_F(WindowTest, DefaultTwoStageRunShowsBothStages) {
 }
 
 TEST_F(WindowTest, KeyboardOnTheButtonRunsToo) {
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        Open();
+        form->BMiseAFeu->setFocus();
+        QTest::keyClick(form->BMiseAFeu, key,
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Results(), kDefaultResults);
+        EXPECT_EQ(form->Series3->Count(), 3094);
+    }
+    // Return in a field does not start a run.
     Open();
-    form->BMiseAFeu->setFocus();
-    QTest::keyClick(form->BMiseAFeu, Qt::Key_Space);
+    form->TPoids->setFocus();
+    QTest::keyClick(form->TPoids, Qt::Key_Return);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Results(), kDefaultResults);
+    EXPECT_EQ(form->Series3->Count(), 0);
 }
 
 TEST_F(WindowTest, TwoStageSwitchEnablesExactlyTheFourStage2Fields) {
@@ -324,6 +340,78 @@ TEST_F(WindowTest, EmptyFieldIsQuotedAsEmpty) {
     Fire();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "'' n'est pas une valeur en virgule flottante correcte.");
+}
+
+// The box quotes what was typed as it is: markup is text like any other.
+TEST_F(WindowTest, MarkupInAFieldIsQuotedLiterally) {
+    Open();
+    const QString typed[] = {"<b>12</b>", "a<br>b", "&amp; &lt;", "<i>x"};
+    for (const QString& text : typed) {
+        boxes.clear();
+        form->TPoids->setText(text);
+        Fire();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text,
+                  "'" + text + "' n'est pas une valeur en virgule flottante correcte.");
+    }
+}
+
+// A field holds up to 32,767 characters; the box quotes the start and the end
+// of a long text, and keeps what the message says after it.
+TEST_F(WindowTest, LongTextIsQuotedByItsStartAndEnd) {
+    Open();
+    const QString digits = QString(16383, u'1') + QString(16383, u'2');
+    form->TAngleTir->setText(digits);
+    ASSERT_EQ(form->TAngleTir->text(), digits);
+    Fire();
+    ASSERT_EQ(boxes.size(), 1u);
+    const QString& shown = boxes[0].text;
+    EXPECT_EQ(shown.size(), 2 * kBoxTextKept + 1);
+    const QString end = "' n'est pas une valeur en virgule flottante correcte.";
+    EXPECT_EQ(shown, "'" + QString(kBoxTextKept - 1, u'1') + u'…' +
+                         QString(kBoxTextKept - end.size(), u'2') + end);
+
+    boxes.clear();
+    form->TAngleTir->setText("85");
+    form->Moteur1->setEditText(QString(32766, u'k'));
+    Fire();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.size(), 2 * kBoxTextKept + 1);
+    EXPECT_TRUE(boxes[0].text.startsWith("'kkk")) << boxes[0].text.left(20).toStdString();
+    EXPECT_TRUE(
+        boxes[0].text.endsWith("k' n'est pas un moteur connu (Moteur 1) : choisissez "
+                               "Chamois, Koudou ou Wapiti."))
+        << boxes[0].text.right(100).toStdString();
+}
+
+TEST(BoxText, CutsOnlyLongTextsAndNeverInsideACharacter) {
+    const QString limit(kBoxTextLimit, u'x');
+    EXPECT_EQ(BoxText(limit), limit);
+    EXPECT_EQ(BoxText(""), "");
+    const QString over = QString(kBoxTextLimit - 200, u'a') + QString(201, u'b');
+    EXPECT_EQ(BoxText(over), QString(kBoxTextKept, u'a') + u'…' + QString(kBoxTextKept, u'b'));
+
+    // Characters outside the basic plane (two UTF-16 units), and letters with
+    // a combining accent, cut at every offset.
+    const QString units[] = {QString::fromUtf8("😀"), QString::fromUtf8("e\u0301"),
+                             QString::fromUtf8("a😀")};
+    for (const QString& unit : units) {
+        for (int shift = 0; shift < 3; ++shift) {
+            const QString text =
+                QString(shift, u'-') + unit.repeated(kBoxTextLimit) + QString(shift, u'-');
+            const QString cut = BoxText(text);
+            SCOPED_TRACE(unit.toStdString() + " shifted by " + std::to_string(shift));
+            EXPECT_LE(cut.size(), 2 * kBoxTextKept + 1);
+            EXPECT_GE(cut.size(), 2 * kBoxTextKept + 1 - 2 * (unit.size() - 1));
+            const qsizetype dot = cut.indexOf(u'…');
+            ASSERT_NE(dot, -1);
+            EXPECT_TRUE(text.startsWith(cut.left(dot)));
+            EXPECT_TRUE(text.endsWith(cut.mid(dot + 1)));
+            EXPECT_FALSE(cut[dot + 1].isLowSurrogate());
+            EXPECT_FALSE(cut[dot - 1].isHighSurrogate());
+            EXPECT_NE(cut[dot + 1].category(), QChar::Mark_NonSpacing);
+        }
+    }
 }
 
 // A fault during the flight: the texts typed into the fields, the same
@@ -464,27 +552,52 @@ TEST_F(WindowTest, OrthoAddsTheTwoEqualAxesPoints) {
     EXPECT_EQ(form->Series1->Count(), 3094);
 }
 
-TEST_F(WindowTest, PointLocaleRefusesTheCommaOfTheDefaults) {
-    const TEnvGuard locale("LC_ALL", "C.UTF-8");
-    Open();
-    EXPECT_EQ(form->DecimalSeparator(), ".");
-    Fire();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "'0,4' n'est pas une valeur en virgule flottante correcte.");
+// Started in a locale that writes decimals with a point, the window writes its
+// defaults with one: the untouched window gives the default flight. The
+// number rule is unchanged: a comma is refused, and the disabled stage-2
+// fields are read first.
+TEST_F(WindowTest, PointLocaleWritesItsDefaultsWithPoints) {
+    const std::vector<std::pair<const char*, const char*>> environments[] = {
+        {{"LC_ALL", "C.UTF-8"}},
+        {{"LC_ALL", ""}, {"LC_NUMERIC", ""}, {"LANG", "en_US.UTF-8"}},
+    };
+    for (const auto& environment : environments) {
+        std::vector<std::unique_ptr<TEnvGuard>> guards;
+        for (const auto& [name, value] : environment)
+            guards.push_back(std::make_unique<TEnvGuard>(name, value));
+        SCOPED_TRACE(environment.back().second);
+        boxes.clear();
+        Open();
+        EXPECT_EQ(form->DecimalSeparator(), ".");
+        const std::vector<std::pair<QLineEdit*, QString>> edits = {
+            {form->TLongRampe, "6"}, {form->TAngleTir, "85"}, {form->TPoids, "9.58"},
+            {form->TCx, "1"},        {form->TPas, "0.01"},    {form->TS, "0.0115"},
+            {form->TPoids2, "0.48"}, {form->TCx2, "0.4"},     {form->TS2, "0.002"},
+            {form->TMiseAFeu2, "0"},
+        };
+        for (const auto& [edit, text] : edits)
+            EXPECT_EQ(edit->text(), text) << edit->objectName().toStdString();
+        EXPECT_EQ(form->Moteur1->currentText(), "Chamois");
+        EXPECT_EQ(form->Moteur2->currentText(), "Wapiti");
 
-    // Written with points, the fields give the default flight, shown with
-    // points.
-    const TFieldTexts defaults = DefaultFieldTexts(".");
-    form->TCx2->setText(QString::fromStdString(defaults.cx2));
-    form->TS2->setText(QString::fromStdString(defaults.s2));
-    form->TPoids2->setText(QString::fromStdString(defaults.mass2));
-    form->TPoids->setText(QString::fromStdString(defaults.mass));
-    form->TS->setText(QString::fromStdString(defaults.s));
-    form->TPas->setText(QString::fromStdString(defaults.timeStep));
-    Fire();
-    EXPECT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(Results(),
-              (std::vector<QString>{"101.8 km/h", "1061 m", "308.3 m", "666.4 km/h", "14.07 s"}));
+        Fire();
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(Results(), (std::vector<QString>{"101.8 km/h", "1061 m", "308.3 m", "666.4 km/h",
+                                                   "14.07 s"}));
+        Tick(form->Bietage);
+        Fire();
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(Results()[1], "1008 m / 1190 m");
+        Tick(form->Bietage);
+
+        // A comma is refused here, in a disabled stage-2 field too, which is
+        // read before the others.
+        form->TPoids->setText("9,58");
+        form->TCx2->setText("0,4");
+        Fire();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "'0,4' n'est pas une valeur en virgule flottante correcte.");
+    }
 }
 
 TEST_F(WindowTest, LocaleChangeIsReadAgain) {
@@ -514,11 +627,12 @@ TEST_F(WindowTest, LocaleChangeIsReadAgain) {
 
 TEST_F(WindowTest, ErrorOfAnyHandlerIsShownAndTheProgramGoesOn) {
     Open();
-    QPushButton extra(form.get());
-    QObject::connect(&extra, &QPushButton::clicked,
-                     [] { throw std::runtime_error("Panne (interne)"); });
-    extra.show();
-    QTest::mouseClick(&extra, Qt::LeftButton);
+    // A timer's handler: the error crosses only Qt's timer dispatch on its way
+    // to the application object. (Thrown through Qt's mouse-event handling it
+    // would be shown the same, but Qt, built without exceptions, would leave
+    // that event's copies behind.)
+    QTimer::singleShot(0, form.get(), [] { throw std::runtime_error("Panne (interne)"); });
+    for (int i = 0; i < 100 && boxes.empty(); ++i) QTest::qWait(10);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, App()->Title());
     EXPECT_EQ(boxes[0].text, "Panne (interne)");
@@ -650,14 +764,17 @@ TEST_F(WindowTest, AssistiveTechnologiesReadCaptionsAndNames) {
 }
 
 // The box the program shows, closed by a timer in place of a person.
-TEST(ErrorBox, IsAStopBoxWithOneOkButton) {
-    struct TSeen {
-        QString caption, text;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        int buttons = 0;
-        bool modal = false;
-    } seen;
+struct TSeenBox {
     bool found = false;
+    QString caption, text, labelText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    bool modal = false;
+    Qt::TextFormat format = Qt::AutoText;
+    Qt::TextFormat labelFormat = Qt::AutoText;
+};
+TSeenBox ShowAndClose(const QString& caption, const QString& text) {
+    TSeenBox seen;
     int tries = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -669,19 +786,83 @@ TEST(ErrorBox, IsAStopBoxWithOneOkButton) {
                 if (auto* other = qobject_cast<QMessageBox*>(w)) other->done(0);
             return;
         }
-        found = true;
-        seen = {box->windowTitle(), box->text(), box->icon(), int(box->buttons().size()),
-                box->isModal()};
+        seen.found = true;
+        seen.caption = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.buttons = int(box->buttons().size());
+        seen.modal = box->isModal();
+        seen.format = box->textFormat();
+        // The label that draws the message.
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            seen.labelText = label->text();
+            seen.labelFormat = label->textFormat();
+        }
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
     timer.start(10);
-    ExecErrorBox("Volute", "'x' n'est pas une valeur en virgule flottante correcte.");
-    ASSERT_TRUE(found);
+    ExecErrorBox(caption, text);
+    return seen;
+}
+
+TEST(ErrorBox, IsAStopBoxWithOneOkButton) {
+    const TSeenBox seen =
+        ShowAndClose("Volute", "'x' n'est pas une valeur en virgule flottante correcte.");
+    ASSERT_TRUE(seen.found);
     EXPECT_EQ(seen.caption, "Volute");
     EXPECT_EQ(seen.text, "'x' n'est pas une valeur en virgule flottante correcte.");
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_EQ(seen.buttons, 1);
     EXPECT_TRUE(seen.modal);
+}
+
+TEST(ErrorBox, ShowsMarkupAsPlainText) {
+    const QString text =
+        "'<b>12</b> a<br>b &amp;' n'est pas une valeur en virgule flottante "
+        "correcte.";
+    const TSeenBox seen = ShowAndClose("Volute", text);
+    ASSERT_TRUE(seen.found);
+    EXPECT_EQ(seen.format, Qt::PlainText);
+    EXPECT_EQ(seen.labelFormat, Qt::PlainText);
+    EXPECT_EQ(seen.text, text);
+    EXPECT_EQ(seen.labelText, text);
+}
+
+// Qt's own texts come in the user's language (French here); the program's
+// stay French whatever the language.
+TEST(QtTexts, FollowTheUserLanguage) {
+    const auto menuTexts = [](QLineEdit& field) {
+        QStringList texts;
+        const std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+        for (const QAction* action : menu->actions()) texts << action->text().section(u'\t', 0, 0);
+        return texts;
+    };
+    {
+        QLineEdit field;
+        EXPECT_TRUE(menuTexts(field).contains("Tout sélectionner"))
+            << menuTexts(field).join("|").toStdString();
+    }
+
+    QTranslator german;
+    ASSERT_TRUE(LoadQtTranslation(german, QLocale(QLocale::German, QLocale::Germany),
+                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&german);
+    {
+        TForm1 form;
+        EXPECT_TRUE(menuTexts(*form.TPoids).contains("Alles auswählen"))
+            << menuTexts(*form.TPoids).join("|").toStdString();
+        EXPECT_EQ(form.Label13->text(), "Vitesse en sortie de rampe :");
+        EXPECT_EQ(form.BMiseAFeu->text(), "Mise à feu !");
+        EXPECT_EQ(form.Bietage->text(), "Fusée bi-étage");
+    }
+    QCoreApplication::removeTranslator(&german);
+
+    // A language without a file leaves Qt's English texts, and nothing else.
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    QTranslator none;
+    EXPECT_FALSE(LoadQtTranslation(none, QLocale(QLocale::French, QLocale::France), empty.path()));
+    EXPECT_TRUE(none.isEmpty());
 }
 
 TEST(ApplicationTitle, TakesTheFileNameUpToItsFirstDot) {
@@ -724,8 +905,10 @@ int SaveScreenshots(const QString& directory) {
         // A refused field, its box shown beside the window.
         std::unique_ptr<QMessageBox> box;
         App()->SetErrorBoxPresenter([&box](const QString& caption, const QString& text) {
-            box = std::make_unique<QMessageBox>(QMessageBox::Critical, caption, text,
+            box = std::make_unique<QMessageBox>(QMessageBox::Critical, caption, QString(),
                                                 QMessageBox::Ok);
+            box->setTextFormat(Qt::PlainText);
+            box->setText(text);
             box->show();
         });
         TForm1 form;
