@@ -2,8 +2,15 @@
 
 #include <algorithm>
 
+namespace {
+
+bool XBefore(const TSeriesPoint& a, const TSeriesPoint& b) {
+    return a.x < b.x;
+}
+
+}  // namespace
+
 void TSeriesData::Insert(const TSeriesPoint& p) {
-    const double x = p.x;
     if (Empty()) {
         yMin_ = yMax_ = p.y;
         store_.push_back(p);
@@ -11,21 +18,24 @@ void TSeriesData::Insert(const TSeriesPoint& p) {
     }
     yMin_ = std::min(yMin_, p.y);
     yMax_ = std::max(yMax_, p.y);
-    // Going back from the end while the stored x is above the new one ends
-    // just after the last point whose x is not above it: the upper bound.
-    const auto first = store_.begin() + static_cast<std::ptrdiff_t>(head_);
-    const auto at = std::upper_bound(first, store_.end(), x,
-                                     [](double v, const TSeriesPoint& q) { return v < q.x; });
-    if (at == first) {
+    // Below every x so far: first place. With points waiting, their x are
+    // not known to be above it, so it waits with them.
+    if (pending_ == 0 && p.x < store_[head_].x) {
         Prepend(p);
-    } else if (head_ > 0 && at - first < store_.end() - at) {
-        // Fewer points before the place than after it: shift those left.
-        std::move(first, at, first - 1);
-        --head_;
-        *(at - 1) = p;
-    } else {
-        store_.insert(at, p);
+        return;
     }
+    store_.push_back(p);
+    ++pending_;
+}
+
+void TSeriesData::Settle() const {
+    const auto first = store_.begin() + static_cast<std::ptrdiff_t>(head_);
+    const auto middle = store_.end() - static_cast<std::ptrdiff_t>(pending_);
+    std::stable_sort(middle, store_.end(), XBefore);
+    // A stable merge takes the ordered points first among equal x: they
+    // arrived before every waiting point.
+    std::inplace_merge(first, middle, store_.end(), XBefore);
+    pending_ = 0;
 }
 
 void TSeriesData::Prepend(const TSeriesPoint& p) {
@@ -55,10 +65,12 @@ void TSeriesData::Prepend(const TSeriesPoint& p) {
 void TSeriesData::Clear() {
     store_.clear();
     head_ = 0;
+    pending_ = 0;
 }
 
 std::optional<TDataRange> TSeriesData::DataRange() const {
     if (Empty()) return std::nullopt;
+    if (pending_ != 0) Settle();
     return TDataRange{{store_[head_].x, store_.back().x}, {yMin_, yMax_}};
 }
 
