@@ -18,24 +18,24 @@ void TSeriesData::Insert(const TSeriesPoint& p) {
     }
     yMin_ = std::min(yMin_, p.y);
     yMax_ = std::max(yMax_, p.y);
-    // Below every x so far: first place. With points waiting, their x are
-    // not known to be above it, so it waits with them.
-    if (pending_ == 0 && p.x < store_[head_].x) {
+    // Below every x so far: first place. While points wait, their x are not
+    // known to be above it, so it waits with them.
+    if (waiting_.empty() && p.x < store_[head_].x) {
         Prepend(p);
         return;
     }
-    store_.push_back(p);
-    ++pending_;
+    waiting_.push_back(p);
 }
 
 void TSeriesData::Settle() const {
-    const auto first = store_.begin() + static_cast<std::ptrdiff_t>(head_);
-    const auto middle = store_.end() - static_cast<std::ptrdiff_t>(pending_);
-    std::stable_sort(middle, store_.end(), XBefore);
-    // A stable merge takes the ordered points first among equal x: they
-    // arrived before every waiting point.
-    std::inplace_merge(first, middle, store_.end(), XBefore);
-    pending_ = 0;
+    std::stable_sort(waiting_.begin(), waiting_.end(), XBefore);
+    const std::size_t inPlace = store_.size();
+    store_.insert(store_.end(), waiting_.begin(), waiting_.end());
+    waiting_.clear();
+    // A stable merge takes the points in place first among equal x.
+    std::inplace_merge(store_.begin() + static_cast<std::ptrdiff_t>(head_),
+                       store_.begin() + static_cast<std::ptrdiff_t>(inPlace), store_.end(),
+                       XBefore);
 }
 
 void TSeriesData::Prepend(const TSeriesPoint& p) {
@@ -64,13 +64,13 @@ void TSeriesData::Prepend(const TSeriesPoint& p) {
 
 void TSeriesData::Clear() {
     store_.clear();
+    waiting_.clear();
     head_ = 0;
-    pending_ = 0;
 }
 
 std::optional<TDataRange> TSeriesData::DataRange() const {
     if (Empty()) return std::nullopt;
-    if (pending_ != 0) Settle();
+    if (!waiting_.empty()) Settle();
     return TDataRange{{store_[head_].x, store_.back().x}, {yMin_, yMax_}};
 }
 

@@ -34,14 +34,15 @@ class TSeriesData {
   public:
     // Puts the point at its place in x order: after every point whose x is
     // not above its own, so equal x keep their arrival order. A point whose x
-    // is not below the last is appended (the normal case, O(1)); one below
-    // every x goes first (O(1) amortised, as when x falls with every step).
-    // Any other point waits in a tail that the first read sorts stably and
-    // merges in, so x going back and forth costs O(n log n) in all, not a
-    // move of every later point per insertion.
+    // is not below the last stored x is appended (the normal case, O(1)); one
+    // below every x goes first (O(1) amortised, as when x falls with every
+    // step). Any other point waits aside until the next read sorts the
+    // waiting points stably and merges them in, so x going back and forth
+    // costs O(n log n) in all rather than a move of every later point for
+    // each insertion.
     void AddPoint(double x, double y, TPlotColour colour) {
         // The normal case, inline: the flight moves forward, time always does.
-        if (pending_ == 0 && !Empty() && !(x < store_.back().x)) {
+        if (store_.size() > head_ && !(x < store_.back().x)) {
             yMin_ = y < yMin_ ? y : yMin_;
             yMax_ = y > yMax_ ? y : yMax_;
             store_.push_back({x, y, colour});
@@ -51,14 +52,14 @@ class TSeriesData {
     }
     void Clear();
 
-    std::size_t Count() const { return store_.size() - head_; }
+    std::size_t Count() const { return store_.size() - head_ + waiting_.size(); }
     bool Empty() const { return Count() == 0; }
     const TSeriesPoint& operator[](std::size_t i) const {
-        if (pending_ != 0) Settle();
+        if (!waiting_.empty()) Settle();
         return store_[head_ + i];
     }
     std::span<const TSeriesPoint> Points() const {
-        if (pending_ != 0) Settle();
+        if (!waiting_.empty()) Settle();
         return {store_.data() + head_, Count()};
     }
 
@@ -68,17 +69,18 @@ class TSeriesData {
   private:
     void Insert(const TSeriesPoint& p);
     void Prepend(const TSeriesPoint& p);
-    // Sorts the waiting tail by x, keeping arrival order among equal x, and
-    // merges it after the ordered points of equal x.
+    // Puts the waiting points at their places.
     void Settle() const;
 
-    // Points live in store_[head_, size()); the room before head_ makes
-    // insertion in first place O(1) too. The last pending_ of them arrived
-    // out of order and are not yet at their place; the points before them
-    // are in x order.
+    // The points in place live in store_[head_, size()), in x order; the
+    // room before head_ makes insertion in first place O(1) too. The points
+    // that arrived below the last x stored and not below the first wait in
+    // waiting_, in arrival order. A point appended to store_ is not below
+    // any waiting x, and a point waits only once store_ holds points, so
+    // among equal x every point in place arrived before every waiting one.
     mutable std::vector<TSeriesPoint> store_;
+    mutable std::vector<TSeriesPoint> waiting_;
     std::size_t head_ = 0;
-    mutable std::size_t pending_ = 0;
     double yMin_ = 0.0, yMax_ = 0.0;
 };
 
