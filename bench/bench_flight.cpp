@@ -8,22 +8,28 @@
 
 namespace {
 
-void RunDefaultFlight(benchmark::State& state, bool twoStage, double timeStep) {
-    TFlightInputs in;
-    in.twoStage = twoStage;
-    in.timeStep = timeStep;
+void RunStoredFlight(benchmark::State& state, const TFlightInputs& in) {
     TSeriesStore store;    // kept across runs: a run clears it, as the window's charts
     RunFlight(in, store);  // the first run pays for the memory the store then keeps
     std::size_t steps = 0;
     for (auto _ : state) {
         const TFlightResults r = RunFlight(in, store);
         benchmark::DoNotOptimize(r);
+        // The charts read the stage-1 path once the run is over.
+        benchmark::DoNotOptimize(store.Series(siSeries1).Points().data());
         steps += store.Series(siSeries3).Count();  // one Series3 point per step
     }
     state.counters["ns_per_step"] =
         benchmark::Counter(static_cast<double>(steps) * 1e-9,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["steps"] = static_cast<double>(store.Series(siSeries3).Count());
+}
+
+void RunDefaultFlight(benchmark::State& state, bool twoStage, double timeStep) {
+    TFlightInputs in;
+    in.twoStage = twoStage;
+    in.timeStep = timeStep;
+    RunStoredFlight(state, in);
 }
 
 void BM_SingleStage(benchmark::State& state) {
@@ -37,8 +43,25 @@ void BM_SingleStageFineStep(benchmark::State& state) {
     RunDefaultFlight(state, false, 0.00001);
 }
 
+// x goes forth then back: the rocket climbs a rail it never leaves, then
+// slides back down it. About 303,000 steps; half the stage-1 points arrive
+// below x already stored.
+void BM_BackAndForth(benchmark::State& state) {
+    TFlightInputs in;
+    in.railLength = 1e9;
+    in.cx = 0;
+    in.timeStep = 0.00015625;
+    RunStoredFlight(state, in);
+}
+// A forward flight of about as many steps, for comparison.
+void BM_ForwardSameSteps(benchmark::State& state) {
+    RunDefaultFlight(state, false, 0.0001021);
+}
+
 }  // namespace
 
 BENCHMARK(BM_SingleStage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoStage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SingleStageFineStep)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BackAndForth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForwardSameSteps)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,14 @@
 // volute-sim: the flight of the window, computed from a shell.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QLocale>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -83,19 +89,61 @@ void WritePoints(std::ostream& out, const TSeriesStore& store) {
                 << ColourName(p.colour) << '\n';
 }
 
-// Writes the points to FILE, or to standard output for "-"; false when the
-// file cannot be written.
-bool SavePoints(const std::string& path, const TSeriesStore& store) {
-    if (path == "-") {
-        WritePoints(std::cout, store);
-        std::cout.flush();
-        return static_cast<bool>(std::cout);
+// Standard output was closed when the program started: nothing written to
+// it arrives anywhere.
+bool stdoutClosed = false;
+
+// A closed standard stream gets /dev/null in its place, so that no file the
+// program opens takes its number and receives what is meant for it.
+void HoldClosedStandardStreams() {
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == STDOUT_FILENO) stdoutClosed = true;
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null != -1 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    WritePoints(file, store);
-    file.close();
-    return static_cast<bool>(file);
+}
+
+// Flushes standard output; false when something written to it was lost.
+bool StdoutWritten() {
+    std::cout.flush();
+    return std::cout && !stdoutClosed;
+}
+
+// Writes the points to PATH through a temporary file in the same folder,
+// renamed into place once complete: a failed write leaves no half file and
+// an existing file as it was. False when the file cannot be written.
+bool SavePointsFile(const std::string& path, const TSeriesStore& store) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(name.data());
+    if (fd == -1) return false;
+    // The permissions a new file would get, or those of the file replaced.
+    struct stat existing;
+    mode_t mode;
+    if (::stat(path.c_str(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    const bool modeSet = ::fchmod(fd, mode) == 0;
+    ::close(fd);
+    bool written = false;
+    if (modeSet) {
+        std::ofstream file(name, std::ios::binary | std::ios::trunc);
+        WritePoints(file, store);
+        file.close();
+        written = static_cast<bool>(file) && std::rename(name.c_str(), path.c_str()) == 0;
+    }
+    if (!written) std::remove(name.c_str());
+    return written;
 }
 
 void PrintJson(const TFlightResults& r, const TResultTexts& t, const TSeriesStore& store) {
@@ -127,6 +175,9 @@ void PrintJson(const TFlightResults& r, const TResultTexts& t, const TSeriesStor
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldClosedStandardStreams();
+    const char* const kStdoutFailure =
+        "Impossible d'écrire les résultats sur la sortie standard.\n";
     const std::vector<std::string> args(argv + 1, argv + argc);
     TSimOptions options;
     try {
@@ -136,13 +187,14 @@ int main(int argc, char** argv) {
         std::cerr << "volute-sim : " << e.message << "\n\n" << kSimUsage;
         return 2;
     }
-    if (options.help) {
-        std::cout << kSimUsage;
-        return 0;
-    }
-    if (options.version) {
-        std::cout << "volute-sim " << VOLUTE_VERSION << '\n';
-        return 0;
+    if (options.help || options.version) {
+        if (options.help)
+            std::cout << kSimUsage;
+        else
+            std::cout << "volute-sim " << VOLUTE_VERSION << '\n';
+        if (StdoutWritten()) return 0;
+        std::cerr << kStdoutFailure;
+        return 1;
     }
 
     TRecordingSink sink;
@@ -164,9 +216,17 @@ int main(int argc, char** argv) {
     }
 
     // After a fault the points emitted before it are kept, as the charts keep them.
-    if (options.pointsPath && sink.cleared && !SavePoints(*options.pointsPath, sink.store)) {
-        std::cerr << "Impossible d'écrire les points dans '" << *options.pointsPath << "'.\n";
-        return 1;
+    if (options.pointsPath && sink.cleared) {
+        if (*options.pointsPath == "-") {
+            WritePoints(std::cout, sink.store);
+            if (!StdoutWritten()) {
+                std::cerr << "Impossible d'écrire les points sur la sortie standard.\n";
+                return 1;
+            }
+        } else if (!SavePointsFile(*options.pointsPath, sink.store)) {
+            std::cerr << "Impossible d'écrire les points dans '" << *options.pointsPath << "'.\n";
+            return 1;
+        }
     }
     if (status != 0) return status;
 
@@ -179,6 +239,10 @@ int main(int argc, char** argv) {
                   << "Portée Balistique : " << texts.portee << '\n'
                   << "Vitesse maximale atteinte : " << texts.vMax << '\n'
                   << "Culmination : " << texts.culmination << '\n';
+    }
+    if (!StdoutWritten()) {
+        std::cerr << kStdoutFailure;
+        return 1;
     }
     return 0;
 }

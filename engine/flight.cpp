@@ -30,14 +30,53 @@ bool FaultPending() {
     return std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0;
 }
 
-// A non-finite value has appeared: the flags tell which fault made it. An
-// overflow or a division by zero comes before the invalid operations its
-// infinity leads to; a NaN with no flag raised comes from a domain error of
-// a mathematical function and fails at its first comparison.
+// Maps the raised flags to the error of the fault that made them. When the
+// flags of several operations have piled up, an overflow or a division by
+// zero comes before the invalid operations its infinity leads to; a NaN with
+// no flag raised comes from a domain error of a mathematical function and
+// fails at its first comparison.
 [[noreturn]] void RaiseFault() {
     if (std::fetestexcept(FE_DIVBYZERO)) throw EZeroDivide();
     if (std::fetestexcept(FE_OVERFLOW)) throw EOverflow();
     throw EInvalidOp();
+}
+
+// Thrown by a step that finds a fault; the run then replays that step with a
+// check after every operation to tell which fault came first.
+struct TStepFault {};
+
+// A step can run in two modes. Unchecked, the fast one, it looks at a few
+// values for a fault where one must show; checked, it tests the flags after
+// every operation, in the order the formulas give them, and raises the
+// error of the first operation that faults.
+template <bool kChecked>
+[[gnu::always_inline]] inline void CheckFlags() {
+    if constexpr (kChecked) {
+        if (FaultPending()) RaiseFault();
+    }
+}
+
+// The value of one operation, checked.
+template <bool kChecked>
+[[gnu::always_inline]] inline double Ck(double v) {
+    CheckFlags<kChecked>();
+    return v;
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void FaultFound() {
+    throw TStepFault{};
+}
+
+// A time in single precision for a thrust look-up. A time beyond the
+// single-precision range overflows here, although the thrust it gives is
+// finite.
+template <bool kChecked>
+[[gnu::always_inline]] inline float SingleTime(double t) {
+    const float single = static_cast<float>(t);
+    CheckFlags<kChecked>();
+    if (std::fabs(single) > std::numeric_limits<float>::max()) [[unlikely]]
+        FaultFound();
+    return single;
 }
 
 // Sine, cosine, square root and arc cosine with the domain errors reported
@@ -118,9 +157,11 @@ bool Moving(TFlightPhase phase) {
 
 // Moves one stage through one step. The forces use the angle and the drag
 // left by the previous step; the density, drag and angle computed at the end
-// serve the next one.
-inline void MoveStage(TStageState& st, const TStageConfig& cfg, TRunValues& run,
-                      const TMathFunctions& math) {
+// serve the next one. Each formula is written one operation a line, in its
+// order, for the checked mode; the values are those of the formulas.
+template <bool kChecked>
+[[gnu::always_inline]] inline void MoveStage(TStageState& st, const TStageConfig& cfg,
+                                             TRunValues& run, const TMathFunctions& math) {
     const double g = kGravity;
     const double dt = run.timeStep;
     const double t = run.t;
@@ -129,17 +170,17 @@ inline void MoveStage(TStageState& st, const TStageConfig& cfg, TRunValues& run,
     // Mass law of the phase, then thrust. Both stage-1 laws count from launch.
     switch (st.phase) {
         case fpRail:
-            st.mass = run.liftOffMass - kRailMassRate * t;
-            st.thrust = cfg.motor->ThrustAt(static_cast<float>(t));
+            st.mass = Ck<kChecked>(run.liftOffMass - Ck<kChecked>(kRailMassRate * t));
+            st.thrust = Ck<kChecked>(cfg.motor->ThrustAt(SingleTime<kChecked>(t)));
             break;
         case fpBoost:
             if (cfg.stage2) {
-                const double sinceIgnition = t - run.ignitionTime2;
-                st.mass = run.mass2 - kStage2MassRate * sinceIgnition;
-                st.thrust = cfg.motor->ThrustAt(static_cast<float>(sinceIgnition));
+                const double sinceIgnition = Ck<kChecked>(t - run.ignitionTime2);
+                st.mass = Ck<kChecked>(run.mass2 - Ck<kChecked>(kStage2MassRate * sinceIgnition));
+                st.thrust = Ck<kChecked>(cfg.motor->ThrustAt(SingleTime<kChecked>(sinceIgnition)));
             } else {
-                st.mass = run.liftOffMass - kBoostMassRate * t;
-                st.thrust = cfg.motor->ThrustAt(static_cast<float>(t));
+                st.mass = Ck<kChecked>(run.liftOffMass - Ck<kChecked>(kBoostMassRate * t));
+                st.thrust = Ck<kChecked>(cfg.motor->ThrustAt(SingleTime<kChecked>(t)));
             }
             break;
         default:
@@ -152,31 +193,40 @@ inline void MoveStage(TStageState& st, const TStageConfig& cfg, TRunValues& run,
             // Along the rail: F - g sin(a0), resolved on the two axes; the
             // rail bears the rest of the weight.
             const double c = run.cosA0, s = run.sinA0;
-            const double f = (st.thrust - drag) / m;
-            st.ax = c * f - s * (c * g);
-            st.az = (s * f - g) + c * (c * g);
+            const double f = Ck<kChecked>(Ck<kChecked>(st.thrust - drag) / m);
+            // ax = c f - s (c g)
+            const double cf = Ck<kChecked>(c * f);
+            const double sCg = Ck<kChecked>(s * Ck<kChecked>(c * g));
+            st.ax = Ck<kChecked>(cf - sCg);
+            // az = (s f - g) + c (c g)
+            const double sfg = Ck<kChecked>(Ck<kChecked>(s * f) - g);
+            const double cCg = Ck<kChecked>(c * Ck<kChecked>(c * g));
+            st.az = Ck<kChecked>(sfg + cCg);
             break;
         }
         case fpBoost: {
             double c, s;
             math.CosSin(st.angle, c, s);
-            const double f = (st.thrust - drag) / m;
-            st.ax = c * f;
-            st.az = s * f - g;
+            CheckFlags<kChecked>();
+            const double f = Ck<kChecked>(Ck<kChecked>(st.thrust - drag) / m);
+            st.ax = Ck<kChecked>(c * f);
+            st.az = Ck<kChecked>(Ck<kChecked>(s * f) - g);
             break;
         }
         case fpCoast: {
             double c, s;
             math.CosSin(st.angle, c, s);
-            st.ax = c * (-drag) / m;
-            st.az = s * (-drag) / m - g;
+            CheckFlags<kChecked>();
+            st.ax = Ck<kChecked>(Ck<kChecked>(c * (-drag)) / m);
+            st.az = Ck<kChecked>(Ck<kChecked>(Ck<kChecked>(s * (-drag)) / m) - g);
             break;
         }
         default: {  // fpDescent: the velocity points down, so drag pushes up.
             double c, s;
             math.CosSin(st.angle, c, s);
-            st.ax = c * (-drag) / m;
-            st.az = s * drag / m - g;
+            CheckFlags<kChecked>();
+            st.ax = Ck<kChecked>(Ck<kChecked>(c * (-drag)) / m);
+            st.az = Ck<kChecked>(Ck<kChecked>(Ck<kChecked>(s * drag) / m) - g);
             break;
         }
     }
@@ -184,27 +234,173 @@ inline void MoveStage(TStageState& st, const TStageConfig& cfg, TRunValues& run,
     // Constant acceleration over the step from the velocity at its start.
     st.vxPrev = st.vx;
     st.vzPrev = st.vz;
-    st.vx = st.vx + st.ax * dt;
-    st.vz = st.vz + st.az * dt;
-    st.z = (st.z + st.vzPrev * dt) + (0.5 * st.az) * (dt * dt);
-    st.x = (st.x + st.vxPrev * dt) + (0.5 * st.ax) * (dt * dt);
+    st.vx = Ck<kChecked>(st.vx + Ck<kChecked>(st.ax * dt));
+    st.vz = Ck<kChecked>(st.vz + Ck<kChecked>(st.az * dt));
+    // z = (z + vzPrev dt) + (0.5 az) (dt dt), and x alike.
+    {
+        const double moved = Ck<kChecked>(st.z + Ck<kChecked>(st.vzPrev * dt));
+        const double half = Ck<kChecked>(0.5 * st.az);
+        const double accelerated = Ck<kChecked>(half * Ck<kChecked>(dt * dt));
+        st.z = Ck<kChecked>(moved + accelerated);
+    }
+    {
+        const double moved = Ck<kChecked>(st.x + Ck<kChecked>(st.vxPrev * dt));
+        const double half = Ck<kChecked>(0.5 * st.ax);
+        const double accelerated = Ck<kChecked>(half * Ck<kChecked>(dt * dt));
+        st.x = Ck<kChecked>(moved + accelerated);
+    }
 
-    run.density = ((kDensityScaleHeight - st.z) / (kDensityScaleHeight + st.z)) * kSeaLevelDensity;
-    st.v = math.Sqrt(st.vx * st.vx + st.vz * st.vz);
+    // density = ((H - z) / (H + z)) rho0
+    const double above = Ck<kChecked>(kDensityScaleHeight - st.z);
+    const double ratio = Ck<kChecked>(above / Ck<kChecked>(kDensityScaleHeight + st.z));
+    run.density = Ck<kChecked>(ratio * kSeaLevelDensity);
+    const double vx2 = Ck<kChecked>(st.vx * st.vx);
+    const double vz2 = Ck<kChecked>(st.vz * st.vz);
+    st.v = Ck<kChecked>(math.Sqrt(Ck<kChecked>(vx2 + vz2)));
     if (st.phase == fpRail && st.v > run.railSpeedMax) run.railSpeedMax = st.v;
-    st.drag = (((0.5 * run.density) * cfg.cx) * cfg.s) * (st.v * st.v);
-    st.angle = st.phase == fpRail ? run.a0 : math.ArcCos(st.vx / st.v);
+    // drag = (((0.5 rho) cx) s) (v v)
+    const double halfDensity = Ck<kChecked>(0.5 * run.density);
+    const double area = Ck<kChecked>(Ck<kChecked>(halfDensity * cfg.cx) * cfg.s);
+    st.drag = Ck<kChecked>(area * Ck<kChecked>(st.v * st.v));
+    st.angle = st.phase == fpRail ? run.a0 : Ck<kChecked>(math.ArcCos(Ck<kChecked>(st.vx / st.v)));
 
     // Every fault of the update leaves a non-finite value in one of these.
     if (!(std::isfinite(st.x) && std::isfinite(st.z) && std::isfinite(st.v) &&
           std::isfinite(st.drag) && std::isfinite(st.angle) && std::isfinite(m)))
-        RaiseFault();
+        FaultFound();
 }
 
 void UpdateMaxima(TStageState& st) {
     if (st.x > st.xMax) st.xMax = st.x;
     if (st.z > st.zMax) st.zMax = st.z;
     if (st.v > st.vMax) st.vMax = st.v;
+}
+
+// What stays fixed through the steps of a run.
+struct TFlightPlan {
+    const TFlightInputs& in;
+    TStageConfig stage1;
+    TStageConfig stage2;
+    double railHeight;  // m
+    float burnTime1;    // s
+    double burnOut2;    // s since launch
+    bool twoStage;
+};
+
+// What the steps change.
+struct TFlightState {
+    TRunValues run;
+    TStageState s1;
+    TStageState s2;
+};
+
+// One time step: the time advance, the phase changes, then stage 1's update
+// and stage 2's, each followed by its points.
+template <bool kChecked>
+[[gnu::always_inline]] inline void Step(const TFlightPlan& plan, TFlightState& state,
+                                        TPlotSink& sink, const TMathFunctions& math) {
+    const TFlightInputs& in = plan.in;
+    TRunValues& run = state.run;
+    TStageState& s1 = state.s1;
+    TStageState& s2 = state.s2;
+
+    // Stage 2 adds its mass to the rocket at lift-off.
+    if (plan.twoStage && run.t == 0.0) run.liftOffMass = Ck<kChecked>(run.liftOffMass + in.mass2);
+    run.t = Ck<kChecked>(run.t + run.timeStep);
+    if (!std::isfinite(run.t)) FaultFound();
+    const double t = run.t;
+
+    // The rail is left once the altitude is above the rail's height.
+    if (s1.phase == fpRail && plan.railHeight < s1.z) s1.phase = fpBoost;
+    if (s1.phase == fpBoost && t > plan.burnTime1) {
+        s1.thrust = 0.0;
+        s1.phase = fpCoast;
+    }
+    // Separation: stage 2 takes over stage 1's state of the previous step.
+    if (plan.twoStage && t > run.ignitionTime2 && s2.phase == fpAttached) {
+        s2.phase = fpBoost;
+        s1.mass = Ck<kChecked>(s1.mass - in.mass2);
+        s2.mass = in.mass2;
+        s2.ax = s1.ax;
+        s2.az = s1.az;
+        s2.vx = s1.vx;
+        s2.vz = s1.vz;
+        s2.vxPrev = s1.vxPrev;
+        s2.vzPrev = s1.vzPrev;
+        s2.v = s1.v;
+        s2.x = s1.x;
+        s2.z = s1.z;
+        s2.angle = s1.angle;
+        // drag = (((0.5 rho) cx2) s2) (v v)
+        const double halfDensity = Ck<kChecked>(0.5 * run.density);
+        const double area = Ck<kChecked>(Ck<kChecked>(halfDensity * in.cx2) * in.s2);
+        s2.drag = Ck<kChecked>(area * Ck<kChecked>(s2.v * s2.v));
+    }
+    if (s2.phase == fpBoost && t > plan.burnOut2) {
+        s2.thrust = 0.0;
+        s2.phase = fpCoast;
+    }
+    // Descent is seen in the step after the one that made vz negative.
+    if (s1.phase == fpCoast && s1.vz < 0.0) {
+        s1.phase = fpDescent;
+        s1.apogeeTime = t;
+    }
+    if (s2.phase == fpCoast && s2.vz < 0.0) {
+        s2.phase = fpDescent;
+        s2.apogeeTime = t;
+    }
+    if (s1.phase == fpDescent && s1.z < 0.0) s1.phase = fpLanded;
+    if (s2.phase == fpDescent && s2.z < 0.0) s2.phase = fpLanded;
+
+    if (s1.phase != fpLanded) {
+        MoveStage<kChecked>(s1, plan.stage1, run, math);
+        sink.AddPoint({siSeries1, s1.x, s1.z, PhaseColour(s1.phase)});
+    }
+    UpdateMaxima(s1);
+    sink.AddPoint({siSeries3, t, s1.z, clRed});
+
+    if (Moving(s2.phase)) {
+        MoveStage<kChecked>(s2, plan.stage2, run, math);
+        sink.AddPoint({siSeries2, s2.x, s2.z, PhaseColour(s2.phase)});
+    }
+    UpdateMaxima(s2);
+}
+
+// A run keeps the state it had at the start of every this many steps, to
+// replay a failing step from it.
+constexpr std::int64_t kCheckpointSteps = 4096;
+
+class TNullSink final : public TPlotSink {
+  public:
+    void Clear(TSeriesId) override {}
+    void AddPoint(const TPlotPoint&) override {}
+};
+
+// A step has found a fault. Its flags may hold several faults, and the one
+// they name first need not be the first to happen: the run is replayed from
+// `state`, the checkpoint, through the `stepsBefore` steps that went through
+// (the run is deterministic, so they go through again), then the failing
+// step with a check after every operation. Nothing is emitted and no domain
+// error is reported again. When no operation raises a flag, the fault is a
+// NaN of a domain error, and the flags the step left tell it as before.
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseFirstFault(const TFlightPlan& plan,
+                                                            TFlightState state,
+                                                            std::int64_t stepsBefore) {
+    constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+    std::fexcept_t seen;
+    std::fegetexceptflag(&seen, kFaults);
+    TNullSink none;
+    const TMathErrorHandler noHandler;
+    const TMathFunctions quiet(noHandler);
+    for (std::int64_t i = 0; i < stepsBefore; ++i) Step<false>(plan, state, none, quiet);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    try {
+        Step<true>(plan, state, none, quiet);
+    } catch (const TStepFault&) {
+    }
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::fesetexceptflag(&seen, kFaults);
+    RaiseFault();
 }
 
 const TMotorModel& RequireMotor(const std::string& name, const char* box) {
@@ -265,86 +461,47 @@ TFlightResults RunFlight(const TFlightInputs& in, TPlotSink& sink,
     sink.Clear(siSeries2);
     sink.Clear(siSeries3);
 
-    TStageState s1;
+    TFlightState state;
+    state.run = run;
+    TStageState& s1 = state.s1;
     s1.phase = fpRail;
     s1.z = kInitialAltitude;
     s1.mass = in.mass;
     s1.angle = run.a0;
-    TStageState s2;
+    TStageState& s2 = state.s2;
     s2.phase = fpAttached;
     s2.z = kInitialAltitude;
     s2.mass = in.mass2;
 
-    const TStageConfig stage1{in.cx, in.s, &motor1, false};
-    const TStageConfig stage2{in.cx2, in.s2, &motor2, true};
     const bool twoStage = in.twoStage;
+    const TFlightPlan plan{in,
+                           {in.cx, in.s, &motor1, false},
+                           {in.cx2, in.s2, &motor2, true},
+                           railHeight,
+                           burnTime1,
+                           burnOut2,
+                           twoStage};
 
     std::int64_t steps = 0;
-    while (s1.z > 0.0 || (twoStage && s2.z > 0.0)) {
-        if (++steps > kMaxSteps)
-            throw EStepLimit("Le vol dépasse 5 000 000 pas de calcul : augmentez le pas de calcul");
-
-        // Stage 2 adds its mass to the rocket at lift-off.
-        if (twoStage && run.t == 0.0) run.liftOffMass = run.liftOffMass + in.mass2;
-        run.t = run.t + run.timeStep;
-        if (!std::isfinite(run.t)) RaiseFault();
-        const double t = run.t;
-
-        // The rail is left once the altitude is above the rail's height.
-        if (s1.phase == fpRail && railHeight < s1.z) s1.phase = fpBoost;
-        if (s1.phase == fpBoost && t > burnTime1) {
-            s1.thrust = 0.0;
-            s1.phase = fpCoast;
+    TFlightState checkpoint = state;
+    std::int64_t checkpointStep = 1;  // the step that starts from the checkpoint
+    try {
+        while (s1.z > 0.0 || (twoStage && s2.z > 0.0)) {
+            if (++steps > kMaxSteps)
+                throw EStepLimit(
+                    "Le vol dépasse 5 000 000 pas de calcul : augmentez le pas de calcul");
+            if ((steps & (kCheckpointSteps - 1)) == 1) {
+                checkpoint = state;
+                checkpointStep = steps;
+            }
+            Step<false>(plan, state, sink, math);
         }
-        // Separation: stage 2 takes over stage 1's state of the previous step.
-        if (twoStage && t > run.ignitionTime2 && s2.phase == fpAttached) {
-            s2.phase = fpBoost;
-            s1.mass = s1.mass - in.mass2;
-            s2.mass = in.mass2;
-            s2.ax = s1.ax;
-            s2.az = s1.az;
-            s2.vx = s1.vx;
-            s2.vz = s1.vz;
-            s2.vxPrev = s1.vxPrev;
-            s2.vzPrev = s1.vzPrev;
-            s2.v = s1.v;
-            s2.x = s1.x;
-            s2.z = s1.z;
-            s2.angle = s1.angle;
-            s2.drag = (((0.5 * run.density) * in.cx2) * in.s2) * (s2.v * s2.v);
-        }
-        if (s2.phase == fpBoost && t > burnOut2) {
-            s2.thrust = 0.0;
-            s2.phase = fpCoast;
-        }
-        // Descent is seen in the step after the one that made vz negative.
-        if (s1.phase == fpCoast && s1.vz < 0.0) {
-            s1.phase = fpDescent;
-            s1.apogeeTime = t;
-        }
-        if (s2.phase == fpCoast && s2.vz < 0.0) {
-            s2.phase = fpDescent;
-            s2.apogeeTime = t;
-        }
-        if (s1.phase == fpDescent && s1.z < 0.0) s1.phase = fpLanded;
-        if (s2.phase == fpDescent && s2.z < 0.0) s2.phase = fpLanded;
-
-        if (s1.phase != fpLanded) {
-            MoveStage(s1, stage1, run, math);
-            sink.AddPoint({siSeries1, s1.x, s1.z, PhaseColour(s1.phase)});
-        }
-        UpdateMaxima(s1);
-        sink.AddPoint({siSeries3, t, s1.z, clRed});
-
-        if (Moving(s2.phase)) {
-            MoveStage(s2, stage2, run, math);
-            sink.AddPoint({siSeries2, s2.x, s2.z, PhaseColour(s2.phase)});
-        }
-        UpdateMaxima(s2);
+    } catch (const TStepFault&) {
+        RaiseFirstFault(plan, checkpoint, steps - checkpointStep);
     }
 
     TFlightResults r;
-    r.railExitSpeed = run.railSpeedMax;
+    r.railExitSpeed = state.run.railSpeedMax;
     r.maxAltitude1 = s1.zMax;
     r.maxRange1 = s1.xMax;
     r.maxSpeed1 = s1.vMax;

@@ -94,6 +94,8 @@ inline constexpr std::int64_t kMaxSteps = 5'000'000;
 // Runs one flight. Refuses an unknown motor or a time step that is not a
 // positive finite number with ERunRefused before the series are cleared; an
 // arithmetic fault ends the run with EInvalidOp, EZeroDivide or EOverflow,
-// leaving in the sink the points emitted before it.
+// that of the first fault in the failing step's order of operations (a time
+// too large for single precision overflows where it is converted), leaving
+// in the sink the points emitted before it.
 TFlightResults RunFlight(const TFlightInputs& inputs, TPlotSink& sink,
                          const TMathErrorHandler& onMathError = {});

@@ -2,8 +2,15 @@
 
 #include <algorithm>
 
+namespace {
+
+bool XBefore(const TSeriesPoint& a, const TSeriesPoint& b) {
+    return a.x < b.x;
+}
+
+}  // namespace
+
 void TSeriesData::Insert(const TSeriesPoint& p) {
-    const double x = p.x;
     if (Empty()) {
         yMin_ = yMax_ = p.y;
         store_.push_back(p);
@@ -11,21 +18,24 @@ void TSeriesData::Insert(const TSeriesPoint& p) {
     }
     yMin_ = std::min(yMin_, p.y);
     yMax_ = std::max(yMax_, p.y);
-    // Going back from the end while the stored x is above the new one ends
-    // just after the last point whose x is not above it: the upper bound.
-    const auto first = store_.begin() + static_cast<std::ptrdiff_t>(head_);
-    const auto at = std::upper_bound(first, store_.end(), x,
-                                     [](double v, const TSeriesPoint& q) { return v < q.x; });
-    if (at == first) {
+    // Below every x so far: first place. While points wait, their x are not
+    // known to be above it, so it waits with them.
+    if (waiting_.empty() && p.x < store_[head_].x) {
         Prepend(p);
-    } else if (head_ > 0 && at - first < store_.end() - at) {
-        // Fewer points before the place than after it: shift those left.
-        std::move(first, at, first - 1);
-        --head_;
-        *(at - 1) = p;
-    } else {
-        store_.insert(at, p);
+        return;
     }
+    waiting_.push_back(p);
+}
+
+void TSeriesData::Settle() const {
+    std::stable_sort(waiting_.begin(), waiting_.end(), XBefore);
+    const std::size_t inPlace = store_.size();
+    store_.insert(store_.end(), waiting_.begin(), waiting_.end());
+    waiting_.clear();
+    // A stable merge takes the points in place first among equal x.
+    std::inplace_merge(store_.begin() + static_cast<std::ptrdiff_t>(head_),
+                       store_.begin() + static_cast<std::ptrdiff_t>(inPlace), store_.end(),
+                       XBefore);
 }
 
 void TSeriesData::Prepend(const TSeriesPoint& p) {
@@ -54,11 +64,13 @@ void TSeriesData::Prepend(const TSeriesPoint& p) {
 
 void TSeriesData::Clear() {
     store_.clear();
+    waiting_.clear();
     head_ = 0;
 }
 
 std::optional<TDataRange> TSeriesData::DataRange() const {
     if (Empty()) return std::nullopt;
+    if (!waiting_.empty()) Settle();
     return TDataRange{{store_[head_].x, store_.back().x}, {yMin_, yMax_}};
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The store behind each chart series: points kept in ascending x order, with
+// The store behind each chart series: points read in ascending x order, with
 // the data ranges the charts scale their axes to. Pure; no drawing here.
 
 #include <cstddef>
@@ -28,14 +28,21 @@ struct TDataRange {
     TRange y;
 };
 
+// Reads are const but may settle the order of points added out of order
+// (see AddPoint): a series is used from one thread at a time.
 class TSeriesData {
   public:
-    // Inserts the point at its place in x order: appended when its x is not
-    // below the last x (the normal case, O(1)); otherwise placed after every
-    // point whose x is not above its own, so equal x keep their arrival order.
+    // Puts the point at its place in x order: after every point whose x is
+    // not above its own, so equal x keep their arrival order. A point whose x
+    // is not below the last stored x is appended (the normal case, O(1)); one
+    // below every x goes first (O(1) amortised, as when x falls with every
+    // step). Any other point waits aside until the next read sorts the
+    // waiting points stably and merges them in, so x going back and forth
+    // costs O(n log n) in all rather than a move of every later point for
+    // each insertion.
     void AddPoint(double x, double y, TPlotColour colour) {
         // The normal case, inline: the flight moves forward, time always does.
-        if (!Empty() && !(x < store_.back().x)) {
+        if (store_.size() > head_ && !(x < store_.back().x)) {
             yMin_ = y < yMin_ ? y : yMin_;
             yMax_ = y > yMax_ ? y : yMax_;
             store_.push_back({x, y, colour});
@@ -45,10 +52,16 @@ class TSeriesData {
     }
     void Clear();
 
-    std::size_t Count() const { return store_.size() - head_; }
+    std::size_t Count() const { return store_.size() - head_ + waiting_.size(); }
     bool Empty() const { return Count() == 0; }
-    const TSeriesPoint& operator[](std::size_t i) const { return store_[head_ + i]; }
-    std::span<const TSeriesPoint> Points() const { return {store_.data() + head_, Count()}; }
+    const TSeriesPoint& operator[](std::size_t i) const {
+        if (!waiting_.empty()) Settle();
+        return store_[head_ + i];
+    }
+    std::span<const TSeriesPoint> Points() const {
+        if (!waiting_.empty()) Settle();
+        return {store_.data() + head_, Count()};
+    }
 
     // The extent of the stored points, or nothing for an empty series.
     std::optional<TDataRange> DataRange() const;
@@ -56,10 +69,17 @@ class TSeriesData {
   private:
     void Insert(const TSeriesPoint& p);
     void Prepend(const TSeriesPoint& p);
+    // Puts the waiting points at their places.
+    void Settle() const;
 
-    // Points live in store_[head_, size()); the room before head_ makes
-    // insertion in first place O(1) too, as when x falls with every step.
-    std::vector<TSeriesPoint> store_;
+    // The points in place live in store_[head_, size()), in x order; the
+    // room before head_ makes insertion in first place O(1) too. The points
+    // that arrived below the last x stored and not below the first wait in
+    // waiting_, in arrival order. A point appended to store_ is not below
+    // any waiting x, and a point waits only once store_ holds points, so
+    // among equal x every point in place arrived before every waiting one.
+    mutable std::vector<TSeriesPoint> store_;
+    mutable std::vector<TSeriesPoint> waiting_;
     std::size_t head_ = 0;
     double yMin_ = 0.0, yMax_ = 0.0;
 };

@@ -142,3 +142,66 @@ TEST_F(VoluteSim, UsageErrorsExitWithTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs `command` with /bin/sh in `dir`, standard error to `dir`/err; the
+// exit status and what reached standard error.
+TRun RunShell(const std::filesystem::path& dir, const std::string& command) {
+    const auto err = dir / "err";
+    const std::string cmd = "cd " + dir.string() + " && env LC_ALL=C.UTF-8 timeout 60 sh -c '" +
+                            command + "' 2>" + err.string() + " </dev/null";
+    const int raw = std::system(cmd.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", Slurp(err)};
+}
+
+const std::string kSim = VOLUTE_SIM;
+
+TEST_F(VoluteSim, AResultThatCannotBeWrittenFailsTheRun) {
+    // A full device, then a closed standard output: the results are lost,
+    // and the run says so.
+    for (const char* redirect : {" >/dev/full", " --json >/dev/full", " >&-",
+                                 " --points - >/dev/full", " --version >/dev/full"}) {
+        const TRun r = RunShell(dir_, kSim + redirect);
+        EXPECT_EQ(r.status, 1) << redirect;
+        EXPECT_NE(r.err.find("Impossible d'écrire les "), std::string::npos)
+            << redirect << ": " << r.err;
+        EXPECT_NE(r.err.find(" sur la sortie standard.\n"), std::string::npos) << redirect;
+    }
+    // Standard output closed: the points file does not take its place.
+    const TRun closed = RunShell(dir_, kSim + " --points p.csv >&-");
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_EQ(Slurp(dir_ / "p.csv").rfind("series,x,y,colour\n", 0), 0u);
+    EXPECT_EQ(Slurp(dir_ / "p.csv").find("Vitesse"), std::string::npos);
+}
+
+TEST_F(VoluteSim, APointsFileThatCannotBeWrittenLeavesTheOldOneWhole) {
+    const std::string old = "series,x,y,colour\nSeries1,1,2,clRed\n";
+    std::ofstream(dir_ / "p.csv") << old;
+    // A size limit stops the write half way (the signal ignored, the write
+    // fails instead).
+    const TRun r = RunShell(dir_, "trap \"\" XFSZ; ulimit -f 8; " + kSim + " --points p.csv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Impossible d'écrire les points dans 'p.csv'.\n");
+    EXPECT_EQ(Slurp(dir_ / "p.csv"), old);
+    // No temporary file is left beside it.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_)) ++files;
+    EXPECT_EQ(files, 2);  // p.csv and err
+}
+
+TEST_F(VoluteSim, APointsFileInAFolderThatCannotBeWrittenStaysAsItWas) {
+    if (::geteuid() == 0) GTEST_SKIP() << "run as root: folder permissions do not apply";
+    const std::string old = "series,x,y,colour\nSeries1,1,2,clRed\n";
+    std::filesystem::create_directory(dir_ / "ro");
+    std::ofstream(dir_ / "ro" / "p.csv") << old;
+    std::filesystem::permissions(
+        dir_ / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const TRun r = RunShell(dir_, kSim + " --points ro/p.csv >/dev/null");
+    std::filesystem::permissions(dir_ / "ro", std::filesystem::perms::owner_all);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Impossible d'écrire les points dans 'ro/p.csv'.\n");
+    EXPECT_EQ(Slurp(dir_ / "ro" / "p.csv"), old);
+}
+
+}  // namespace

@@ -290,7 +290,32 @@ INSTANTIATE_TEST_SUITE_P(
         // The ignition time is held in single precision: an overflow before
         // anything is cleared.
         TFaultCase{"HugeDelay", With([](TFlightInputs& in) { in.ignitionDelay2 = 1e39; }),
-                   "Débordement en virgule flottante", 0, false}),
+                   "Débordement en virgule flottante", 0, false},
+        // A time beyond single precision for stage 1's look-up on the rail:
+        // the thrust it gives is finite, the overflow is in the conversion.
+        TFaultCase{"SinglePrecisionTime", With([](TFlightInputs& in) { in.timeStep = 1e39; }),
+                   "Débordement en virgule flottante", 0, true},
+        TFaultCase{"SinglePrecisionTimeTwoStage", With([](TFlightInputs& in) {
+                       in.twoStage = true;
+                       in.timeStep = 1e39;
+                   }),
+                   "Débordement en virgule flottante", 0, true},
+        // Two faults in one step: 0 / 0 in the coast forces comes before the
+        // overflow of dt dt; the first one is reported.
+        TFaultCase{"FirstFaultOfTheStep", With([](TFlightInputs& in) {
+                       in.mass = 0;
+                       in.railLength = 0;
+                       in.timeStep = 1e200;
+                   }),
+                   "Opération en virgule flottante incorrecte", 0, true},
+        // Far into the run, on a rail it never leaves: the mass law reaches
+        // exactly 0 kg at t = 8 s, step 8192.
+        TFaultCase{"LateZeroMass", With([](TFlightInputs& in) {
+                       in.mass = 0.571 * 8;
+                       in.railLength = 1e9;
+                       in.timeStep = 0x1p-10;
+                   }),
+                   "Division par zéro en virgule flottante", 8191, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Faults, AMidFlightFaultKeepsThePointsBeforeIt) {
@@ -304,6 +329,36 @@ TEST(Faults, AMidFlightFaultKeepsThePointsBeforeIt) {
     EXPECT_EQ(store.Series(siSeries1).Count(), 1u);
     EXPECT_EQ(store.Series(siSeries3).Count(), 1u);
     EXPECT_EQ(store.Series(siSeries2).Count(), 0u);
+}
+
+// A time is too large for single precision from half a unit in the last
+// place above the largest single-precision number: the conversion rounds to
+// an infinity there.
+TEST(Faults, TheSinglePrecisionTimeOverflowsFromItsRoundingLimit) {
+    const double limit =
+        static_cast<double>(std::numeric_limits<float>::max()) + 0x1p103;  // 2^128 - 2^103
+    TFlightInputs in;
+    in.timeStep = limit;
+    TCountingSink sink;
+    EXPECT_THROW(RunFlight(in, sink), EOverflow);
+    in.timeStep = std::nextafter(limit, 0.0);  // rounds to the largest float
+    EXPECT_NO_THROW(RunFlight(in, sink));
+    EXPECT_EQ(sink.counts[siSeries3], 1);
+}
+
+// A fault in stage 2's update, found by the check after it: the points of
+// stage 1 in that step were emitted once, and finding which fault came first
+// emits nothing more.
+TEST(Faults, AStage2FaultKeepsStage1sPointsOfTheStepOnce) {
+    TFlightInputs in = TwoStage();
+    in.ignitionDelay2 = -static_cast<double>(2.8f);  // ignition at t = 0
+    in.mass2 = 0.0156;                               // 0 kg at t = 1 s, step 2
+    in.timeStep = 0.5;
+    TRecordingSink sink;
+    EXPECT_THROW(RunFlight(in, sink), EZeroDivide);
+    EXPECT_EQ(sink.Points(siSeries1).size(), 2u);
+    EXPECT_EQ(sink.Points(siSeries3).size(), 2u);
+    EXPECT_EQ(sink.Points(siSeries2).size(), 1u);
 }
 
 TEST(Faults, ARunAfterAFaultIsClean) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "series.h"
@@ -84,6 +86,120 @@ TEST(SeriesInsertion, ClearEmptiesAndTheSeriesFillsAgain) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->y.min, -5);
     EXPECT_EQ(r->y.max, 5);
+}
+
+// The insertion rule is a stable sort by x of the points in arrival order.
+// Compares the store with that reference over mixed sequences: forward,
+// backward, back and forth, many equal x, clears, and reads of every kind
+// between the additions.
+class TReferenceSeries {
+  public:
+    void Add(double x, double y, TPlotColour c) { points_.push_back({x, y, c}); }
+    void Clear() { points_.clear(); }
+    std::vector<TSeriesPoint> Sorted() const {
+        std::vector<TSeriesPoint> out = points_;
+        std::stable_sort(out.begin(), out.end(),
+                         [](const TSeriesPoint& a, const TSeriesPoint& b) { return a.x < b.x; });
+        return out;
+    }
+
+  private:
+    std::vector<TSeriesPoint> points_;
+};
+
+void ExpectSame(const TSeriesData& s, const TReferenceSeries& ref, int round) {
+    const std::vector<TSeriesPoint> want = ref.Sorted();
+    ASSERT_EQ(s.Count(), want.size()) << "round " << round;
+    const auto range = s.DataRange();
+    ASSERT_EQ(range.has_value(), !want.empty()) << "round " << round;
+    if (want.empty()) return;
+    double yMin = want[0].y, yMax = want[0].y;
+    for (const auto& p : want) yMin = std::min(yMin, p.y), yMax = std::max(yMax, p.y);
+    EXPECT_EQ(range->x.min, want.front().x) << "round " << round;
+    EXPECT_EQ(range->x.max, want.back().x) << "round " << round;
+    EXPECT_EQ(range->y.min, yMin) << "round " << round;
+    EXPECT_EQ(range->y.max, yMax) << "round " << round;
+    const auto points = s.Points();
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(points[i].x, want[i].x) << "round " << round << " point " << i;
+        ASSERT_EQ(points[i].y, want[i].y) << "round " << round << " point " << i;
+        ASSERT_EQ(points[i].colour, want[i].colour) << "round " << round << " point " << i;
+    }
+}
+
+TEST(SeriesInsertion, MatchesAStableSortOfTheArrivalOrder) {
+    std::mt19937 random(20240611);
+    TSeriesData s;
+    TReferenceSeries ref;
+    const TPlotColour colours[] = {clYellow, clRed, clBlue, clGreen};
+    int added = 0;  // y is the arrival number: equal x must keep it ascending
+    for (int round = 0; round < 300; ++round) {
+        const int pattern = static_cast<int>(random() % 6);
+        const int n = static_cast<int>(random() % 200);
+        const double start = static_cast<double>(random() % 50);
+        for (int i = 0; i < n; ++i) {
+            double x = 0;
+            switch (pattern) {
+                case 0:  // forward, with repeats
+                    x = start + i / 3;
+                    break;
+                case 1:  // backward
+                    x = start - i;
+                    break;
+                case 2:  // back and forth
+                    x = std::round(20 * std::sin(i * 0.1)) + start;
+                    break;
+                case 3:  // few distinct x: many equal ones
+                    x = static_cast<double>(random() % 4);
+                    break;
+                case 4:  // anywhere
+                    x = static_cast<double>(random() % 1000) / 8;
+                    break;
+                default:  // forward, then back
+                    x = i < n / 2 ? start + i : start + n - i;
+            }
+            const TPlotColour c = colours[random() % 4];
+            s.AddPoint(x, added, c);
+            ref.Add(x, added, c);
+            ++added;
+            // Reads of every kind between additions.
+            switch (random() % 64) {
+                case 0:
+                    ASSERT_EQ(s[s.Count() - 1].x, ref.Sorted().back().x) << round;
+                    break;
+                case 1:
+                    ASSERT_EQ(s.DataRange()->x.min, ref.Sorted().front().x) << round;
+                    break;
+                case 2:
+                    ASSERT_EQ(s.Points().front().y, ref.Sorted().front().y) << round;
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (random() % 3 == 0) ExpectSame(s, ref, round);
+        if (random() % 8 == 0) {
+            s.Clear();
+            ref.Clear();
+        }
+    }
+    ExpectSame(s, ref, -1);
+}
+
+TEST(SeriesInsertion, DataRangeCountsPointsNotYetInPlace) {
+    TSeriesData s;
+    s.AddPoint(0, 0, clRed);
+    s.AddPoint(10, 1, clRed);
+    s.AddPoint(5, -7, clRed);   // waits: neither last nor first
+    s.AddPoint(-3, 9, clBlue);  // waits too, though below every x
+    s.AddPoint(12, 2, clRed);
+    const auto r = s.DataRange();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->x.min, -3);
+    EXPECT_EQ(r->x.max, 12);
+    EXPECT_EQ(r->y.min, -7);
+    EXPECT_EQ(r->y.max, 9);
+    EXPECT_EQ(Xs(s), (std::vector<double>{-3, 0, 5, 10, 12}));
 }
 
 TEST(DataRange, SpansAllPointsOfAllSeriesExactly) {
