@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -192,7 +194,51 @@ INSTANTIATE_TEST_SUITE_P(
                                {"0 km/h", "871 m", "1196 m", "672,9 km/h", "12,72 s"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// FNV-1a over the bytes of every point as it arrives (series, the bits of x
+// and y, colour) and then of the results: one number that changes when any
+// bit of any point or result does.
+class THashingSink final : public TPlotSink {
+  public:
+    void Clear(TSeriesId) override {}
+    void AddPoint(const TPlotPoint& p) override {
+        Add(static_cast<std::uint8_t>(p.series), 1);
+        Add(std::bit_cast<std::uint64_t>(p.x), 8);
+        Add(std::bit_cast<std::uint64_t>(p.y), 8);
+        Add(static_cast<std::uint32_t>(p.colour), 4);
+    }
+    void AddResults(const TFlightResults& r) {
+        for (const double d :
+             {r.railExitSpeed, r.maxAltitude1, r.maxRange1, r.maxSpeed1, r.apogeeTime1,
+              r.maxAltitude2, r.maxRange2, r.maxSpeed2, r.apogeeTime2})
+            Add(std::bit_cast<std::uint64_t>(d), 8);
+        Add(r.twoStage ? 1 : 0, 1);
+    }
+    std::uint64_t hash = 0xcbf29ce484222325u;
+
+  private:
+    void Add(std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            hash ^= (value >> (8 * i)) & 0xFF;
+            hash *= 0x100000001b3u;
+        }
+    }
+};
+
+std::uint64_t FlightHash(const TFlightInputs& in) {
+    THashingSink sink;
+    sink.AddResults(RunFlight(in, sink));
+    return sink.hash;
+}
+
+// Every point and result of the default flights, to the last bit, on every
+// build.
+constexpr std::uint64_t kSingleStageHash = 0xa8d7c8b17bd5e75au;
+constexpr std::uint64_t kTwoStageHash = 0xfb459ea3096c1563u;
+
 TEST(Flight, IsDeterministic) {
+    EXPECT_EQ(FlightHash(TFlightInputs{}), kSingleStageHash);
+    EXPECT_EQ(FlightHash(TwoStage()), kTwoStageHash);
+
     TRecordingSink a, b;
     const TFlightResults ra = RunFlight(TwoStage(), a);
     const TFlightResults rb = RunFlight(TwoStage(), b);
