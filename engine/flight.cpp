@@ -125,17 +125,40 @@ struct TStageConfig {
     bool stage2;
 };
 
-// The values of a run shared by both stages.
-struct TRunValues {
-    double t = 0.0;         // s
-    double timeStep = 0.0;  // s
+// What is fixed for a run: every step reads it, none changes it.
+struct TStepContext {
+    double timeStep;  // s
+    double a0;        // rad
+    double cosA0, sinA0;
+    double mass2;  // kg
+    double thrustScale;
+    double railHeight;    // m
+    float burnTime1;      // s
+    float ignitionTime2;  // s since launch
+    double burnOut2;      // s since launch
+    bool twoStage;
+    TStageConfig stage1;
+    TStageConfig stage2;
+};
+
+// The values of a run the steps change, shared by both stages.
+struct TRunState {
+    double t = 0.0;  // s
     double liftOffMass = 0.0;
-    double mass2 = 0.0;
-    double a0 = 0.0;  // rad
-    double cosA0 = 0.0, sinA0 = 0.0;
     double density = kSeaLevelDensity;
     double railSpeedMax = 0.0;
-    float ignitionTime2 = 0.0f;  // s since launch
+};
+
+struct TFlightState {
+    TRunState run;
+    TStageState s1;
+    TStageState s2;
+};
+
+// Where a step sends what it finds.
+struct TStepOutputs {
+    TPlotSink& points;
+    TFlightEventSink& events;
 };
 
 TPlotColour PhaseColour(TFlightPhase phase) {
@@ -155,15 +178,32 @@ bool Moving(TFlightPhase phase) {
     return phase != fpLanded && phase != fpAttached;
 }
 
+// Out of line and given the position by value, so that the stages' state
+// never escapes the run and stays in registers on the fast path.
+[[gnu::noinline]] void Report(TFlightEventSink& events, TFlightEventKind kind, int stage,
+                              std::int64_t step, double t, double x, double z) {
+    events.OnEvent({kind, stage, step, t, x, z});
+}
+
+// The motor's thrust at `time` since its ignition, scaled. A scale of 1
+// leaves every thrust as the motor gives it.
+template <bool kChecked>
+[[gnu::always_inline]] inline double Thrust(const TStageConfig& cfg, const TStepContext& ctx,
+                                            double time) {
+    const double motorThrust = Ck<kChecked>(cfg.motor->ThrustAt(SingleTime<kChecked>(time)));
+    return Ck<kChecked>(motorThrust * ctx.thrustScale);
+}
+
 // Moves one stage through one step. The forces use the angle and the drag
 // left by the previous step; the density, drag and angle computed at the end
 // serve the next one. Each formula is written one operation a line, in its
 // order, for the checked mode; the values are those of the formulas.
 template <bool kChecked>
 [[gnu::always_inline]] inline void MoveStage(TStageState& st, const TStageConfig& cfg,
-                                             TRunValues& run, const TMathFunctions& math) {
+                                             const TStepContext& ctx, TRunState& run,
+                                             const TMathFunctions& math) {
     const double g = kGravity;
-    const double dt = run.timeStep;
+    const double dt = ctx.timeStep;
     const double t = run.t;
     const double drag = st.drag;
 
@@ -171,16 +211,16 @@ template <bool kChecked>
     switch (st.phase) {
         case fpRail:
             st.mass = Ck<kChecked>(run.liftOffMass - Ck<kChecked>(kRailMassRate * t));
-            st.thrust = Ck<kChecked>(cfg.motor->ThrustAt(SingleTime<kChecked>(t)));
+            st.thrust = Thrust<kChecked>(cfg, ctx, t);
             break;
         case fpBoost:
             if (cfg.stage2) {
-                const double sinceIgnition = Ck<kChecked>(t - run.ignitionTime2);
-                st.mass = Ck<kChecked>(run.mass2 - Ck<kChecked>(kStage2MassRate * sinceIgnition));
-                st.thrust = Ck<kChecked>(cfg.motor->ThrustAt(SingleTime<kChecked>(sinceIgnition)));
+                const double sinceIgnition = Ck<kChecked>(t - ctx.ignitionTime2);
+                st.mass = Ck<kChecked>(ctx.mass2 - Ck<kChecked>(kStage2MassRate * sinceIgnition));
+                st.thrust = Thrust<kChecked>(cfg, ctx, sinceIgnition);
             } else {
                 st.mass = Ck<kChecked>(run.liftOffMass - Ck<kChecked>(kBoostMassRate * t));
-                st.thrust = Ck<kChecked>(cfg.motor->ThrustAt(SingleTime<kChecked>(t)));
+                st.thrust = Thrust<kChecked>(cfg, ctx, t);
             }
             break;
         default:
@@ -192,7 +232,7 @@ template <bool kChecked>
         case fpRail: {
             // Along the rail: F - g sin(a0), resolved on the two axes; the
             // rail bears the rest of the weight.
-            const double c = run.cosA0, s = run.sinA0;
+            const double c = ctx.cosA0, s = ctx.sinA0;
             const double f = Ck<kChecked>(Ck<kChecked>(st.thrust - drag) / m);
             // ax = c f - s (c g)
             const double cf = Ck<kChecked>(c * f);
@@ -262,7 +302,7 @@ template <bool kChecked>
     const double halfDensity = Ck<kChecked>(0.5 * run.density);
     const double area = Ck<kChecked>(Ck<kChecked>(halfDensity * cfg.cx) * cfg.s);
     st.drag = Ck<kChecked>(area * Ck<kChecked>(st.v * st.v));
-    st.angle = st.phase == fpRail ? run.a0 : Ck<kChecked>(math.ArcCos(Ck<kChecked>(st.vx / st.v)));
+    st.angle = st.phase == fpRail ? ctx.a0 : Ck<kChecked>(math.ArcCos(Ck<kChecked>(st.vx / st.v)));
 
     // Every fault of the update leaves a non-finite value in one of these.
     if (!(std::isfinite(st.x) && std::isfinite(st.z) && std::isfinite(st.v) &&
@@ -276,94 +316,110 @@ void UpdateMaxima(TStageState& st) {
     if (st.v > st.vMax) st.vMax = st.v;
 }
 
-// What stays fixed through the steps of a run.
-struct TFlightPlan {
-    const TFlightInputs& in;
-    TStageConfig stage1;
-    TStageConfig stage2;
-    double railHeight;  // m
-    float burnTime1;    // s
-    double burnOut2;    // s since launch
-    bool twoStage;
-};
-
-// What the steps change.
-struct TFlightState {
-    TRunValues run;
-    TStageState s1;
-    TStageState s2;
-};
-
-// One time step: the time advance, the phase changes, then stage 1's update
-// and stage 2's, each followed by its points.
+// The first phase of a step: the time advance.
 template <bool kChecked>
-[[gnu::always_inline]] inline void Step(const TFlightPlan& plan, TFlightState& state,
-                                        TPlotSink& sink, const TMathFunctions& math) {
-    const TFlightInputs& in = plan.in;
-    TRunValues& run = state.run;
+[[gnu::always_inline]] inline void AdvanceTime(const TStepContext& ctx, TRunState& run) {
+    // Stage 2 adds its mass to the rocket at lift-off.
+    if (ctx.twoStage && run.t == 0.0) run.liftOffMass = Ck<kChecked>(run.liftOffMass + ctx.mass2);
+    run.t = Ck<kChecked>(run.t + ctx.timeStep);
+    if (!std::isfinite(run.t)) FaultFound();
+}
+
+// Stage 2 takes over stage 1's motion of the previous step; its drag is
+// that of its own shape in the density stage 1's update left.
+template <bool kChecked>
+[[gnu::always_inline]] inline void Separate(const TStepContext& ctx, TFlightState& state) {
     TStageState& s1 = state.s1;
     TStageState& s2 = state.s2;
+    s2.phase = fpBoost;
+    s1.mass = Ck<kChecked>(s1.mass - ctx.mass2);
+    s2.mass = ctx.mass2;
+    static_cast<TStageMotion&>(s2) = s1;
+    // drag = (((0.5 rho) cx2) s2) (v v)
+    const double halfDensity = Ck<kChecked>(0.5 * state.run.density);
+    const double area = Ck<kChecked>(Ck<kChecked>(halfDensity * ctx.stage2.cx) * ctx.stage2.s);
+    s2.drag = Ck<kChecked>(area * Ck<kChecked>(s2.v * s2.v));
+}
 
-    // Stage 2 adds its mass to the rocket at lift-off.
-    if (plan.twoStage && run.t == 0.0) run.liftOffMass = Ck<kChecked>(run.liftOffMass + in.mass2);
-    run.t = Ck<kChecked>(run.t + run.timeStep);
-    if (!std::isfinite(run.t)) FaultFound();
-    const double t = run.t;
+// The phase changes a step sees before the stages move, in this order; the
+// order keeps the first fault of a step the one reported, and the events in
+// the order they happen.
+template <bool kChecked>
+[[gnu::always_inline]] inline void ChangePhases(const TStepContext& ctx, TFlightState& state,
+                                                TFlightEventSink& events, std::int64_t step) {
+    TStageState& s1 = state.s1;
+    TStageState& s2 = state.s2;
+    const double t = state.run.t;
 
     // The rail is left once the altitude is above the rail's height.
-    if (s1.phase == fpRail && plan.railHeight < s1.z) s1.phase = fpBoost;
-    if (s1.phase == fpBoost && t > plan.burnTime1) {
+    if (s1.phase == fpRail && ctx.railHeight < s1.z) {
+        s1.phase = fpBoost;
+        Report(events, evRailExit, 1, step, t, s1.x, s1.z);
+    }
+    if (s1.phase == fpBoost && t > ctx.burnTime1) {
         s1.thrust = 0.0;
         s1.phase = fpCoast;
+        Report(events, evBurnOut, 1, step, t, s1.x, s1.z);
     }
-    // Separation: stage 2 takes over stage 1's state of the previous step.
-    if (plan.twoStage && t > run.ignitionTime2 && s2.phase == fpAttached) {
-        s2.phase = fpBoost;
-        s1.mass = Ck<kChecked>(s1.mass - in.mass2);
-        s2.mass = in.mass2;
-        s2.ax = s1.ax;
-        s2.az = s1.az;
-        s2.vx = s1.vx;
-        s2.vz = s1.vz;
-        s2.vxPrev = s1.vxPrev;
-        s2.vzPrev = s1.vzPrev;
-        s2.v = s1.v;
-        s2.x = s1.x;
-        s2.z = s1.z;
-        s2.angle = s1.angle;
-        // drag = (((0.5 rho) cx2) s2) (v v)
-        const double halfDensity = Ck<kChecked>(0.5 * run.density);
-        const double area = Ck<kChecked>(Ck<kChecked>(halfDensity * in.cx2) * in.s2);
-        s2.drag = Ck<kChecked>(area * Ck<kChecked>(s2.v * s2.v));
+    if (ctx.twoStage && t > ctx.ignitionTime2 && s2.phase == fpAttached) {
+        Separate<kChecked>(ctx, state);
+        Report(events, evSeparation, 2, step, t, s2.x, s2.z);
     }
-    if (s2.phase == fpBoost && t > plan.burnOut2) {
+    if (s2.phase == fpBoost && t > ctx.burnOut2) {
         s2.thrust = 0.0;
         s2.phase = fpCoast;
+        Report(events, evBurnOut, 2, step, t, s2.x, s2.z);
     }
     // Descent is seen in the step after the one that made vz negative.
     if (s1.phase == fpCoast && s1.vz < 0.0) {
         s1.phase = fpDescent;
         s1.apogeeTime = t;
+        Report(events, evApogee, 1, step, t, s1.x, s1.z);
     }
     if (s2.phase == fpCoast && s2.vz < 0.0) {
         s2.phase = fpDescent;
         s2.apogeeTime = t;
+        Report(events, evApogee, 2, step, t, s2.x, s2.z);
     }
-    if (s1.phase == fpDescent && s1.z < 0.0) s1.phase = fpLanded;
-    if (s2.phase == fpDescent && s2.z < 0.0) s2.phase = fpLanded;
+    if (s1.phase == fpDescent && s1.z < 0.0) {
+        s1.phase = fpLanded;
+        Report(events, evLanding, 1, step, t, s1.x, s1.z);
+    }
+    if (s2.phase == fpDescent && s2.z < 0.0) {
+        s2.phase = fpLanded;
+        Report(events, evLanding, 2, step, t, s2.x, s2.z);
+    }
+}
 
+// Stage 1's update and stage 2's, each followed by its points. Series3
+// follows stage 1's altitude at every step, flat once it has landed.
+template <bool kChecked>
+[[gnu::always_inline]] inline void MoveStages(const TStepContext& ctx, TFlightState& state,
+                                              TPlotSink& sink, const TMathFunctions& math) {
+    TStageState& s1 = state.s1;
+    TStageState& s2 = state.s2;
     if (s1.phase != fpLanded) {
-        MoveStage<kChecked>(s1, plan.stage1, run, math);
+        MoveStage<kChecked>(s1, ctx.stage1, ctx, state.run, math);
         sink.AddPoint({siSeries1, s1.x, s1.z, PhaseColour(s1.phase)});
     }
     UpdateMaxima(s1);
-    sink.AddPoint({siSeries3, t, s1.z, clRed});
+    sink.AddPoint({siSeries3, state.run.t, s1.z, clRed});
 
     if (Moving(s2.phase)) {
-        MoveStage<kChecked>(s2, plan.stage2, run, math);
+        MoveStage<kChecked>(s2, ctx.stage2, ctx, state.run, math);
         sink.AddPoint({siSeries2, s2.x, s2.z, PhaseColour(s2.phase)});
     }
     UpdateMaxima(s2);
+}
+
+// One time step, `step` counting from 1.
+template <bool kChecked>
+[[gnu::always_inline]] inline void Step(const TStepContext& ctx, TFlightState& state,
+                                        const TStepOutputs& out, const TMathFunctions& math,
+                                        std::int64_t step) {
+    AdvanceTime<kChecked>(ctx, state.run);
+    ChangePhases<kChecked>(ctx, state, out.events, step);
+    MoveStages<kChecked>(ctx, state, out.points, math);
 }
 
 // A run keeps the state it had at the start of every this many steps, to
@@ -378,24 +434,29 @@ class TNullSink final : public TPlotSink {
 
 // A step has found a fault. Its flags may hold several faults, and the one
 // they name first need not be the first to happen: the run is replayed from
-// `state`, the checkpoint, through the `stepsBefore` steps that went through
-// (the run is deterministic, so they go through again), then the failing
-// step with a check after every operation. Nothing is emitted and no domain
-// error is reported again. When no operation raises a flag, the fault is a
-// NaN of a domain error, and the flags the step left tell it as before.
-[[noreturn, gnu::cold, gnu::noinline]] void RaiseFirstFault(const TFlightPlan& plan,
+// `state`, the checkpoint taken before step `firstStep`, through the
+// `stepsBefore` steps that went through (the run is deterministic, so they
+// go through again), then the failing step with a check after every
+// operation. Nothing is emitted and no domain error or event is reported
+// again. When no operation raises a flag, the fault is a NaN of a domain
+// error, and the flags the step left tell it as before.
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseFirstFault(const TStepContext& ctx,
                                                             TFlightState state,
+                                                            std::int64_t firstStep,
                                                             std::int64_t stepsBefore) {
     constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
     std::fexcept_t seen;
     std::fegetexceptflag(&seen, kFaults);
     TNullSink none;
+    TFlightEventSink noEvents;
+    const TStepOutputs out{none, noEvents};
     const TMathErrorHandler noHandler;
     const TMathFunctions quiet(noHandler);
-    for (std::int64_t i = 0; i < stepsBefore; ++i) Step<false>(plan, state, none, quiet);
+    for (std::int64_t i = 0; i < stepsBefore; ++i)
+        Step<false>(ctx, state, out, quiet, firstStep + i);
     std::feclearexcept(FE_ALL_EXCEPT);
     try {
-        Step<true>(plan, state, none, quiet);
+        Step<true>(ctx, state, out, quiet, firstStep + stepsBefore);
     } catch (const TStepFault&) {
     }
     std::feclearexcept(FE_ALL_EXCEPT);
@@ -411,6 +472,82 @@ const TMotorModel& RequireMotor(const std::string& name, const char* box) {
     return *motor;
 }
 
+// What the inputs fix for the whole run. The launch angle's sine may meet a
+// domain error, reported here, and a stage-2 ignition time beyond single
+// precision overflows here, before the series are cleared.
+TStepContext MakeContext(const TFlightInputs& in, const TMotorModel& motor1,
+                         const TMotorModel& motor2, const TMathFunctions& math) {
+    TStepContext ctx{};
+    ctx.timeStep = in.timeStep;
+    ctx.mass2 = in.mass2;
+    ctx.thrustScale = in.thrustScale;
+    ctx.a0 = in.launchAngle * kDegreesToRadians;
+    ctx.sinA0 = math.Sin(ctx.a0);
+    // The cosine of a0 is first needed after the rail test, which a NaN sine
+    // already fails: its domain error is reported once.
+    ctx.cosA0 = std::isnan(ctx.sinA0) ? kNaN : math.Cos(ctx.a0);
+    ctx.railHeight = in.railLength * ctx.sinA0;
+
+    ctx.burnTime1 = motor1.burnTime;
+    // The delay counts from stage-1 burn-out; the sum is rounded once.
+    const long double ignitionSum = static_cast<long double>(in.ignitionDelay2) + ctx.burnTime1;
+    ctx.ignitionTime2 = static_cast<float>(ignitionSum);
+    if (!std::isfinite(ctx.ignitionTime2)) RaiseFault();
+    // Stage 2 burns out once t exceeds its burn time plus its ignition time,
+    // summed without rounding; t exceeds that sum exactly when it exceeds the
+    // largest double not above it.
+    const long double burnOutSum = static_cast<long double>(motor2.burnTime) + ctx.ignitionTime2;
+    ctx.burnOut2 = static_cast<double>(burnOutSum);
+    if (static_cast<long double>(ctx.burnOut2) > burnOutSum)
+        ctx.burnOut2 = std::nextafter(ctx.burnOut2, -std::numeric_limits<double>::infinity());
+
+    ctx.twoStage = in.twoStage;
+    ctx.stage1 = {in.cx, in.s, &motor1, false};
+    ctx.stage2 = {in.cx2, in.s2, &motor2, true};
+    return ctx;
+}
+
+// Both stages at the foot of the rail, stage 2 attached to stage 1.
+TFlightState InitialState(const TFlightInputs& in, const TStepContext& ctx) {
+    TFlightState state;
+    state.run.liftOffMass = in.mass;
+    TStageState& s1 = state.s1;
+    s1.phase = fpRail;
+    s1.z = kInitialAltitude;
+    s1.mass = in.mass;
+    s1.angle = ctx.a0;
+    TStageState& s2 = state.s2;
+    s2.phase = fpAttached;
+    s2.z = kInitialAltitude;
+    s2.mass = in.mass2;
+    return state;
+}
+
+// The stages still moving when the run ends: the last step took them to the
+// ground.
+void ReportLastLandings(const TFlightState& state, std::int64_t lastStep,
+                        TFlightEventSink& events) {
+    if (Moving(state.s1.phase))
+        Report(events, evLanding, 1, lastStep, state.run.t, state.s1.x, state.s1.z);
+    if (Moving(state.s2.phase))
+        Report(events, evLanding, 2, lastStep, state.run.t, state.s2.x, state.s2.z);
+}
+
+TFlightResults Results(const TFlightState& state, bool twoStage) {
+    TFlightResults r;
+    r.railExitSpeed = state.run.railSpeedMax;
+    r.maxAltitude1 = state.s1.zMax;
+    r.maxRange1 = state.s1.xMax;
+    r.maxSpeed1 = state.s1.vMax;
+    r.apogeeTime1 = state.s1.apogeeTime;
+    r.maxAltitude2 = state.s2.zMax;
+    r.maxRange2 = state.s2.xMax;
+    r.maxSpeed2 = state.s2.vMax;
+    r.apogeeTime2 = state.s2.apogeeTime;
+    r.twoStage = twoStage;
+    return r;
+}
+
 }  // namespace
 
 std::string MathErrorText(std::string_view function, std::string_view kind) {
@@ -421,8 +558,40 @@ std::string MathErrorText(std::string_view function, std::string_view kind) {
     return text;
 }
 
+const char* EventName(TFlightEventKind kind) {
+    switch (kind) {
+        case evRailExit:
+            return "rail-exit";
+        case evBurnOut:
+            return "burn-out";
+        case evSeparation:
+            return "separation";
+        case evApogee:
+            return "apogee";
+        case evLanding:
+            return "landing";
+    }
+    return "";
+}
+
+std::string EventLabel(TFlightEventKind kind) {
+    switch (kind) {
+        case evRailExit:
+            return "Rampe";
+        case evBurnOut:
+            return "Fin de poussée";
+        case evSeparation:
+            return "Séparation";
+        case evApogee:
+            return "Culmination";
+        case evLanding:
+            return "Atterrissage";
+    }
+    return {};
+}
+
 TFlightResults RunFlight(const TFlightInputs& in, TPlotSink& sink,
-                         const TMathErrorHandler& onMathError) {
+                         const TMathErrorHandler& onMathError, TFlightEventSink* events) {
     // Both motors are found before anything else, motor 2's first, in
     // single-stage mode too; a run that cannot be computed changes nothing.
     const TMotorModel& motor2 = RequireMotor(in.motor2, "Moteur 2");
@@ -432,61 +601,21 @@ TFlightResults RunFlight(const TFlightInputs& in, TPlotSink& sink,
 
     std::feclearexcept(FE_ALL_EXCEPT);
     const TMathFunctions math(onMathError);
-
-    TRunValues run;
-    run.timeStep = in.timeStep;
-    run.liftOffMass = in.mass;
-    run.mass2 = in.mass2;
-    run.a0 = in.launchAngle * kDegreesToRadians;
-    run.sinA0 = math.Sin(run.a0);
-    // The cosine of a0 is first needed after the rail test, which a NaN sine
-    // already fails: its domain error is reported once.
-    run.cosA0 = std::isnan(run.sinA0) ? kNaN : math.Cos(run.a0);
-    const double railHeight = in.railLength * run.sinA0;
-
-    const float burnTime1 = motor1.burnTime;
-    // The delay counts from stage-1 burn-out; the sum is rounded once.
-    const long double ignitionSum = static_cast<long double>(in.ignitionDelay2) + burnTime1;
-    run.ignitionTime2 = static_cast<float>(ignitionSum);
-    if (!std::isfinite(run.ignitionTime2)) RaiseFault();
-    // Stage 2 burns out once t exceeds its burn time plus its ignition time,
-    // summed without rounding; t exceeds that sum exactly when it exceeds the
-    // largest double not above it.
-    const long double burnOutSum = static_cast<long double>(motor2.burnTime) + run.ignitionTime2;
-    double burnOut2 = static_cast<double>(burnOutSum);
-    if (static_cast<long double>(burnOut2) > burnOutSum)
-        burnOut2 = std::nextafter(burnOut2, -std::numeric_limits<double>::infinity());
+    const TStepContext ctx = MakeContext(in, motor1, motor2, math);
 
     sink.Clear(siSeries1);
     sink.Clear(siSeries2);
     sink.Clear(siSeries3);
 
-    TFlightState state;
-    state.run = run;
-    TStageState& s1 = state.s1;
-    s1.phase = fpRail;
-    s1.z = kInitialAltitude;
-    s1.mass = in.mass;
-    s1.angle = run.a0;
-    TStageState& s2 = state.s2;
-    s2.phase = fpAttached;
-    s2.z = kInitialAltitude;
-    s2.mass = in.mass2;
-
-    const bool twoStage = in.twoStage;
-    const TFlightPlan plan{in,
-                           {in.cx, in.s, &motor1, false},
-                           {in.cx2, in.s2, &motor2, true},
-                           railHeight,
-                           burnTime1,
-                           burnOut2,
-                           twoStage};
+    TFlightState state = InitialState(in, ctx);
+    TFlightEventSink ignored;
+    const TStepOutputs out{sink, events ? *events : ignored};
 
     std::int64_t steps = 0;
     TFlightState checkpoint = state;
     std::int64_t checkpointStep = 1;  // the step that starts from the checkpoint
     try {
-        while (s1.z > 0.0 || (twoStage && s2.z > 0.0)) {
+        while (state.s1.z > 0.0 || (ctx.twoStage && state.s2.z > 0.0)) {
             if (++steps > kMaxSteps)
                 throw EStepLimit(
                     "Le vol dépasse 5 000 000 pas de calcul : augmentez le pas de calcul");
@@ -494,22 +623,12 @@ TFlightResults RunFlight(const TFlightInputs& in, TPlotSink& sink,
                 checkpoint = state;
                 checkpointStep = steps;
             }
-            Step<false>(plan, state, sink, math);
+            Step<false>(ctx, state, out, math, steps);
         }
     } catch (const TStepFault&) {
-        RaiseFirstFault(plan, checkpoint, steps - checkpointStep);
+        RaiseFirstFault(ctx, checkpoint, checkpointStep, steps - checkpointStep);
     }
 
-    TFlightResults r;
-    r.railExitSpeed = state.run.railSpeedMax;
-    r.maxAltitude1 = s1.zMax;
-    r.maxRange1 = s1.xMax;
-    r.maxSpeed1 = s1.vMax;
-    r.apogeeTime1 = s1.apogeeTime;
-    r.maxAltitude2 = s2.zMax;
-    r.maxRange2 = s2.xMax;
-    r.maxSpeed2 = s2.vMax;
-    r.apogeeTime2 = s2.apogeeTime;
-    r.twoStage = twoStage;
-    return r;
+    ReportLastLandings(state, steps, out.events);
+    return Results(state, ctx.twoStage);
 }

@@ -25,25 +25,33 @@ struct TFlightInputs {
     std::string motor1 = "Chamois";
     double ignitionDelay2 = 0.0;  // s from stage-1 burn-out to stage-2 ignition
     bool twoStage = false;
+    // A factor on the thrust of both motors. At exactly 1 the thrust is that
+    // of the motor, to the bit: multiplying by 1 changes no double.
+    double thrustScale = 1.0;
 };
 
 enum TFlightPhase : std::uint8_t { fpRail, fpBoost, fpCoast, fpDescent, fpLanded, fpAttached };
 
-struct TStageState {
-    TFlightPhase phase = fpRail;
-    double x = 0.0;                     // m from the foot of the rail
-    double z = 1.0;                     // m, altitude
+// Where a stage is and how it moves: what stage 2 takes over from stage 1
+// at separation, as one value.
+struct TStageMotion {
+    double ax = 0.0, az = 0.0;          // m/s² applied in the current step
     double vx = 0.0, vz = 0.0;          // m/s
     double vxPrev = 0.0, vzPrev = 0.0;  // m/s at the start of the current step
     double v = 0.0;                     // m/s, speed
-    double ax = 0.0, az = 0.0;          // m/s² applied in the current step
+    double x = 0.0;                     // m from the foot of the rail
+    double z = 1.0;                     // m, altitude
     double angle = 0.0;                 // rad, flight-path angle for the next step's forces
-    double thrust = 0.0;                // N
-    double drag = 0.0;                  // N, applied in the next step
-    double mass = 0.0;                  // kg
-    double xMax = 0.0, zMax = 0.0;      // m
-    double vMax = 0.0;                  // m/s
-    double apogeeTime = 0.0;            // s
+};
+
+struct TStageState : TStageMotion {
+    TFlightPhase phase = fpRail;
+    double thrust = 0.0;            // N
+    double drag = 0.0;              // N, applied in the next step
+    double mass = 0.0;              // kg
+    double xMax = 0.0, zMax = 0.0;  // m
+    double vMax = 0.0;              // m/s
+    double apogeeTime = 0.0;        // s
 };
 
 struct TFlightResults {
@@ -78,6 +86,41 @@ class TPlotSink {
     virtual void AddPoint(const TPlotPoint& point) = 0;
 };
 
+// The events of a run, each reported once, in the order the step meets
+// them. evSeparation is stage 2's ignition and separation.
+enum TFlightEventKind : std::uint8_t { evRailExit, evBurnOut, evSeparation, evApogee, evLanding };
+
+// `step` counts from 1, as the Series3 points do; `t` is that step's time.
+// x and z are the stage's position when the step detects the change, before
+// the stage moves in that step: the state the step's test read (for a
+// separation, stage 1's position that stage 2 takes over). A landing is
+// reported when a stage in descent is seen below the ground; a stage still
+// moving when the run ends (its last step took it to z <= 0) is reported
+// landed after that last step, with the position that step left and the
+// step of the last step. A run that ends with an error reports no landing.
+struct TFlightEvent {
+    TFlightEventKind kind;
+    int stage;  // 1 or 2
+    std::int64_t step;
+    double t;  // s
+    double x;  // m
+    double z;  // m
+};
+
+// A front end that wants the events overrides OnEvent; the default ignores
+// them.
+class TFlightEventSink {
+  public:
+    virtual ~TFlightEventSink() = default;
+    virtual void OnEvent(const TFlightEvent&) {}
+};
+
+// A stable machine name: "rail-exit", "burn-out", "separation", "apogee",
+// "landing".
+const char* EventName(TFlightEventKind kind);
+// A short French label for the charts.
+std::string EventLabel(TFlightEventKind kind);
+
 // Called when sine, cosine, square root or arc cosine is given an argument
 // outside its domain: the function's name ("sin", "cos", "sqrt", "acos") and
 // the kind of error ("TLOSS" or "DOMAIN"). The function then returns a NaN,
@@ -96,6 +139,8 @@ inline constexpr std::int64_t kMaxSteps = 5'000'000;
 // arithmetic fault ends the run with EInvalidOp, EZeroDivide or EOverflow,
 // that of the first fault in the failing step's order of operations (a time
 // too large for single precision overflows where it is converted), leaving
-// in the sink the points emitted before it.
+// in the sink the points emitted before it. The events of the run go to
+// `events` when one is given, as the steps meet them.
 TFlightResults RunFlight(const TFlightInputs& inputs, TPlotSink& sink,
-                         const TMathErrorHandler& onMathError = {});
+                         const TMathErrorHandler& onMathError = {},
+                         TFlightEventSink* events = nullptr);
