@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "errors.h"
@@ -224,9 +227,9 @@ class THashingSink final : public TPlotSink {
     }
 };
 
-std::uint64_t FlightHash(const TFlightInputs& in) {
+std::uint64_t FlightHash(const TFlightInputs& in, TFlightEventSink* events = nullptr) {
     THashingSink sink;
-    sink.AddResults(RunFlight(in, sink));
+    sink.AddResults(RunFlight(in, sink, {}, events));
     return sink.hash;
 }
 
@@ -486,6 +489,188 @@ TEST(StepBound, AVeryLongStage2DelayMeetsTheBound) {
     }
     EXPECT_EQ(sink.counts[siSeries3], kMaxSteps);
     EXPECT_EQ(sink.counts[siSeries2], 0);
+}
+
+// ---- Events.
+
+class TEventRecorder final : public TFlightEventSink {
+  public:
+    void OnEvent(const TFlightEvent& e) override { events.push_back(e); }
+    std::vector<TFlightEvent> events;
+};
+
+struct TExpectedEvent {
+    TFlightEventKind kind;
+    int stage;
+    std::int64_t step;
+};
+
+std::vector<TExpectedEvent> KindsAndSteps(const std::vector<TFlightEvent>& events) {
+    std::vector<TExpectedEvent> out;
+    for (const auto& e : events) out.push_back({e.kind, e.stage, e.step});
+    return out;
+}
+
+bool operator==(const TExpectedEvent& a, const TExpectedEvent& b) {
+    return a.kind == b.kind && a.stage == b.stage && a.step == b.step;
+}
+
+std::ostream& operator<<(std::ostream& os, const TExpectedEvent& e) {
+    return os << EventName(e.kind) << " " << e.stage << " @" << e.step;
+}
+
+// Each event's time is its step's, and its position is the one the stage's
+// previous step left, the last point before the event's step; a landing that
+// ends the run has the position of the run's last point.
+void ExpectTimesAndPositions(const std::vector<TFlightEvent>& events, const TRecordingSink& sink,
+                             std::int64_t lastStep) {
+    const auto s3 = sink.Points(siSeries3);
+    const auto s1 = sink.Points(siSeries1);
+    const auto s2 = sink.Points(siSeries2);
+    const std::int64_t s2FirstStep = static_cast<std::int64_t>(s3.size() - s2.size()) + 1;
+    for (const auto& e : events) {
+        SCOPED_TRACE(testing::Message() << EventName(e.kind) << " of stage " << e.stage);
+        EXPECT_EQ(e.t, s3[e.step - 1].x);
+        const bool atEnd = e.kind == evLanding && e.step == lastStep;
+        // The step whose point holds the position; stage 2's first position
+        // is stage 1's.
+        const std::int64_t pointStep = atEnd ? e.step : e.step - 1;
+        const bool fromStage1 = e.stage == 1 || pointStep < s2FirstStep;
+        const TPlotPoint& p = fromStage1 ? s1[pointStep - 1] : s2[pointStep - s2FirstStep];
+        EXPECT_EQ(e.x, p.x);
+        EXPECT_EQ(e.z, p.y);
+    }
+}
+
+TEST(Events, OfTheDefaultSingleStageFlight) {
+    TRecordingSink sink;
+    TEventRecorder recorder;
+    RunFlight(TFlightInputs{}, sink, {}, &recorder);
+    EXPECT_EQ(
+        KindsAndSteps(recorder.events),
+        (std::vector<TExpectedEvent>{
+            {evRailExit, 1, 39}, {evBurnOut, 1, 280}, {evApogee, 1, 1407}, {evLanding, 1, 3094}}));
+    ExpectTimesAndPositions(recorder.events, sink, 3094);
+    // The rail is left above its height; the run ends at or below the ground.
+    EXPECT_GT(recorder.events.front().z, 6.0 * std::sin(85.0 * std::numbers::pi / 180.0) - 1e-12);
+    EXPECT_LE(recorder.events.back().z, 0.0);
+}
+
+TEST(Events, OfTheDefaultTwoStageFlight) {
+    TRecordingSink sink;
+    TEventRecorder recorder;
+    RunFlight(TwoStage(), sink, {}, &recorder);
+    EXPECT_EQ(KindsAndSteps(recorder.events), (std::vector<TExpectedEvent>{{evRailExit, 1, 40},
+                                                                           {evBurnOut, 1, 280},
+                                                                           {evSeparation, 2, 280},
+                                                                           {evBurnOut, 2, 632},
+                                                                           {evApogee, 1, 1384},
+                                                                           {evApogee, 2, 1484},
+                                                                           {evLanding, 1, 3019},
+                                                                           {evLanding, 2, 3388}}));
+    ExpectTimesAndPositions(recorder.events, sink, 3388);
+    EXPECT_LT(recorder.events[6].z, 0.0);  // stage 1 is seen below the ground
+}
+
+TEST(Events, ASinkChangesNoBitOfTheFlight) {
+    TEventRecorder recorder;
+    EXPECT_EQ(FlightHash(TFlightInputs{}, &recorder), kSingleStageHash);
+    EXPECT_EQ(FlightHash(TwoStage(), &recorder), kTwoStageHash);
+    TFlightEventSink ignoring;
+    EXPECT_EQ(FlightHash(TwoStage(), &ignoring), kTwoStageHash);
+}
+
+// The replay that finds the first fault reports no event again, and a run
+// that ends with an error reports no landing.
+TEST(Events, AFaultyRunReportsEachEventOnceAndNoLanding) {
+    TFlightInputs in = TwoStage();
+    in.ignitionDelay2 = -static_cast<double>(2.8f);  // ignition at t = 0
+    in.mass2 = 0.0156;                               // 0 kg at t = 1 s, step 2
+    in.timeStep = 0.5;
+    TCountingSink sink;
+    TEventRecorder recorder;
+    EXPECT_THROW(RunFlight(in, sink, {}, &recorder), EZeroDivide);
+    // The rail exit comes before the fault in the failing step, once.
+    EXPECT_EQ(KindsAndSteps(recorder.events),
+              (std::vector<TExpectedEvent>{{evSeparation, 2, 1}, {evRailExit, 1, 2}}));
+}
+
+TEST(Events, HaveStableNamesAndFrenchLabels) {
+    const std::vector<std::pair<TFlightEventKind, std::pair<std::string, std::string>>> want = {
+        {evRailExit, {"rail-exit", "Rampe"}},
+        {evBurnOut, {"burn-out", "Fin de poussée"}},
+        {evSeparation, {"separation", "Séparation"}},
+        {evApogee, {"apogee", "Culmination"}},
+        {evLanding, {"landing", "Atterrissage"}}};
+    for (const auto& [kind, texts] : want) {
+        EXPECT_EQ(EventName(kind), texts.first);
+        EXPECT_EQ(EventLabel(kind), texts.second);
+    }
+}
+
+// ---- The thrust scale.
+
+TEST(ThrustScale, OfExactlyOneChangesNoBit) {
+    TFlightInputs in = TwoStage();
+    in.thrustScale = 1.0;
+    EXPECT_EQ(FlightHash(in), kTwoStageHash);
+}
+
+// The first step's climb is (dt²/2) (s F/m - g k), s = sin(a0): on the
+// rail k = s², the rail bearing the rest of the weight; stage 2, ignited at
+// launch, is free at once and k = 1. Twice the thrust doubles the thrust
+// term and leaves gravity's.
+TEST(ThrustScale, ScalesTheThrustOfEachStage) {
+    struct TCase {
+        const char* name;
+        TSeriesId series;
+        void (*change)(TFlightInputs&);
+        bool onRail;
+    };
+    const TCase cases[] = {{"stage 1", siSeries1, [](TFlightInputs&) {}, true},
+                           {"stage 2", siSeries2,
+                            [](TFlightInputs& in) {
+                                in.twoStage = true;
+                                in.ignitionDelay2 =
+                                    -static_cast<double>(2.8f);  // ignition at t = 0
+                            },
+                            false}};
+    const double dt = TFlightInputs{}.timeStep;
+    const double sinA0 = std::sin(85.0 * std::numbers::pi / 180.0);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto firstClimb = [&](double scale) {
+            TFlightInputs in;
+            c.change(in);
+            in.thrustScale = scale;
+            TRecordingSink sink;
+            RunFlight(in, sink);
+            return sink.Points(c.series).front().y - 1.0;
+        };
+        const double k = c.onRail ? sinA0 * sinA0 : 1.0;
+        const double gravityTerm = 0.5 * dt * dt * k * static_cast<double>(9.81f);
+        const double once = firstClimb(1.0) + gravityTerm;
+        EXPECT_GT(once, 1e-6);
+        EXPECT_NEAR(firstClimb(2.0) + gravityTerm, 2.0 * once, 1e-12);
+    }
+}
+
+TEST(ThrustScale, OfTwoGivesAFasterHigherFiniteFlight) {
+    TFlightInputs in = TwoStage();
+    in.thrustScale = 2.0;
+    TCountingSink sink;
+    TEventRecorder recorder;
+    const TFlightResults r = RunFlight(in, sink, {}, &recorder);
+    TCountingSink defaultSink;
+    const TFlightResults d = RunFlight(TwoStage(), defaultSink);
+    for (const double v : {r.railExitSpeed, r.maxAltitude1, r.maxAltitude2, r.maxSpeed2})
+        EXPECT_TRUE(std::isfinite(v));
+    EXPECT_GT(r.railExitSpeed, d.railExitSpeed);
+    EXPECT_GT(r.maxAltitude1, d.maxAltitude1);
+    EXPECT_GT(r.maxAltitude2, d.maxAltitude2);
+    ASSERT_FALSE(recorder.events.empty());
+    EXPECT_EQ(recorder.events.front().kind, evRailExit);
+    EXPECT_LT(recorder.events.front().step, 40);
 }
 
 }  // namespace
