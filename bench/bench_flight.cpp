@@ -8,12 +8,13 @@
 
 namespace {
 
-void RunStoredFlight(benchmark::State& state, const TFlightInputs& in) {
+void RunStoredFlight(benchmark::State& state, const TFlightInputs& in,
+                     TFlightEventSink* events = nullptr) {
     TSeriesStore store;    // kept across runs: a run clears it, as the window's charts
     RunFlight(in, store);  // the first run pays for the memory the store then keeps
     std::size_t steps = 0;
     for (auto _ : state) {
-        const TFlightResults r = RunFlight(in, store);
+        const TFlightResults r = RunFlight(in, store, {}, events);
         benchmark::DoNotOptimize(r);
         // The charts read the stage-1 path once the run is over.
         benchmark::DoNotOptimize(store.Series(siSeries1).Points().data());
@@ -37,6 +38,18 @@ void BM_SingleStage(benchmark::State& state) {
 }
 void BM_TwoStage(benchmark::State& state) {
     RunDefaultFlight(state, true, 0.01);
+}
+// The two-stage flight with a front end that takes the events.
+void BM_TwoStageWithEvents(benchmark::State& state) {
+    class TEventCounter final : public TFlightEventSink {
+      public:
+        void OnEvent(const TFlightEvent&) override { ++count; }
+        long count = 0;
+    } counter;
+    TFlightInputs in;
+    in.twoStage = true;
+    RunStoredFlight(state, in, &counter);
+    benchmark::DoNotOptimize(counter.count);
 }
 // A step users try: about 3.1 million steps and 6.2 million stored points.
 void BM_SingleStageFineStep(benchmark::State& state) {
@@ -62,6 +75,7 @@ void BM_ForwardSameSteps(benchmark::State& state) {
 
 BENCHMARK(BM_SingleStage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoStage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwoStageWithEvents)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SingleStageFineStep)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BackAndForth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForwardSameSteps)->Unit(benchmark::kMillisecond);
