@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,10 +15,10 @@
 #include <exception>
 #include <utility>
 
-#include "application.h"
-#include "chart.h"
-#include "format.h"
-#include "ui_Unit1.h"
+#include "app/application.h"
+#include "charts/chart.h"
+#include "locale/locale.h"
+#include "results/format.h"
 
 namespace {
 
@@ -52,54 +52,7 @@ QFont WindowFont() {
 }
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
-    Ui::TForm1 ui;
-    ui.setupUi(this);
-
-    Trajectoire = ui.Trajectoire;
-    TLongRampe = ui.TLongRampe;
-    TAngleTir = ui.TAngleTir;
-    TPoids = ui.TPoids;
-    Label1 = ui.Label1;
-    Label2 = ui.Label2;
-    Label3 = ui.Label3;
-    Label4 = ui.Label4;
-    Poids = ui.Poids;
-    Label5 = ui.Label5;
-    Label6 = ui.Label6;
-    TCx = ui.TCx;
-    BMiseAFeu = ui.BMiseAFeu;
-    StatusBar1 = ui.StatusBar1;
-    TPas = ui.TPas;
-    Label7 = ui.Label7;
-    S = ui.S;
-    TS = ui.TS;
-    Ortho = ui.Ortho;
-    Label8 = ui.Label8;
-    Label13 = ui.Label13;
-    LVMaxRampe = ui.LVMaxRampe;
-    Label14 = ui.Label14;
-    LAltitudeMax = ui.LAltitudeMax;
-    LPortee = ui.LPortee;
-    Label15 = ui.Label15;
-    LVMax = ui.LVMax;
-    Label16 = ui.Label16;
-    Label17 = ui.Label17;
-    LCulmination = ui.LCulmination;
-    Bietage = ui.Bietage;
-    Label18 = ui.Label18;
-    TPoids2 = ui.TPoids2;
-    Label23 = ui.Label23;
-    Label24 = ui.Label24;
-    Label25 = ui.Label25;
-    TCx2 = ui.TCx2;
-    Label26 = ui.Label26;
-    TS2 = ui.TS2;
-    Label27 = ui.Label27;
-    TMiseAFeu2 = ui.TMiseAFeu2;
-    Label28 = ui.Label28;
-    Moteur1 = ui.Moteur1;
-    Moteur2 = ui.Moteur2;
-    Chart1 = ui.Chart1;
+    setupUi(this);
 
     // Before the first run the results panel shows only blanks beside its
     // captions (the form description cannot hold a text of blanks alone).
@@ -225,18 +178,21 @@ void TForm1::ReadDecimalSeparator() {
 // now, so that an untouched window runs in every locale.
 void TForm1::ShowDefaults() {
     const TFieldTexts texts = DefaultFieldTexts(decimalSeparator_);
-    const std::pair<QLineEdit*, const std::string&> fields[] = {
-        {TCx2, texts.cx2},      {TS2, texts.s2},
-        {TPoids2, texts.mass2}, {TAngleTir, texts.launchAngle},
-        {TPoids, texts.mass},   {TLongRampe, texts.railLength},
-        {TCx, texts.cx},        {TS, texts.s},
-        {TPas, texts.timeStep}, {TMiseAFeu2, texts.ignitionDelay2},
-    };
-    for (const auto& [field, text] : fields) field->setText(QString::fromStdString(text));
-    const std::pair<QComboBox*, const std::string&> motors[] = {{Moteur1, texts.motor1},
-                                                                {Moteur2, texts.motor2}};
-    for (const auto& [motor, text] : motors)
-        motor->setCurrentIndex(motor->findText(QString::fromStdString(text)));
+    for (const TField& field : kFields) {
+        const QString text = QString::fromStdString(texts.*field.text);
+        QWidget* control = FieldControl(field);
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            edit->setText(text);
+        else if (auto* box = qobject_cast<QComboBox*>(control))
+            box->setCurrentIndex(box->findText(text));
+    }
+}
+
+QWidget* TForm1::FieldControl(const TField& field) const {
+    auto* control = findChild<QWidget*>(
+        QString::fromUtf8(field.control.data(), qsizetype(field.control.size())));
+    Q_ASSERT(control);
+    return control;
 }
 
 void TForm1::changeEvent(QEvent* event) {
@@ -246,18 +202,13 @@ void TForm1::changeEvent(QEvent* event) {
 
 TFieldTexts TForm1::FieldTexts() const {
     TFieldTexts texts;
-    texts.cx2 = TCx2->text().toStdString();
-    texts.s2 = TS2->text().toStdString();
-    texts.mass2 = TPoids2->text().toStdString();
-    texts.motor2 = Moteur2->currentText().toStdString();
-    texts.launchAngle = TAngleTir->text().toStdString();
-    texts.mass = TPoids->text().toStdString();
-    texts.railLength = TLongRampe->text().toStdString();
-    texts.cx = TCx->text().toStdString();
-    texts.s = TS->text().toStdString();
-    texts.timeStep = TPas->text().toStdString();
-    texts.motor1 = Moteur1->currentText().toStdString();
-    texts.ignitionDelay2 = TMiseAFeu2->text().toStdString();
+    for (const TField& field : kFields) {
+        const QWidget* control = FieldControl(field);
+        if (const auto* edit = qobject_cast<const QLineEdit*>(control))
+            texts.*field.text = edit->text().toStdString();
+        else if (const auto* box = qobject_cast<const QComboBox*>(control))
+            texts.*field.text = box->currentText().toStdString();
+    }
     return texts;
 }
 

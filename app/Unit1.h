@@ -1,82 +1,34 @@
 #pragma once
-
-#include <array>
-#include <utility>
 // The main window: the launch set-up and the rocket's fields, the button that
 // starts a run, the results panel, the two charts and the status line.
 
 #include <QFont>
 #include <QMainWindow>
 #include <QString>
+#include <array>
 #include <string>
+#include <utility>
 
-#include "flight.h"
-#include "inputs.h"
+#include "engine/flight.h"
+#include "inputs/inputs.h"
+#include "ui_Unit1.h"
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QStatusBar;
-class TChart;
 class TLineSeries;
 
-class TForm1 : public QMainWindow {
+// The controls keep their names (for the tests and assistive technologies):
+// the generated class is inherited publicly, as Qt's Designer examples do.
+class TForm1 : public QMainWindow, public Ui::TForm1 {
     Q_OBJECT
 
   public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The controls and series. The window owns them all (Qt parents).
-    TChart* Trajectoire = nullptr;
-    QLineEdit* TLongRampe = nullptr;
-    QLineEdit* TAngleTir = nullptr;
-    QLineEdit* TPoids = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Poids = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLineEdit* TCx = nullptr;
-    QPushButton* BMiseAFeu = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
-    QLineEdit* TPas = nullptr;
-    QLabel* Label7 = nullptr;
-    QLabel* S = nullptr;
-    QLineEdit* TS = nullptr;
+    // The controls are the generated class's members, named as in the form
+    // description; the series are added to the charts here. The window owns
+    // them all (Qt parents).
     TLineSeries* Series1 = nullptr;
-    QCheckBox* Ortho = nullptr;
-    QLabel* Label8 = nullptr;
-    QLabel* Label13 = nullptr;
-    QLabel* LVMaxRampe = nullptr;
-    QLabel* Label14 = nullptr;
-    QLabel* LAltitudeMax = nullptr;
-    QLabel* LPortee = nullptr;
-    QLabel* Label15 = nullptr;
-    QLabel* LVMax = nullptr;
-    QLabel* Label16 = nullptr;
-    QLabel* Label17 = nullptr;
-    QLabel* LCulmination = nullptr;
-    QCheckBox* Bietage = nullptr;
-    QLabel* Label18 = nullptr;
-    QLineEdit* TPoids2 = nullptr;
-    QLabel* Label23 = nullptr;
-    QLabel* Label24 = nullptr;
-    QLabel* Label25 = nullptr;
-    QLineEdit* TCx2 = nullptr;
-    QLabel* Label26 = nullptr;
-    QLineEdit* TS2 = nullptr;
-    QLabel* Label27 = nullptr;
-    QLineEdit* TMiseAFeu2 = nullptr;
-    QLabel* Label28 = nullptr;
     TLineSeries* Series2 = nullptr;
-    QComboBox* Moteur1 = nullptr;
-    QComboBox* Moteur2 = nullptr;
-    TChart* Chart1 = nullptr;
     TLineSeries* Series3 = nullptr;
 
     // One run: the fields are read, the flight computed into the series, the
@@ -102,6 +54,8 @@ class TForm1 : public QMainWindow {
     void changeEvent(QEvent* event) override;
 
   private:
+    // The control that holds a field's text: a line edit or a motor box.
+    QWidget* FieldControl(const TField& field) const;
     TFieldTexts FieldTexts() const;
     void ReadDecimalSeparator();
     void ShowDefaults();

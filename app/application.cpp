@@ -1,4 +1,4 @@
-#include "application.h"
+#include "app/application.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
-#include "errors.h"
-#include "flight.h"
+#include "engine/errors.h"
+#include "engine/flight.h"
 
 QString ApplicationTitle(const QString& programFilePath) {
     QString name = QFileInfo(programFilePath).fileName();
@@ -26,19 +26,6 @@ QString ApplicationTitle(const QString& programFilePath) {
 void SetFloatingPointDefaults() {
     std::fesetround(FE_TONEAREST);
     std::feclearexcept(FE_ALL_EXCEPT);
-}
-
-QString SystemDecimalSeparator() {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    // Here QLocale::system() reads the environment once and keeps what it
-    // found, so a later change of the regional settings would go unseen. The
-    // variables are read here, in the same order, each time.
-    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
-        const QString name = qEnvironmentVariable(variable);
-        if (!name.isEmpty()) return QLocale(name).decimalPoint();
-    }
-#endif
-    return QLocale::system().decimalPoint();
 }
 
 QString BoxText(const QString& text) {

@@ -19,10 +19,6 @@ QString ApplicationTitle(const QString& programFilePath);
 // the flags itself and raises its arithmetic errors; no trap is enabled.
 void SetFloatingPointDefaults();
 
-// The decimal separator of the user's locale as the environment states it
-// now: LC_ALL, else LC_NUMERIC, else LANG, as QLocale::system() reads them.
-QString SystemDecimalSeparator();
-
 // The text an error box shows for `text`: the whole of it up to kBoxTextLimit
 // characters; past that its first and last kBoxTextKept characters with "…"
 // between, never inside a character. A long message is long by the text it

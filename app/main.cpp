@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "Unit1.h"
-#include "application.h"
+#include "app/Unit1.h"
+#include "app/application.h"
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);

@@ -7,7 +7,7 @@
 #include <QImage>
 #include <cstdint>
 
-#include "chart.h"
+#include "charts/chart.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "flight.h"
-#include "series.h"
+#include "engine/flight.h"
+#include "results/series.h"
 
 namespace {
 

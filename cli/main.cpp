@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QLocale>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -14,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "format.h"
-#include "inputs.h"
-#include "options.h"
-#include "series.h"
+#include "cli/options.h"
+#include "engine/errors.h"
+#include "inputs/inputs.h"
+#include "locale/locale.h"
+#include "results/format.h"
+#include "results/series.h"
 
 namespace {
 
@@ -182,14 +182,14 @@ int main(int argc, char** argv) {
     TSimOptions options;
     try {
         // The separator of the user's locale, read as the window reads it.
-        options = ParseSimOptions(args, QLocale::system().decimalPoint().toStdString());
+        options = ParseSimOptions(args, SystemDecimalSeparator().toStdString());
     } catch (const TUsageError& e) {
-        std::cerr << "volute-sim : " << e.message << "\n\n" << kSimUsage;
+        std::cerr << "volute-sim : " << e.what() << "\n\n" << SimUsage();
         return 2;
     }
     if (options.help || options.version) {
         if (options.help)
-            std::cout << kSimUsage;
+            std::cout << SimUsage();
         else
             std::cout << "volute-sim " << VOLUTE_VERSION << '\n';
         if (StdoutWritten()) return 0;
@@ -212,6 +212,11 @@ int main(int argc, char** argv) {
                                results.maxAltitude1);
     } catch (const Exception& e) {
         std::cerr << ErrorBoxText(e.Message()) << '\n';
+        status = 1;
+    } catch (const std::exception& e) {
+        // Anything else a run may raise (memory exhausted, say) ends it the
+        // same way.
+        std::cerr << ErrorBoxText(e.what()) << '\n';
         status = 1;
     }
 

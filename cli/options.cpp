@@ -1,53 +1,10 @@
-#include "options.h"
+#include "cli/options.h"
 
 #include <array>
-#include <utility>
 
-const char* const kSimUsage =
-    "Usage : volute-sim [options]\n"
-    "Calcule le vol d'une fusée comme la fenêtre de Volute et en affiche les résultats.\n"
-    "\n"
-    "Champs (texte tel que saisi dans la fenêtre, lu avec le séparateur décimal actif) :\n"
-    "  --cx2 T  --s2 T  --mass2 T  --motor2 T  --launch-angle T  --mass T\n"
-    "  --rail-length T  --cx T  --s T  --time-step T  --motor1 T  --ignition-delay2 T\n"
-    "Options :\n"
-    "  --two-stage              fusée bi-étage\n"
-    "  --ortho                  ajoute les deux points des axes orthonormés à Series1\n"
-    "  --decimal-separator C    séparateur décimal (par défaut celui de la locale)\n"
-    "  --json                   résultats, textes et nombres de points en JSON\n"
-    "  --points FICHIER         points des séries en CSV (- pour la sortie standard)\n"
-    "  --help, --version\n"
-    "\n"
-    "Refus (message sur la sortie d'erreur, code de sortie 1) :\n"
-    "  - un pas de calcul nul, négatif ou non fini :\n"
-    "      Le pas de calcul doit être un nombre strictement positif.\n"
-    "  - un moteur inconnu (Chamois, Koudou ou Wapiti, majuscule comprise) :\n"
-    "      'chamois' n'est pas un moteur connu (Moteur 1) : choisissez Chamois, Koudou ou Wapiti.\n"
-    "  - un vol de plus de 5 000 000 pas de calcul (pas trop petit) :\n"
-    "      Le vol dépasse 5 000 000 pas de calcul : augmentez le pas de calcul.\n"
-    "  - un angle de tir démesuré (au-delà d'environ 5,2e17 degrés) :\n"
-    "      sin: TLOSS error, puis Opération en virgule flottante incorrecte.\n"
-    "Une erreur d'usage (option inconnue, valeur manquante) sort avec le code 2.\n";
+#include "engine/errors.h"
 
 namespace {
-
-using TField = std::string TFieldTexts::*;
-
-// The field options, in the order the fields are read.
-const std::array<std::pair<const char*, TField>, 12> kFieldOptions{{
-    {"--cx2", &TFieldTexts::cx2},
-    {"--s2", &TFieldTexts::s2},
-    {"--mass2", &TFieldTexts::mass2},
-    {"--motor2", &TFieldTexts::motor2},
-    {"--launch-angle", &TFieldTexts::launchAngle},
-    {"--mass", &TFieldTexts::mass},
-    {"--rail-length", &TFieldTexts::railLength},
-    {"--cx", &TFieldTexts::cx},
-    {"--s", &TFieldTexts::s},
-    {"--time-step", &TFieldTexts::timeStep},
-    {"--motor1", &TFieldTexts::motor1},
-    {"--ignition-delay2", &TFieldTexts::ignitionDelay2},
-}};
 
 // Counts the code points of a UTF-8 text.
 std::size_t CodePoints(const std::string& s) {
@@ -57,12 +14,52 @@ std::size_t CodePoints(const std::string& s) {
     return n;
 }
 
+// The field options wrapped to lines of at most six: "  --cx2 T  --s2 T ...".
+std::string FieldOptionLines() {
+    std::string lines;
+    for (std::size_t f = 0; f < kFields.size(); ++f) {
+        lines += "  --" + std::string(kFields[f].option) + " T";
+        if (f % 6 == 5 || f + 1 == kFields.size()) lines += '\n';
+    }
+    return lines;
+}
+
 }  // namespace
+
+std::string SimUsage() {
+    return "Usage : volute-sim [options]\n"
+           "Calcule le vol d'une fusée comme la fenêtre de Volute et en affiche les résultats.\n"
+           "\n"
+           "Champs (texte tel que saisi dans la fenêtre, lu avec le séparateur décimal actif) :\n" +
+           FieldOptionLines() +
+           "Options :\n"
+           "  --two-stage              fusée bi-étage\n"
+           "  --ortho                  ajoute les deux points des axes orthonormés à Series1\n"
+           "  --decimal-separator C    séparateur décimal (par défaut celui de la locale)\n"
+           "  --json                   résultats, textes et nombres de points en JSON\n"
+           "  --points FICHIER         points des séries en CSV (- pour la sortie standard)\n"
+           "  --help, --version\n"
+           "\n"
+           "Refus (message sur la sortie d'erreur, code de sortie 1) :\n"
+           "  - un pas de calcul nul, négatif ou non fini :\n"
+           "      Le pas de calcul doit être un nombre strictement positif.\n"
+           "  - un moteur inconnu (Chamois, Koudou ou Wapiti, majuscule comprise) :\n"
+           "      " +
+           ErrorBoxText(UnknownMotorMessage("chamois", "Moteur 1")) +
+           "\n"
+           "  - un vol de plus de 5 000 000 pas de calcul (pas trop petit) :\n"
+           "      " +
+           ErrorBoxText(StepLimitMessage()) +
+           "\n"
+           "  - un angle de tir démesuré (au-delà d'environ 5,2e17 degrés) :\n"
+           "      sin: TLOSS error, puis Opération en virgule flottante incorrecte.\n"
+           "Une erreur d'usage (option inconnue, valeur manquante) sort avec le code 2.\n";
+}
 
 TSimOptions ParseSimOptions(const std::vector<std::string>& args,
                             const std::string& localeSeparator) {
     TSimOptions o;
-    std::array<std::optional<std::string>, kFieldOptions.size()> given;
+    std::array<std::optional<std::string>, kFields.size()> given;
     std::optional<std::string> separator;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -85,8 +82,9 @@ TSimOptions ParseSimOptions(const std::vector<std::string>& args,
         };
 
         bool matched = false;
-        for (std::size_t f = 0; f < kFieldOptions.size(); ++f) {
-            if (name == kFieldOptions[f].first) {
+        for (std::size_t f = 0; f < kFields.size(); ++f) {
+            if (name.size() > 2 && name.starts_with("--") &&
+                std::string_view(name).substr(2) == kFields[f].option) {
                 given[f] = value();
                 matched = true;
                 break;
@@ -118,7 +116,7 @@ TSimOptions ParseSimOptions(const std::vector<std::string>& args,
         throw TUsageError{"--json et --points - écriraient tous deux sur la sortie standard"};
     o.decimalSeparator = separator ? *separator : localeSeparator;
     o.texts = DefaultFieldTexts(o.decimalSeparator);
-    for (std::size_t f = 0; f < kFieldOptions.size(); ++f)
-        if (given[f]) o.texts.*kFieldOptions[f].second = *given[f];
+    for (std::size_t f = 0; f < kFields.size(); ++f)
+        if (given[f]) o.texts.*kFields[f].text = *given[f];
     return o;
 }

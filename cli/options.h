@@ -1,11 +1,13 @@
 #pragma once
 // The command line of volute-sim.
 
+#include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "inputs.h"
+#include "inputs/fields.h"
 
 struct TSimOptions {
     TFieldTexts texts;  // as the window's fields would hold them
@@ -19,8 +21,13 @@ struct TSimOptions {
 };
 
 // A command line volute-sim cannot understand.
-struct TUsageError {
-    std::string message;
+class TUsageError : public std::exception {
+  public:
+    explicit TUsageError(std::string message) : message_(std::move(message)) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+
+  private:
+    std::string message_;
 };
 
 // Parses the arguments after the program name. Fields left out take the
@@ -29,4 +36,5 @@ struct TUsageError {
 TSimOptions ParseSimOptions(const std::vector<std::string>& args,
                             const std::string& localeSeparator);
 
-extern const char* const kSimUsage;
+// The text of --help, and of a usage error after its message.
+std::string SimUsage();

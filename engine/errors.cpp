@@ -1,4 +1,10 @@
-#include "errors.h"
+#include "engine/errors.h"
+
+#include <cstddef>
+#include <span>
+
+#include "engine/flight.h"
+#include "motors/motors.h"
 
 std::string ErrorBoxText(std::string_view message) {
     std::string text(message);
@@ -6,4 +12,31 @@ std::string ErrorBoxText(std::string_view message) {
     // ending in "é" gets its full stop like one ending in "e".
     if (!text.empty() && static_cast<unsigned char>(text.back()) > 0x2E) text += '.';
     return text;
+}
+
+std::string UnknownMotorMessage(std::string_view name, std::string_view box) {
+    // "Chamois, Koudou ou Wapiti": commas between the names, "ou" before the last.
+    const std::span<const TMotorModel> catalogue = MotorCatalogue();
+    std::string choices;
+    for (std::size_t i = 0; i < catalogue.size(); ++i) {
+        if (i > 0) choices += i + 1 == catalogue.size() ? " ou " : ", ";
+        choices += catalogue[i].name;
+    }
+    std::string message = "'";
+    message += name;
+    message += "' n'est pas un moteur connu (";
+    message += box;
+    message += ") : choisissez ";
+    message += choices;
+    return message;
+}
+
+std::string StepLimitMessage() {
+    const std::string digits = std::to_string(kMaxSteps);
+    std::string bound;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) bound += ' ';
+        bound += digits[i];
+    }
+    return "Le vol dépasse " + bound + " pas de calcul : augmentez le pas de calcul";
 }

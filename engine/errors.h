@@ -57,6 +57,14 @@ class EStepLimit : public Exception {
     using Exception::Exception;
 };
 
+// The refusal of a motor the catalogue does not hold, typed in `box`
+// ("Moteur 1"): the name as typed, and the catalogue's names to choose from.
+std::string UnknownMotorMessage(std::string_view name, std::string_view box);
+
+// The message of a run stopped at the step bound, the bound written with
+// spaces between groups of three digits.
+std::string StepLimitMessage();
+
 // The text the error box shows for a message: a full stop is added when the
 // last character's code is above that of the full stop itself.
 std::string ErrorBoxText(std::string_view message);

@@ -1,12 +1,12 @@
-#include "flight.h"
+#include "engine/flight.h"
 
 #include <cfenv>
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "errors.h"
-#include "motors.h"
+#include "engine/errors.h"
+#include "motors/motors.h"
 
 namespace {
 
@@ -466,9 +466,7 @@ class TNullSink final : public TPlotSink {
 
 const TMotorModel& RequireMotor(const std::string& name, const char* box) {
     const TMotorModel* motor = FindMotor(name);
-    if (!motor)
-        throw ERunRefused("'" + name + "' n'est pas un moteur connu (" + box +
-                          ") : choisissez Chamois, Koudou ou Wapiti");
+    if (!motor) throw ERunRefused(UnknownMotorMessage(name, box));
     return *motor;
 }
 
@@ -616,9 +614,7 @@ TFlightResults RunFlight(const TFlightInputs& in, TPlotSink& sink,
     std::int64_t checkpointStep = 1;  // the step that starts from the checkpoint
     try {
         while (state.s1.z > 0.0 || (ctx.twoStage && state.s2.z > 0.0)) {
-            if (++steps > kMaxSteps)
-                throw EStepLimit(
-                    "Le vol dépasse 5 000 000 pas de calcul : augmentez le pas de calcul");
+            if (++steps > kMaxSteps) throw EStepLimit(StepLimitMessage());
             if ((steps & (kCheckpointSteps - 1)) == 1) {
                 checkpoint = state;
                 checkpointStep = steps;

@@ -1,4 +1,4 @@
-#include "motors.h"
+#include "motors/motors.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "format.h"
+#include "results/format.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "flight.h"
+#include "engine/flight.h"
 
 // `value` with 4 significant digits, half away from zero, trailing zeros
 // dropped; fixed notation from 0.0001 to 9999, scientific ("1,235E4")

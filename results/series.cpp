@@ -1,4 +1,4 @@
-#include "series.h"
+#include "results/series.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "flight.h"
+#include "engine/plotting.h"
 
 // One stored point: 24 bytes.
 struct TSeriesPoint {

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "axis.h"
-#include "chart.h"
+#include "charts/chart.h"
+#include "plot/axis.h"
 
 namespace {
 

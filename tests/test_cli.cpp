@@ -1,15 +1,23 @@
 // volute-sim end to end: the built program, run as a user would run it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -26,6 +34,87 @@ std::string Slurp(const std::filesystem::path& p) {
     return s.str();
 }
 
+// Where volute-sim's standard output goes.
+enum TStdout : std::uint8_t {
+    soFile,    // the file "out" of the run's folder
+    soFull,    // /dev/full: every write fails
+    soNull,    // /dev/null
+    soClosed,  // no standard output at all
+};
+
+// How volute-sim is started: its arguments (no shell reads them), its
+// locale, its folder, its standard output, and a limit on the size of the
+// files it writes.
+struct TLaunch {
+    std::vector<std::string> args;
+    std::string locale = "fr_FR.UTF-8";
+    std::filesystem::path dir;
+    TStdout out = soFile;
+    std::optional<rlim_t> fileSizeLimit{};
+};
+
+// Runs volute-sim as `launch` says, standard input empty, standard error to
+// the file "err" of the run's folder; it is killed after 60 seconds.
+TRun Launch(const TLaunch& launch) {
+    const auto out = launch.dir / "out", err = launch.dir / "err";
+    std::filesystem::remove(out);
+    std::vector<std::string> argStrings{VOLUTE_SIM};
+    argStrings.insert(argStrings.end(), launch.args.begin(), launch.args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The environment without the locale variables, then the locale asked for.
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        if (entry.starts_with("LC_ALL=") || entry.starts_with("LC_NUMERIC=") ||
+            entry.starts_with("LANG="))
+            continue;
+        envStrings.emplace_back(entry);
+    }
+    envStrings.push_back("LC_ALL=" + launch.locale);
+    std::vector<char*> envp;
+    for (std::string& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string dir = launch.dir.string(), outPath = out.string(), errPath = err.string();
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only calls that are safe between fork and exec.
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in == -1 || errFd == -1) ::_exit(126);
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(errFd, STDERR_FILENO);
+        ::close(in);
+        ::close(errFd);
+        if (launch.out == soClosed) {
+            ::close(STDOUT_FILENO);
+        } else {
+            const int outFd = launch.out == soFull ? ::open("/dev/full", O_WRONLY)
+                              : launch.out == soNull
+                                  ? ::open("/dev/null", O_WRONLY)
+                                  : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (outFd == -1) ::_exit(126);
+            ::dup2(outFd, STDOUT_FILENO);
+            ::close(outFd);
+        }
+        if (launch.fileSizeLimit) {
+            // The write past the limit fails instead of ending the program.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{*launch.fileSizeLimit, *launch.fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ::alarm(60);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    int raw = 0;
+    if (pid == -1 || ::waitpid(pid, &raw, 0) != pid) return {-1, "", ""};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+}
+
 class VoluteSim : public testing::Test {
   protected:
     void SetUp() override {
@@ -36,22 +125,17 @@ class VoluteSim : public testing::Test {
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    // Runs volute-sim with `args` (already quoted for the shell) under the
-    // locale `lang`, with a time limit.
-    TRun Run(const std::string& args, const std::string& lang = "fr_FR.UTF-8") {
-        const auto out = dir_ / "out", err = dir_ / "err";
-        const std::string cmd = "env -u LC_NUMERIC -u LANG LC_ALL=" + lang + " timeout 60 " +
-                                VOLUTE_SIM + std::string(" ") + args + " >" + out.string() + " 2>" +
-                                err.string() + " </dev/null";
-        const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+    // Runs volute-sim with `args` under the locale `lang`, in the test's
+    // folder.
+    TRun Run(const std::vector<std::string>& args, const std::string& lang = "fr_FR.UTF-8") {
+        return Launch({.args = args, .locale = lang, .dir = dir_});
     }
 
     std::filesystem::path dir_;
 };
 
 TEST_F(VoluteSim, PrintsTheFiveTextsOfTheDefaultFlightInTheUsersLocale) {
-    const TRun fr = Run("");
+    const TRun fr = Run({});
     EXPECT_EQ(fr.status, 0) << fr.err;
     EXPECT_EQ(fr.out,
               "Vitesse en sortie de rampe : 101,8 km/h\n"
@@ -60,15 +144,15 @@ TEST_F(VoluteSim, PrintsTheFiveTextsOfTheDefaultFlightInTheUsersLocale) {
               "Vitesse maximale atteinte : 666,4 km/h\n"
               "Culmination : 14,07 s\n");
     // Left-out fields take the defaults written with the active separator.
-    const TRun c = Run("", "C");
+    const TRun c = Run({}, "C");
     EXPECT_EQ(c.status, 0) << c.err;
     EXPECT_NE(c.out.find("Portée Balistique : 308.3 m\n"), std::string::npos) << c.out;
-    const TRun forced = Run("--decimal-separator . --mass 9.58", "fr_FR.UTF-8");
+    const TRun forced = Run({"--decimal-separator", ".", "--mass", "9.58"}, "fr_FR.UTF-8");
     EXPECT_NE(forced.out.find("666.4 km/h"), std::string::npos) << forced.err;
 }
 
 TEST_F(VoluteSim, JsonHoldsResultsTextsAndPointCounts) {
-    const TRun r = Run("--two-stage --json");
+    const TRun r = Run({"--two-stage", "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* piece :
          {"\"apogeeTime2\":14.839999999999728", "\"twoStage\":true",
@@ -79,7 +163,7 @@ TEST_F(VoluteSim, JsonHoldsResultsTextsAndPointCounts) {
 
 TEST_F(VoluteSim, PointsFileHoldsEverySeriesInStoredOrder) {
     const auto csv = dir_ / "points.csv";
-    const TRun r = Run("--ortho --points " + csv.string());
+    const TRun r = Run({"--ortho", "--points", csv.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream in(Slurp(csv));
     std::string line, first, lastSeries1;
@@ -101,7 +185,8 @@ TEST_F(VoluteSim, PointsFileHoldsEverySeriesInStoredOrder) {
 
 TEST_F(VoluteSim, AFaultReportsTheBoxMessageAndKeepsThePointsBeforeIt) {
     const auto csv = dir_ / "points.csv";
-    const TRun r = Run("--mass 0,473 --time-step 0,5 --rail-length 0 --points " + csv.string());
+    const TRun r = Run(
+        {"--mass", "0,473", "--time-step", "0,5", "--rail-length", "0", "--points", csv.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Division par zéro en virgule flottante.\n");
     EXPECT_EQ(r.out, "");
@@ -112,31 +197,35 @@ TEST_F(VoluteSim, AFaultReportsTheBoxMessageAndKeepsThePointsBeforeIt) {
 }
 
 TEST_F(VoluteSim, RefusedFieldsAndMathErrorsGoToStandardError) {
-    const TRun bad = Run("--time-step 0.01 --cx2 x");
+    const TRun bad = Run({"--time-step", "0.01", "--cx2", "x"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err, "'x' n'est pas une valeur en virgule flottante correcte.\n");
     // A comma typed under a point separator, as the window's default text
     // would be.
-    const TRun pointLocale = Run("--cx2 0,4", "en_US.UTF-8");
+    const TRun pointLocale = Run({"--cx2", "0,4"}, "en_US.UTF-8");
     EXPECT_EQ(pointLocale.status, 1);
     EXPECT_EQ(pointLocale.err, "'0,4' n'est pas une valeur en virgule flottante correcte.\n");
-    const TRun angle = Run("--launch-angle 1e18");
+    const TRun angle = Run({"--launch-angle", "1e18"});
     EXPECT_EQ(angle.status, 1);
     EXPECT_EQ(angle.err, "sin: TLOSS error\nOpération en virgule flottante incorrecte.\n");
 }
 
 TEST_F(VoluteSim, UsageErrorsExitWithTwo) {
-    for (const char* args :
-         {"--bogus", "--mass", "--two-stage=1", "--decimal-separator ab", "--json --points -"}) {
+    const std::vector<std::string> usageErrors[] = {{"--bogus"},
+                                                    {"--mass"},
+                                                    {"--two-stage=1"},
+                                                    {"--decimal-separator", "ab"},
+                                                    {"--json", "--points", "-"}};
+    for (const std::vector<std::string>& args : usageErrors) {
         const TRun r = Run(args);
-        EXPECT_EQ(r.status, 2) << args;
-        EXPECT_NE(r.err.find("Usage"), std::string::npos) << args;
-        EXPECT_EQ(r.out, "") << args;
+        EXPECT_EQ(r.status, 2) << args.front();
+        EXPECT_NE(r.err.find("Usage"), std::string::npos) << args.front();
+        EXPECT_EQ(r.out, "") << args.front();
     }
-    const TRun help = Run("--help");
+    const TRun help = Run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--points"), std::string::npos);
-    const TRun version = Run("--version");
+    const TRun version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("volute-sim ", 0), 0u);
 }
@@ -145,31 +234,28 @@ TEST_F(VoluteSim, UsageErrorsExitWithTwo) {
 
 namespace {
 
-// Runs `command` with /bin/sh in `dir`, standard error to `dir`/err; the
-// exit status and what reached standard error.
-TRun RunShell(const std::filesystem::path& dir, const std::string& command) {
-    const auto err = dir / "err";
-    const std::string cmd = "cd " + dir.string() + " && env LC_ALL=C.UTF-8 timeout 60 sh -c '" +
-                            command + "' 2>" + err.string() + " </dev/null";
-    const int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", Slurp(err)};
-}
-
-const std::string kSim = VOLUTE_SIM;
-
 TEST_F(VoluteSim, AResultThatCannotBeWrittenFailsTheRun) {
     // A full device, then a closed standard output: the results are lost,
     // and the run says so.
-    for (const char* redirect : {" >/dev/full", " --json >/dev/full", " >&-",
-                                 " --points - >/dev/full", " --version >/dev/full"}) {
-        const TRun r = RunShell(dir_, kSim + redirect);
-        EXPECT_EQ(r.status, 1) << redirect;
+    const std::pair<std::vector<std::string>, TStdout> cases[] = {
+        {{}, soFull},
+        {{"--json"}, soFull},
+        {{}, soClosed},
+        {{"--points", "-"}, soFull},
+        {{"--version"}, soFull},
+    };
+    for (const auto& [args, out] : cases) {
+        const std::string name = (args.empty() ? std::string() : args.front()) +
+                                 (out == soFull ? " >/dev/full" : " >&-");
+        const TRun r = Launch({.args = args, .locale = "C.UTF-8", .dir = dir_, .out = out});
+        EXPECT_EQ(r.status, 1) << name;
         EXPECT_NE(r.err.find("Impossible d'écrire les "), std::string::npos)
-            << redirect << ": " << r.err;
-        EXPECT_NE(r.err.find(" sur la sortie standard.\n"), std::string::npos) << redirect;
+            << name << ": " << r.err;
+        EXPECT_NE(r.err.find(" sur la sortie standard.\n"), std::string::npos) << name;
     }
     // Standard output closed: the points file does not take its place.
-    const TRun closed = RunShell(dir_, kSim + " --points p.csv >&-");
+    const TRun closed =
+        Launch({.args = {"--points", "p.csv"}, .locale = "C.UTF-8", .dir = dir_, .out = soClosed});
     EXPECT_EQ(closed.status, 1);
     EXPECT_EQ(Slurp(dir_ / "p.csv").rfind("series,x,y,colour\n", 0), 0u);
     EXPECT_EQ(Slurp(dir_ / "p.csv").find("Vitesse"), std::string::npos);
@@ -180,7 +266,11 @@ TEST_F(VoluteSim, APointsFileThatCannotBeWrittenLeavesTheOldOneWhole) {
     std::ofstream(dir_ / "p.csv") << old;
     // A size limit stops the write half way (the signal ignored, the write
     // fails instead).
-    const TRun r = RunShell(dir_, "trap \"\" XFSZ; ulimit -f 8; " + kSim + " --points p.csv");
+    const TRun r = Launch({.args = {"--points", "p.csv"},
+                           .locale = "C.UTF-8",
+                           .dir = dir_,
+                           .out = soNull,
+                           .fileSizeLimit = 8 * 1024});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Impossible d'écrire les points dans 'p.csv'.\n");
     EXPECT_EQ(Slurp(dir_ / "p.csv"), old);
@@ -197,7 +287,8 @@ TEST_F(VoluteSim, APointsFileInAFolderThatCannotBeWrittenStaysAsItWas) {
     std::ofstream(dir_ / "ro" / "p.csv") << old;
     std::filesystem::permissions(
         dir_ / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const TRun r = RunShell(dir_, kSim + " --points ro/p.csv >/dev/null");
+    const TRun r =
+        Launch({.args = {"--points", "ro/p.csv"}, .locale = "C.UTF-8", .dir = dir_, .out = soNull});
     std::filesystem::permissions(dir_ / "ro", std::filesystem::perms::owner_all);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Impossible d'écrire les points dans 'ro/p.csv'.\n");

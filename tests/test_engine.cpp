@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "errors.h"
-#include "flight.h"
-#include "format.h"
-#include "series.h"
+#include "engine/errors.h"
+#include "engine/flight.h"
+#include "results/format.h"
+#include "results/series.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "case_names.h"
-#include "format.h"
+#include "results/format.h"
+#include "tests/case_names.h"
 
 namespace {
 

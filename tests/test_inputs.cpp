@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "case_names.h"
-#include "errors.h"
-#include "inputs.h"
+#include "engine/errors.h"
+#include "inputs/inputs.h"
+#include "tests/case_names.h"
 
 namespace {
 

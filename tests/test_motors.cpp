@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "case_names.h"
-#include "motors.h"
+#include "motors/motors.h"
+#include "tests/case_names.h"
 
 namespace {
 

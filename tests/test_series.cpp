@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "series.h"
+#include "results/series.h"
 
 namespace {
 

@@ -1,8 +1,5 @@
 // The main window driven as a user drives it: clicks and keys through the
 // application object, boxes recorded instead of shown.
-//
-// Run with --screenshots=DIR (under a display, e.g. xvfb-run) to save
-// pictures of the window after the default runs and after a refused field.
 
 #include <gtest/gtest.h>
 
@@ -35,13 +32,14 @@
 #include <string>
 #include <vector>
 
-#include "Unit1.h"
-#include "application.h"
-#include "chart.h"
-#include "errors.h"
-#include "flight.h"
-#include "inputs.h"
-#include "series.h"
+#include "app/Unit1.h"
+#include "app/application.h"
+#include "charts/chart.h"
+#include "engine/errors.h"
+#include "engine/flight.h"
+#include "inputs/fields.h"
+#include "inputs/inputs.h"
+#include "results/series.h"
 
 namespace {
 
@@ -244,6 +242,19 @@ TEST_F(WindowTest, KeyboardOnTheButtonRunsToo) {
     QTest::keyClick(form->TPoids, Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(form->Series3->Count(), 0);
+}
+
+TEST_F(WindowTest, EachFieldOfTheTableIsAControlOfItsKind) {
+    Open();
+    for (const TField& field : kFields) {
+        const QString name = QString::fromUtf8(field.control.data(), field.control.size());
+        const QWidget* control = form->findChild<QWidget*>(name);
+        ASSERT_NE(control, nullptr) << field.control;
+        if (field.kind == fkDecimal)
+            EXPECT_NE(qobject_cast<const QLineEdit*>(control), nullptr) << field.control;
+        else
+            EXPECT_NE(qobject_cast<const QComboBox*>(control), nullptr) << field.control;
+    }
 }
 
 TEST_F(WindowTest, TwoStageSwitchEnablesExactlyTheFourStage2Fields) {
@@ -879,71 +890,13 @@ TEST(ApplicationTitle, TakesTheFileNameUpToItsFirstDot) {
     EXPECT_EQ(App()->Title(), ApplicationTitle(QCoreApplication::applicationFilePath()));
 }
 
-// Saves pictures of the window, as it is on this display.
-int SaveScreenshots(const QString& directory) {
-    QDir().mkpath(directory);
-    int failures = 0;
-    const auto save = [&](TForm1& form, const QString& name) {
-        QCoreApplication::processEvents();
-        const QPixmap shot = form.grab();
-        if (!shot.save(QDir(directory).filePath(name))) ++failures;
-        std::printf("%s: %dx%d, scale %.3f\n", qPrintable(name), shot.width(), shot.height(),
-                    form.Scale());
-    };
-    {
-        TForm1 form;
-        form.show();
-        (void)QTest::qWaitForWindowExposed(&form);
-        save(form, "start.png");
-        QTest::mouseClick(form.BMiseAFeu, Qt::LeftButton);
-        save(form, "screenshot.png");
-        form.Bietage->setChecked(true);
-        QTest::mouseClick(form.BMiseAFeu, Qt::LeftButton);
-        save(form, "two-stage.png");
-    }
-    {
-        // A refused field, its box shown beside the window.
-        std::unique_ptr<QMessageBox> box;
-        App()->SetErrorBoxPresenter([&box](const QString& caption, const QString& text) {
-            box = std::make_unique<QMessageBox>(QMessageBox::Critical, caption, QString(),
-                                                QMessageBox::Ok);
-            box->setTextFormat(Qt::PlainText);
-            box->setText(text);
-            box->show();
-        });
-        TForm1 form;
-        form.show();
-        (void)QTest::qWaitForWindowExposed(&form);
-        QTest::mouseClick(form.BMiseAFeu, Qt::LeftButton);
-        form.TPoids->setText("9,58 kg");
-        QTest::mouseClick(form.BMiseAFeu, Qt::LeftButton);
-        if (box) {
-            box->move(form.geometry().center() - box->rect().center());
-            (void)QTest::qWaitForWindowExposed(box.get());
-        }
-        QCoreApplication::processEvents();
-        QTest::qWait(200);
-        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
-        const QRect area = form.frameGeometry().united(box ? box->frameGeometry() : QRect());
-        if (!screen.copy(area).save(QDir(directory).filePath("refused.png"))) ++failures;
-        save(form, "refused-window.png");
-    }
-    return failures == 0 ? 0 : 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    QString shotsDirectory;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg.startsWith("--screenshots=")) shotsDirectory = arg.mid(14);
-    }
     // The tests draw off screen, in a French locale, whatever the shell says.
-    if (shotsDirectory.isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LC_ALL", "fr_FR.UTF-8");
     TApplication app(argc, argv);
-    if (!shotsDirectory.isEmpty()) return SaveScreenshots(shotsDirectory);
     app.SetErrorBoxPresenter(BoxOutsideATest);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

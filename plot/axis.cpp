@@ -1,4 +1,4 @@
-#include "axis.h"
+#include "plot/axis.h"
 
 #include <charconv>
 #include <cmath>

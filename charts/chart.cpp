@@ -1,4 +1,4 @@
-#include "chart.h"
+#include "charts/chart.h"
 
 #include <QFontMetrics>
 #include <QLocale>
@@ -11,8 +11,8 @@
 #include <limits>
 #include <utility>
 
-#include "axis.h"
-#include "plot.h"
+#include "plot/axis.h"
+#include "plot/plot.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <optional>
 #include <vector>
 
-#include "flight.h"
-#include "series.h"
+#include "engine/plotting.h"
+#include "results/series.h"
 
 class TChart;
 

@@ -1,10 +1,10 @@
-#include "inputs.h"
+#include "inputs/inputs.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
-#include "errors.h"
+#include "engine/errors.h"
 
 namespace {
 
@@ -18,38 +18,6 @@ bool IsDigit(char c) {
 }
 
 }  // namespace
-
-TFieldTexts DefaultFieldTexts() {
-    return TFieldTexts{
-        .cx2 = "0,4",
-        .s2 = "0,002",
-        .mass2 = "0,48",
-        .motor2 = "Wapiti",
-        .launchAngle = "85",
-        .mass = "9,58",
-        .railLength = "6",
-        .cx = "1",
-        .s = "0,0115",
-        .timeStep = "0,01",
-        .motor1 = "Chamois",
-        .ignitionDelay2 = "0",
-    };
-}
-
-TFieldTexts DefaultFieldTexts(std::string_view decimalSeparator) {
-    TFieldTexts t = DefaultFieldTexts();
-    for (std::string* field : {&t.cx2, &t.s2, &t.mass2, &t.mass, &t.s, &t.timeStep}) {
-        std::string out;
-        for (char c : *field) {
-            if (c == ',')
-                out += decimalSeparator;
-            else
-                out += c;
-        }
-        *field = out;
-    }
-    return t;
-}
 
 double StrToFloat(std::string_view text, std::string_view decimalSeparator) {
     std::size_t i = 0;
@@ -100,21 +68,14 @@ double StrToFloat(std::string_view text, std::string_view decimalSeparator) {
 
 TFlightInputs ReadFlightInputs(const TFieldTexts& texts, bool twoStage,
                                std::string_view decimalSeparator) {
-    const auto number = [&](const std::string& text) { return StrToFloat(text, decimalSeparator); };
-    // Read once each, in this order: the first refused text ends the reading.
     TFlightInputs in;
-    in.cx2 = number(texts.cx2);
-    in.s2 = number(texts.s2);
-    in.mass2 = number(texts.mass2);
-    in.motor2 = texts.motor2;
-    in.launchAngle = number(texts.launchAngle);
-    in.mass = number(texts.mass);
-    in.railLength = number(texts.railLength);
-    in.cx = number(texts.cx);
-    in.s = number(texts.s);
-    in.timeStep = number(texts.timeStep);
-    in.motor1 = texts.motor1;
-    in.ignitionDelay2 = number(texts.ignitionDelay2);
+    for (const TField& field : kFields) {
+        const std::string& text = texts.*field.text;
+        if (field.kind == fkDecimal)
+            in.*field.number = StrToFloat(text, decimalSeparator);
+        else
+            in.*field.motor = text;
+    }
     in.twoStage = twoStage;
     return in;
 }

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <span>
 
-#include "axis.h"
-#include "flight.h"
-#include "series.h"
+#include "engine/plotting.h"
+#include "plot/axis.h"
+#include "results/series.h"
 
 // Pixels 0xAARRGGBB, rows from the top, `stride` pixels from one row to the next.
 struct TPixelBuffer {

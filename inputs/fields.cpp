@@ -1,0 +1,21 @@
+#include "inputs/fields.h"
+
+TFieldTexts DefaultFieldTexts() {
+    TFieldTexts texts;
+    for (const TField& field : kFields) texts.*field.text = field.defaultText;
+    return texts;
+}
+
+TFieldTexts DefaultFieldTexts(std::string_view decimalSeparator) {
+    TFieldTexts texts;
+    for (const TField& field : kFields) {
+        std::string& text = texts.*field.text;
+        for (char c : field.defaultText) {
+            if (field.kind == fkDecimal && c == ',')
+                text += decimalSeparator;
+            else
+                text += c;
+        }
+    }
+    return texts;
+}

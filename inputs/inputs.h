@@ -1,0 +1,20 @@
+#pragma once
+// Turning the texts of the window's twelve fields into a run's inputs, by the
+// locale's number rule. No toolkit here: the window and volute-sim share it.
+
+#include <string>
+#include <string_view>
+
+#include "engine/flight.h"
+#include "inputs/fields.h"
+
+// Converts one field's text by the number rule: spaces, an optional sign,
+// digits with at most one decimal separator, an optional exponent below 500,
+// spaces. Throws EConvertError quoting the whole text when it is refused, and
+// EOverflow for a number beyond the double range.
+double StrToFloat(std::string_view text, std::string_view decimalSeparator);
+
+// Reads the twelve texts in kFields' order; the first refused text ends the
+// reading.
+TFlightInputs ReadFlightInputs(const TFieldTexts& texts, bool twoStage,
+                               std::string_view decimalSeparator);

@@ -1,0 +1,91 @@
+// volute-screenshots: pictures of the window as it is on this display, after
+// the default runs and after a refused field. Needs a display (xvfb-run will
+// do).
+//   volute-screenshots [FOLDER]   (docs by default)
+// writes FOLDER/screenshot.png, screenshot-two-stage.png, screenshot-start.png,
+// screenshot-refused.png and screenshot-refused-window.png.
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <cstdio>
+#include <memory>
+
+#include "app/Unit1.h"
+#include "app/application.h"
+
+namespace {
+
+// Saves pictures of the window, as it is on this display.
+int SaveScreenshots(const QString& directory) {
+    QDir().mkpath(directory);
+    int failures = 0;
+    const auto save = [&](TForm1& form, const QString& name) {
+        QCoreApplication::processEvents();
+        const QPixmap shot = form.grab();
+        if (!shot.save(QDir(directory).filePath(name))) ++failures;
+        std::printf("%s: %dx%d, scale %.3f\n", qPrintable(name), shot.width(), shot.height(),
+                    form.Scale());
+    };
+    {
+        TForm1 form;
+        form.show();
+        (void)QTest::qWaitForWindowExposed(&form);
+        save(form, "screenshot-start.png");
+        QTest::mouseClick(form.BMiseAFeu, Qt::LeftButton);
+        save(form, "screenshot.png");
+        form.Bietage->setChecked(true);
+        QTest::mouseClick(form.BMiseAFeu, Qt::LeftButton);
+        save(form, "screenshot-two-stage.png");
+    }
+    {
+        // A refused field, its box shown beside the window.
+        std::unique_ptr<QMessageBox> box;
+        TApplication::Instance()->SetErrorBoxPresenter(
+            [&box](const QString& caption, const QString& text) {
+                box = std::make_unique<QMessageBox>(QMessageBox::Critical, caption, QString(),
+                                                    QMessageBox::Ok);
+                box->setTextFormat(Qt::PlainText);
+                box->setText(text);
+                box->show();
+            });
+        TForm1 form;
+        form.show();
+        (void)QTest::qWaitForWindowExposed(&form);
+        QTest::mouseClick(form.BMiseAFeu, Qt::LeftButton);
+        form.TPoids->setText("9,58 kg");
+        QTest::mouseClick(form.BMiseAFeu, Qt::LeftButton);
+        if (box) {
+            box->move(form.geometry().center() - box->rect().center());
+            (void)QTest::qWaitForWindowExposed(box.get());
+        }
+        QCoreApplication::processEvents();
+        QTest::qWait(200);
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        const QRect area = form.frameGeometry().united(box ? box->frameGeometry() : QRect());
+        if (!screen.copy(area).save(QDir(directory).filePath("screenshot-refused.png"))) ++failures;
+        save(form, "screenshot-refused-window.png");
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The pictures show the window in a French locale, whatever the shell says.
+    qputenv("LC_ALL", "fr_FR.UTF-8");
+    TApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() > 2) {
+        std::fprintf(stderr, "Usage : volute-screenshots [DOSSIER]\n");
+        return 2;
+    }
+    return SaveScreenshots(args.size() == 2 ? args[1] : QStringLiteral("docs"));
+}
