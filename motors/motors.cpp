@@ -4,6 +4,10 @@
 
 namespace {
 
+// Curves up to this many breakpoints (the catalogue's) are scanned from the
+// start; longer ones are bisected.
+constexpr std::size_t kScannedBreakpoints = 32;
+
 constexpr std::array<TBreakpoint, 11> kChamois{{
     {0.0f, 0.0f},
     {0.05f, 860.0f},
@@ -56,19 +60,46 @@ const std::array<TMotorModel, 3> kCatalogue{{
 
 }  // namespace
 
+std::size_t CurveSegment(std::span<const TBreakpoint> p, float t) {
+    const std::size_t last = p.size() - 1;
+    // The first segment takes t <= t[2]; otherwise the segment whose start is
+    // the last breakpoint time below t.
+    if (p.size() <= kScannedBreakpoints) {
+        std::size_t k = 0;
+        while (k + 1 < last && p[k + 1].time < t) ++k;
+        return k;
+    }
+    // The same segment by bisection: k counts the breakpoints 1 .. last - 1
+    // whose time is below t, times being strictly increasing.
+    std::size_t lo = 1, hi = last;  // the first time >= t lies in [lo, hi]
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (p[mid].time < t)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo - 1;
+}
+
 float TMotorModel::ThrustAt(float t) const {
     const auto& p = curve.breakpoints;
     const std::size_t last = p.size() - 1;
     // Before ignition and from the burn time on the motor gives nothing.
     if (!(t >= 0.0f) || t >= p[last].time) return 0.0f;
-    // The first segment takes t <= t[2]; otherwise the segment whose start is
-    // the last breakpoint time below t.
-    std::size_t k = 0;
-    while (k + 1 < last && p[k + 1].time < t) ++k;
+    const std::size_t k = CurveSegment(p, t);
     const double slope = (static_cast<double>(p[k + 1].thrust) - p[k].thrust) /
                          (static_cast<double>(p[k + 1].time) - p[k].time);
     const double thrust = p[k].thrust + slope * (static_cast<double>(t) - p[k].time);
     return static_cast<float>(thrust);
+}
+
+double TMotorModel::PropellantBurnt(double sinceIgnition) const {
+    if (massLaw != mlConstantRate || !(sinceIgnition > 0.0)) return 0.0;
+    // After burn-out the mass no longer drops.
+    if (sinceIgnition >= burnTime) return propellantMass;
+    const double rate = propellantMass / burnTime;
+    return rate * sinceIgnition;
 }
 
 std::span<const TMotorModel> MotorCatalogue() {

@@ -1,7 +1,9 @@
 #pragma once
-// The fixed catalogue of solid motors: a burn time and a piecewise-linear
-// thrust curve for each. Times and thrusts are held in single precision.
+// Solid motors: a burn time, a piecewise-linear thrust curve and a mass law
+// for each; the fixed catalogue of three. Times and thrusts are held in single
+// precision.
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -16,15 +18,40 @@ struct TThrustCurve {
     std::span<const TBreakpoint> breakpoints;
 };
 
+// How a motor loses mass while it burns.
+enum TMassLaw {
+    // The catalogue's fixed rates, which depend on the stage and the phase
+    // (the flight applies them); the catalogue's motors use it.
+    mlCatalogue,
+    // The propellant mass lost at the constant rate propellantMass / burnTime
+    // from ignition to burn-out, nothing afterwards; motors read from files.
+    mlConstantRate,
+};
+
 struct TMotorModel {
     std::string_view name;
     float burnTime;  // s, equal to the time of the last breakpoint
     TThrustCurve curve;
+    TMassLaw massLaw = mlCatalogue;
+    double propellantMass = 0.0;  // kg; 0 for the catalogue's motors
+    double totalMass = 0.0;       // kg, motor loaded; 0 for the catalogue's motors
 
     // Thrust in N at `t` seconds since ignition, interpolated linearly
     // between breakpoints; 0 N before ignition and from the burn time on.
     float ThrustAt(float t) const;
+
+    // Under mlConstantRate, the propellant mass in kg burnt `sinceIgnition`
+    // seconds after ignition: 0 before, (propellantMass / burnTime) *
+    // sinceIgnition during the burn, and exactly propellantMass from the burn
+    // time on. 0 under mlCatalogue.
+    double PropellantBurnt(double sinceIgnition) const;
 };
+
+// The index k of the segment [p[k], p[k + 1]] the look-up uses at `t`, for
+// 0 <= t < p.back().time: the first segment when t <= p[1].time, otherwise the
+// one with p[k].time < t <= p[k + 1].time. Needs at least two breakpoints.
+// Long curves are searched by bisection, short ones scanned.
+std::size_t CurveSegment(std::span<const TBreakpoint> p, float t);
 
 // The three motors, in the order the motor boxes list them.
 std::span<const TMotorModel> MotorCatalogue();

@@ -1,0 +1,65 @@
+#include "motors/motorset.h"
+
+#include <algorithm>
+
+TMotorSet::TMotorSet() {
+    for (const TMotorModel& model : MotorCatalogue()) {
+        index_.emplace(std::string(model.name), motors_.size());
+        motors_.push_back({model, kBuiltInSource, nullptr});
+    }
+}
+
+void TMotorSet::Add(std::vector<TEngMotor> motors) {
+    motors_.reserve(motors_.size() + motors.size());
+    for (TEngMotor& motor : motors) {
+        auto owned = std::make_shared<TOwned>();
+        owned->listedName = motor.name;
+        if (index_.contains(owned->listedName)) {
+            const std::string stem = motor.name + " (" + motor.fileName;
+            owned->listedName = stem + ")";
+            if (index_.contains(owned->listedName)) {
+                // Numbers already tried for this stem are not tried again.
+                int& n = nextNumber_.try_emplace(stem, 2).first->second;
+                do {
+                    owned->listedName = stem + ", " + std::to_string(n++) + ")";
+                } while (index_.contains(owned->listedName));
+            }
+        }
+        owned->motor = std::move(motor);
+
+        const TEngMotor& m = owned->motor;
+        TMotorModel model{owned->listedName, m.BurnTime(), {m.points}};
+        model.massLaw = mlConstantRate;
+        model.propellantMass = m.propellantMass;
+        model.totalMass = m.totalMass;
+        index_.emplace(owned->listedName, motors_.size());
+        motors_.push_back({model, m.source, &m});
+        owned_.push_back(std::move(owned));
+    }
+}
+
+const TListedMotor* TMotorSet::FindListed(std::string_view listedName) const {
+    const auto it = index_.find(listedName);
+    return it == index_.end() ? nullptr : &motors_[it->second];
+}
+
+const TMotorModel* TMotorSet::Find(std::string_view listedName) const {
+    const TListedMotor* listed = FindListed(listedName);
+    return listed ? &listed->model : nullptr;
+}
+
+TMotorSummary SummariseMotor(const TMotorModel& motor) {
+    TMotorSummary summary;
+    const auto& p = motor.curve.breakpoints;
+    summary.burnTime = motor.burnTime;
+    for (std::size_t k = 0; k < p.size(); ++k) {
+        summary.peakThrust = std::max(summary.peakThrust, static_cast<double>(p[k].thrust));
+        if (k == 0) continue;
+        const double dt = static_cast<double>(p[k].time) - p[k - 1].time;
+        const double mean = (static_cast<double>(p[k - 1].thrust) + p[k].thrust) / 2.0;
+        summary.totalImpulse += dt * mean;
+    }
+    summary.averageThrust = summary.totalImpulse / summary.burnTime;
+    if (motor.massLaw == mlConstantRate) summary.propellantMass = motor.propellantMass;
+    return summary;
+}

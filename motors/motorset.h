@@ -1,0 +1,69 @@
+#pragma once
+// The motors a run may fly: the catalogue's, then those read from .eng files,
+// each under the name the motor boxes list.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "motors/eng.h"
+#include "motors/motors.h"
+
+// The source of the catalogue's motors.
+inline constexpr std::string_view kBuiltInSource = "intégré";
+
+struct TListedMotor {
+    // model.name is the listed name; a file motor's model has the mass law
+    // mlConstantRate and the file's masses.
+    TMotorModel model;
+    std::string_view source;          // kBuiltInSource or the path of the file
+    const TEngMotor* file = nullptr;  // the motor as read; nullptr for the catalogue's
+};
+
+// A value: copies share the file motors' points and names, which never change,
+// so the views of every copy stay valid as long as that copy lives.
+class TMotorSet {
+  public:
+    // The catalogue's motors, in their order.
+    TMotorSet();
+
+    // Lists `motors` after those already there, in order. A motor whose name
+    // is already listed is listed as "name (file.eng)"; if that is listed too,
+    // as "name (file.eng, 2)", "name (file.eng, 3)"… the first one free.
+    void Add(std::vector<TEngMotor> motors);
+
+    std::span<const TListedMotor> Motors() const { return motors_; }
+
+    // The motor listed under `listedName`, character for character, or
+    // nullptr. The pointers stay valid while this set lives and is not added to.
+    const TListedMotor* FindListed(std::string_view listedName) const;
+    const TMotorModel* Find(std::string_view listedName) const;
+
+  private:
+    struct TOwned {
+        TEngMotor motor;
+        std::string listedName;
+    };
+
+    std::vector<TListedMotor> motors_;
+    std::vector<std::shared_ptr<const TOwned>> owned_;
+    std::map<std::string, std::size_t, std::less<>> index_;  // listed name -> position
+    std::map<std::string, int, std::less<>> nextNumber_;     // "name (file.eng" -> n to try
+};
+
+// The figures --list-motors gives of a motor.
+struct TMotorSummary {
+    double burnTime = 0.0;       // s
+    double totalImpulse = 0.0;   // N s, the curve integrated by trapezoids
+    double averageThrust = 0.0;  // N, totalImpulse / burnTime
+    double peakThrust = 0.0;     // N
+    // kg; none for the catalogue's motors, whose mass law is the catalogue's
+    // rates rather than a propellant mass.
+    std::optional<double> propellantMass;
+};
+
+TMotorSummary SummariseMotor(const TMotorModel& motor);
