@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <span>
+#include <vector>
 
 #include "engine/flight.h"
 #include "motors/motors.h"
@@ -15,12 +16,18 @@ std::string ErrorBoxText(std::string_view message) {
 }
 
 std::string UnknownMotorMessage(std::string_view name, std::string_view box) {
+    std::vector<std::string_view> names;
+    for (const TMotorModel& motor : MotorCatalogue()) names.push_back(motor.name);
+    return UnknownMotorMessage(name, box, names);
+}
+
+std::string UnknownMotorMessage(std::string_view name, std::string_view box,
+                                std::span<const std::string_view> names) {
     // "Chamois, Koudou ou Wapiti": commas between the names, "ou" before the last.
-    const std::span<const TMotorModel> catalogue = MotorCatalogue();
     std::string choices;
-    for (std::size_t i = 0; i < catalogue.size(); ++i) {
-        if (i > 0) choices += i + 1 == catalogue.size() ? " ou " : ", ";
-        choices += catalogue[i].name;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) choices += i + 1 == names.size() ? " ou " : ", ";
+        choices += names[i];
     }
     std::string message = "'";
     message += name;

@@ -3,6 +3,7 @@
 // (the window's application object, volute-sim) catch and show them.
 
 #include <exception>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -57,9 +58,12 @@ class EStepLimit : public Exception {
     using Exception::Exception;
 };
 
-// The refusal of a motor the catalogue does not hold, typed in `box`
-// ("Moteur 1"): the name as typed, and the catalogue's names to choose from.
+// The refusal of a motor that is not listed, typed in `box` ("Moteur 1"):
+// the name as typed, and the listed names to choose from (the catalogue's
+// when none are given).
 std::string UnknownMotorMessage(std::string_view name, std::string_view box);
+std::string UnknownMotorMessage(std::string_view name, std::string_view box,
+                                std::span<const std::string_view> choices);
 
 // The message of a run stopped at the step bound, the bound written with
 // spaces between groups of three digits.

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "engine/errors.h"
 #include "motors/motors.h"
+#include "motors/motorset.h"
 
 namespace {
 
@@ -19,7 +21,8 @@ constexpr double kDensityScaleHeight = 20000.0;  // m
 // 0.017453292519943278 rather than the nearest double to pi/180.
 constexpr double kDegreesToRadians = 3.14159265358979 / 180.0;
 constexpr double kInitialAltitude = 1.0;  // m
-// Mass-loss rates; they do not depend on the motor.
+// The catalogue motors' mass-loss rates; they do not depend on the motor.
+// A file motor loses its propellant at its own constant rate instead.
 constexpr double kRailMassRate = 0.571;     // kg/s, stage 1 on the rail
 constexpr double kBoostMassRate = 0.473;    // kg/s, stage 1 after the rail
 constexpr double kStage2MassRate = 0.0156;  // kg/s, stage 2 in boost
@@ -123,6 +126,7 @@ struct TStageConfig {
     double s;  // m²
     const TMotorModel* motor;
     bool stage2;
+    bool catalogueMass;  // the motor's mass law is the catalogue's rates
 };
 
 // What is fixed for a run: every step reads it, none changes it.
@@ -208,18 +212,29 @@ template <bool kChecked>
     const double drag = st.drag;
 
     // Mass law of the phase, then thrust. Both stage-1 laws count from launch.
+    // A file motor's propellant burnt counts from its ignition too.
     switch (st.phase) {
         case fpRail:
-            st.mass = Ck<kChecked>(run.liftOffMass - Ck<kChecked>(kRailMassRate * t));
+            st.mass =
+                cfg.catalogueMass
+                    ? Ck<kChecked>(run.liftOffMass - Ck<kChecked>(kRailMassRate * t))
+                    : Ck<kChecked>(run.liftOffMass - Ck<kChecked>(cfg.motor->PropellantBurnt(t)));
             st.thrust = Thrust<kChecked>(cfg, ctx, t);
             break;
         case fpBoost:
             if (cfg.stage2) {
                 const double sinceIgnition = Ck<kChecked>(t - ctx.ignitionTime2);
-                st.mass = Ck<kChecked>(ctx.mass2 - Ck<kChecked>(kStage2MassRate * sinceIgnition));
+                st.mass =
+                    cfg.catalogueMass
+                        ? Ck<kChecked>(ctx.mass2 - Ck<kChecked>(kStage2MassRate * sinceIgnition))
+                        : Ck<kChecked>(ctx.mass2 -
+                                       Ck<kChecked>(cfg.motor->PropellantBurnt(sinceIgnition)));
                 st.thrust = Thrust<kChecked>(cfg, ctx, sinceIgnition);
             } else {
-                st.mass = Ck<kChecked>(run.liftOffMass - Ck<kChecked>(kBoostMassRate * t));
+                st.mass = cfg.catalogueMass
+                              ? Ck<kChecked>(run.liftOffMass - Ck<kChecked>(kBoostMassRate * t))
+                              : Ck<kChecked>(run.liftOffMass -
+                                             Ck<kChecked>(cfg.motor->PropellantBurnt(t)));
                 st.thrust = Thrust<kChecked>(cfg, ctx, t);
             }
             break;
@@ -464,9 +479,19 @@ class TNullSink final : public TPlotSink {
     RaiseFault();
 }
 
-const TMotorModel& RequireMotor(const std::string& name, const char* box) {
-    const TMotorModel* motor = FindMotor(name);
-    if (!motor) throw ERunRefused(UnknownMotorMessage(name, box));
+// The motor listed under `name` in `motors`, or in the catalogue when there
+// is no set.
+const TMotorModel& RequireMotor(const TMotorSet* motors, const std::string& name, const char* box) {
+    const TMotorModel* motor = motors ? motors->Find(name) : FindMotor(name);
+    if (!motor) {
+        std::vector<std::string_view> names;
+        if (motors) {
+            for (const TListedMotor& listed : motors->Motors()) names.push_back(listed.model.name);
+        } else {
+            for (const TMotorModel& model : MotorCatalogue()) names.push_back(model.name);
+        }
+        throw ERunRefused(UnknownMotorMessage(name, box, names));
+    }
     return *motor;
 }
 
@@ -500,8 +525,8 @@ TStepContext MakeContext(const TFlightInputs& in, const TMotorModel& motor1,
         ctx.burnOut2 = std::nextafter(ctx.burnOut2, -std::numeric_limits<double>::infinity());
 
     ctx.twoStage = in.twoStage;
-    ctx.stage1 = {in.cx, in.s, &motor1, false};
-    ctx.stage2 = {in.cx2, in.s2, &motor2, true};
+    ctx.stage1 = {in.cx, in.s, &motor1, false, motor1.massLaw == mlCatalogue};
+    ctx.stage2 = {in.cx2, in.s2, &motor2, true, motor2.massLaw == mlCatalogue};
     return ctx;
 }
 
@@ -592,8 +617,8 @@ TFlightResults RunFlight(const TFlightInputs& in, TPlotSink& sink,
                          const TMathErrorHandler& onMathError, TFlightEventSink* events) {
     // Both motors are found before anything else, motor 2's first, in
     // single-stage mode too; a run that cannot be computed changes nothing.
-    const TMotorModel& motor2 = RequireMotor(in.motor2, "Moteur 2");
-    const TMotorModel& motor1 = RequireMotor(in.motor1, "Moteur 1");
+    const TMotorModel& motor2 = RequireMotor(in.motors, in.motor2, "Moteur 2");
+    const TMotorModel& motor1 = RequireMotor(in.motors, in.motor1, "Moteur 1");
     if (!(in.timeStep > 0.0) || !std::isfinite(in.timeStep))
         throw ERunRefused("Le pas de calcul doit être un nombre strictement positif");
 

@@ -12,6 +12,7 @@
 #include "engine/plotting.h"
 
 struct TMotorModel;
+class TMotorSet;
 
 struct TFlightInputs {
     double cx2 = 0.4;     // drag coefficient of stage 2
@@ -30,6 +31,9 @@ struct TFlightInputs {
     // A factor on the thrust of both motors. At exactly 1 the thrust is that
     // of the motor, to the bit: multiplying by 1 changes no double.
     double thrustScale = 1.0;
+    // The motors motor1 and motor2 name, by their listed names; none: the
+    // catalogue's. The set must outlive the run.
+    const TMotorSet* motors = nullptr;
 };
 
 enum TFlightPhase : std::uint8_t { fpRail, fpBoost, fpCoast, fpDescent, fpLanded, fpAttached };
@@ -111,12 +115,11 @@ std::string MathErrorText(std::string_view function, std::string_view kind);
 // EStepLimit.
 inline constexpr std::int64_t kMaxSteps = 5'000'000;
 
-// Runs one flight. Refuses an unknown motor or a time step that is not a
-// positive finite number with ERunRefused before the series are cleared; an
-// arithmetic fault ends the run with EInvalidOp, EZeroDivide or EOverflow,
-// that of the first fault in the failing step's order of operations (a time
-// too large for single precision overflows where it is converted), leaving
-// in the sink the points emitted before it. The events of the run go to
+// Runs one flight. Refuses a motor the set (or the catalogue) does not list or a time step that is
+// not a positive finite number with ERunRefused before the series are cleared; an arithmetic fault
+// ends the run with EInvalidOp, EZeroDivide or EOverflow, that of the first fault in the failing
+// step's order of operations (a time too large for single precision overflows where it is
+// converted), leaving in the sink the points emitted before it. The events of the run go to
 // `events` when one is given, as the steps meet them.
 TFlightResults RunFlight(const TFlightInputs& inputs, TPlotSink& sink,
                          const TMathErrorHandler& onMathError = {},

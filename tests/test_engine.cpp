@@ -14,6 +14,8 @@
 
 #include "engine/errors.h"
 #include "engine/flight.h"
+#include "motors/eng.h"
+#include "motors/motorset.h"
 #include "results/format.h"
 #include "results/series.h"
 
@@ -671,6 +673,145 @@ TEST(ThrustScale, OfTwoGivesAFasterHigherFiniteFlight) {
     ASSERT_FALSE(recorder.events.empty());
     EXPECT_EQ(recorder.events.front().kind, evRailExit);
     EXPECT_LT(recorder.events.front().step, 40);
+}
+
+}  // namespace
+
+// ---- Motors read from files.
+
+namespace {
+
+// A set holding the motors of `text`, read as "club.eng".
+TMotorSet SetOf(std::string_view text) {
+    TEngRead read = ParseEng(text, "club.eng");
+    EXPECT_TRUE(read.problems.empty()) << read.problems.front().message;
+    TMotorSet set;
+    set.Add(std::move(read.motors));
+    return set;
+}
+
+// 100 N from ignition to 5 s, then down to 0 N at 5.5 s; 1.1 kg of
+// propellant in a 1.5 kg motor.
+constexpr std::string_view kConstantThrust =
+    "; constant thrust\n"
+    "Flat 29 124 P 1.1 1.5 Test\n"
+    "0 100\n"
+    "5 100\n"
+    "5.5 0\n";
+
+// Checks the first `steps` points of a flight on the rail with `name` as
+// motor 1 against the equations written out one operation at a time in the
+// engine's order, with the propellant burnt at the constant rate until the
+// burn time and no more after it.
+void ExpectRailSteps(const TMotorSet& set, std::string_view name, int steps) {
+    const TMotorModel& motor = *set.Find(name);
+    TFlightInputs in;
+    in.motors = &set;
+    in.motor1 = std::string(name);
+    TRecordingSink sink;
+    RunFlight(in, sink);
+    const std::vector<TPlotPoint> points = sink.Points(siSeries1);
+    ASSERT_GT(points.size(), static_cast<std::size_t>(steps));
+
+    const double g = 9.81f;
+    const double a0 = in.launchAngle * (3.14159265358979 / 180.0);
+    const double sinA0 = std::sin(a0), cosA0 = std::cos(a0);
+    const double dt = in.timeStep;
+    const double burnTime = motor.burnTime;
+    const double rate = motor.propellantMass / burnTime;  // kg/s
+    double t = 0.0, x = 0.0, z = 1.0, vx = 0.0, vz = 0.0, drag = 0.0;
+    for (int step = 0; step < steps; ++step) {
+        t = t + dt;
+        const double burnt = t >= burnTime ? motor.propellantMass : rate * t;
+        const double mass = in.mass - burnt;
+        const double thrust = motor.ThrustAt(static_cast<float>(t));
+        const double f = (thrust - drag) / mass;
+        const double ax = cosA0 * f - sinA0 * (cosA0 * g);
+        const double az = (sinA0 * f - g) + cosA0 * (cosA0 * g);
+        const double vxPrev = vx, vzPrev = vz;
+        vx = vx + ax * dt;
+        vz = vz + az * dt;
+        z = (z + vzPrev * dt) + (0.5 * az) * (dt * dt);
+        x = (x + vxPrev * dt) + (0.5 * ax) * (dt * dt);
+        const double density = ((20000.0 - z) / (20000.0 + z)) * 1.225;
+        const double v = std::sqrt(vx * vx + vz * vz);
+        drag = ((0.5 * density) * in.cx) * in.s * (v * v);
+        ASSERT_EQ(points[step].colour, clYellow) << "step " << step + 1;
+        EXPECT_EQ(points[step].x, x) << "step " << step + 1;
+        EXPECT_EQ(points[step].y, z) << "step " << step + 1;
+    }
+}
+
+TEST(FileMotor, AConstantThrustStepsOnTheRailAsTheEquationsGiveIt) {
+    const TMotorSet set = SetOf(kConstantThrust);
+    for (float t : {0.01f, 0.02f, 0.03f, 0.04f, 0.05f})
+        ASSERT_EQ(set.Find("Flat")->ThrustAt(t), 100.0f);
+    ExpectRailSteps(set, "Flat", 5);
+}
+
+TEST(FileMotor, LosesNoMassAfterBurnOutStillOnTheRail) {
+    // 1.1 kg burnt by 0.05 s; the rocket is still on the rail ten steps on.
+    const TMotorSet set = SetOf("Short 29 124 P 1.1 1.5 Test\n0 200\n0.03 200\n0.05 0\n");
+    ExpectRailSteps(set, "Short", 10);
+}
+
+TEST(FileMotor, TheCatalogueMotorsOfASetFlyToTheLastBit) {
+    // A file motor named as a built-in is listed under another name: the
+    // built-in keeps its flight.
+    const TMotorSet set = SetOf(
+        "Chamois 29 124 P 0.1 0.2 Club\n0 10\n1 0\n"
+        "Wapiti 29 124 P 0.1 0.2 Club\n0 10\n1 0\n");
+    TFlightInputs single;
+    single.motors = &set;
+    EXPECT_EQ(FlightHash(single), kSingleStageHash);
+    TFlightInputs two = TwoStage();
+    two.motors = &set;
+    EXPECT_EQ(FlightHash(two), kTwoStageHash);
+
+    single.motor1 = "Chamois (club.eng)";
+    EXPECT_NE(FlightHash(single), kSingleStageHash);
+}
+
+TEST(FileMotor, Stage2LosesItsPropellantFromItsIgnition) {
+    // Stage 2 with a file motor: its mass at separation is mass2, and the
+    // flight is that of the catalogue's stage 1 until then.
+    const TMotorSet set = SetOf(kConstantThrust);
+    TFlightInputs in = TwoStage();
+    in.motors = &set;
+    in.motor2 = "Flat";
+    in.mass2 = 2.0;
+    TRecordingSink sink;
+    const TFlightResults r = RunFlight(in, sink);
+    TRecordingSink builtIn;
+    TFlightInputs catalogue = TwoStage();
+    catalogue.mass2 = 2.0;
+    RunFlight(catalogue, builtIn);
+    const int separation = sink.FirstStep(siSeries2, clRed);
+    ASSERT_GT(separation, 1);
+    EXPECT_EQ(separation, builtIn.FirstStep(siSeries2, clRed));
+    const std::vector<TPlotPoint> a = sink.Points(siSeries1), b = builtIn.Points(siSeries1);
+    for (int i = 0; i < separation - 1; ++i) ASSERT_EQ(a[i].y, b[i].y) << i;
+    // 100 N for 5 s on 2 kg going down to 0.9 kg climbs well above the
+    // catalogue's stage 2 on the same mass.
+    EXPECT_GT(r.maxAltitude2, 1000.0);
+    EXPECT_TRUE(std::isfinite(r.maxSpeed2));
+}
+
+TEST(FileMotor, AnUnknownNameListsTheSetsNames) {
+    const TMotorSet set = SetOf(kConstantThrust);
+    TFlightInputs in;
+    in.motors = &set;
+    in.motor1 = "Flatt";
+    TRecordingSink sink;
+    try {
+        RunFlight(in, sink);
+        FAIL() << "no error";
+    } catch (const ERunRefused& e) {
+        EXPECT_EQ(e.Message(),
+                  "'Flatt' n'est pas un moteur connu (Moteur 1) : choisissez Chamois, Koudou, "
+                  "Wapiti ou Flat");
+    }
+    EXPECT_TRUE(sink.entries.empty());
 }
 
 }  // namespace
