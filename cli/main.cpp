@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/motors_cli.h"
 #include "cli/options.h"
 #include "engine/errors.h"
 #include "inputs/inputs.h"
@@ -197,6 +198,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    TMotorSet motors;
+    if (!LoadSimMotors(options.motorFiles, motors, std::cerr)) return 1;
+    if (options.listMotors) {
+        ListMotors(motors, options.json, options.decimalSeparator, std::cout);
+        if (StdoutWritten()) return 0;
+        std::cerr << kStdoutFailure;
+        return 1;
+    }
+
     TRecordingSink sink;
     const auto onMathError = [](std::string_view function, std::string_view kind) {
         std::cerr << MathErrorText(function, kind) << '\n';
@@ -204,8 +214,9 @@ int main(int argc, char** argv) {
     int status = 0;
     TFlightResults results;
     try {
-        const TFlightInputs inputs =
+        TFlightInputs inputs =
             ReadFlightInputs(options.texts, options.twoStage, options.decimalSeparator);
+        inputs.motors = &motors;
         results = RunFlight(inputs, sink, onMathError);
         if (options.ortho)
             AddEqualAxesPoints(sink.store.Series(siSeries1), results.maxRange1,

@@ -38,6 +38,9 @@ std::string SimUsage() {
            "  --decimal-separator C    séparateur décimal (par défaut celui de la locale)\n"
            "  --json                   résultats, textes et nombres de points en JSON\n"
            "  --points FICHIER         points des séries en CSV (- pour la sortie standard)\n"
+           "  --motor-file FICHIER     moteurs d'un fichier .eng, en plus de ceux du dossier\n"
+           "                           des moteurs (option répétable)\n"
+           "  --list-motors            liste les moteurs connus (en JSON avec --json)\n"
            "  --help, --version\n"
            "\n"
            "Refus (message sur la sortie d'erreur, code de sortie 1) :\n"
@@ -103,6 +106,10 @@ TSimOptions ParseSimOptions(const std::vector<std::string>& args,
             flag(o.version);
         else if (name == "--points")
             o.pointsPath = value();
+        else if (name == "--motor-file")
+            o.motorFiles.push_back(value());
+        else if (name == "--list-motors")
+            flag(o.listMotors);
         else if (name == "--decimal-separator") {
             separator = value();
             if (CodePoints(*separator) != 1)

@@ -16,6 +16,8 @@ struct TSimOptions {
     bool json = false;
     std::optional<std::string> pointsPath;  // "-" for standard output
     std::string decimalSeparator;
+    std::vector<std::string> motorFiles;  // --motor-file, in order
+    bool listMotors = false;
     bool help = false;
     bool version = false;
 };

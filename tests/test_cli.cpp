@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -51,6 +52,8 @@ struct TLaunch {
     std::filesystem::path dir;
     TStdout out = soFile;
     std::optional<rlim_t> fileSizeLimit{};
+    // The XDG data folder, which holds the user's motor folder.
+    std::optional<std::string> xdgDataHome{};
 };
 
 // Runs volute-sim as `launch` says, standard input empty, standard error to
@@ -68,11 +71,13 @@ TRun Launch(const TLaunch& launch) {
     for (char** e = environ; *e; ++e) {
         const std::string_view entry(*e);
         if (entry.starts_with("LC_ALL=") || entry.starts_with("LC_NUMERIC=") ||
-            entry.starts_with("LANG="))
+            entry.starts_with("LANG=") ||
+            (launch.xdgDataHome && entry.starts_with("XDG_DATA_HOME=")))
             continue;
         envStrings.emplace_back(entry);
     }
     envStrings.push_back("LC_ALL=" + launch.locale);
+    if (launch.xdgDataHome) envStrings.push_back("XDG_DATA_HOME=" + *launch.xdgDataHome);
     std::vector<char*> envp;
     for (std::string& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -126,9 +131,20 @@ class VoluteSim : public testing::Test {
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // Runs volute-sim with `args` under the locale `lang`, in the test's
-    // folder.
+    // folder, the motor folder under data/ there: the user's own motors
+    // stay out of the tests.
     TRun Run(const std::vector<std::string>& args, const std::string& lang = "fr_FR.UTF-8") {
-        return Launch({.args = args, .locale = lang, .dir = dir_});
+        return Launch(
+            {.args = args, .locale = lang, .dir = dir_, .xdgDataHome = (dir_ / "data").string()});
+    }
+
+    // Writes `text` to `name` in the motor folder, or in the test's folder.
+    std::filesystem::path WriteMotorFile(const std::string& name, std::string_view text,
+                                         bool inMotorFolder) {
+        const auto folder = inMotorFolder ? dir_ / "data" / "Volute" / "motors" : dir_;
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / name, std::ios::binary) << text;
+        return folder / name;
     }
 
     std::filesystem::path dir_;
@@ -293,6 +309,104 @@ TEST_F(VoluteSim, APointsFileInAFolderThatCannotBeWrittenStaysAsItWas) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Impossible d'écrire les points dans 'ro/p.csv'.\n");
     EXPECT_EQ(Slurp(dir_ / "ro" / "p.csv"), old);
+}
+
+// ---- Motors read from files.
+
+// A published-looking file: comments, CRLF ends, a point at time 0, a
+// trailing comment, and a motor named as a built-in.
+constexpr std::string_view kClubFile =
+    "; Club motors\r\n"
+    ";\r\n"
+    "Chamois 29 124 5-7 0.05 0.12 Club\r\n"
+    "0 20 ; lit at once\r\n"
+    "0.5 30\r\n"
+    "1 0\r\n"
+    "Flat 29 124 P 1.1 1.5 Test\r\n"
+    "0\t100\r\n"
+    "5\t100\r\n"
+    "5.5\t0\r\n";
+
+TEST_F(VoluteSim, ListsTheBuiltInsThenTheMotorFolderThenTheGivenFiles) {
+    WriteMotorFile("club.eng", kClubFile, true);
+    const auto extra = WriteMotorFile("extra.eng",
+                                      "Bad 29 124 P 0.1 0.2 X\n1 -5\n2 0\n"
+                                      "Good 29 124 P 0.01 0.02 X\n1 4\n2 0\n",
+                                      false);
+    const TRun table = Run({"--list-motors", "--motor-file", extra.string()});
+    ASSERT_EQ(table.status, 0) << table.err;
+    // The bad motor is said on standard error and hides no other.
+    EXPECT_EQ(table.err, "extra.eng, ligne 2 : la poussée est négative (-5 N)\n");
+    std::vector<std::string> lines;
+    std::istringstream in(table.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 7u) << table.out;
+    EXPECT_EQ(lines[0].rfind("Moteur ", 0), 0u);
+    const char* names[] = {"Chamois ", "Koudou ", "Wapiti ", "Chamois (club.eng) ",
+                           "Flat ",    "Good "};
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(lines[i + 1].rfind(names[i], 0), 0u) << lines[i + 1];
+    // The French table: commas, a dash for the built-ins' propellant, the source.
+    EXPECT_NE(lines[1].find("2,800"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("—  intégré"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[5].find("525,0"), std::string::npos) << lines[5];
+    EXPECT_NE(lines[5].find("1,1000  "), std::string::npos) << lines[5];
+    EXPECT_NE(lines[5].find("Volute/motors/club.eng"), std::string::npos) << lines[5];
+
+    const TRun json = Run({"--list-motors", "--json", "--motor-file", extra.string()});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto list = nlohmann::json::parse(json.out);
+    ASSERT_EQ(list.size(), 6u);
+    EXPECT_EQ(list[0]["name"], "Chamois");
+    EXPECT_TRUE(list[0]["propellantMass"].is_null());
+    EXPECT_EQ(list[0]["source"], "intégré");
+    const auto& flat = list[4];
+    EXPECT_EQ(flat["name"], "Flat");
+    EXPECT_EQ(flat["burnTime"], 5.5);
+    EXPECT_EQ(flat["totalImpulse"], 525.0);
+    EXPECT_EQ(flat["averageThrust"], 525.0 / 5.5);
+    EXPECT_EQ(flat["peakThrust"], 100.0);
+    EXPECT_EQ(flat["propellantMass"], 1.1);
+    EXPECT_EQ(list[5]["source"], extra.string());
+}
+
+TEST_F(VoluteSim, FliesAFileMotorByItsListedName) {
+    WriteMotorFile("club.eng", kClubFile, true);
+    const TRun builtIn = Run({"--json"});
+    const TRun clash = Run({"--json", "--motor1", "Chamois (club.eng)", "--mass", "1"});
+    ASSERT_EQ(builtIn.status, 0) << builtIn.err;
+    ASSERT_EQ(clash.status, 0) << clash.err;
+    // The built-in's flight is unchanged by a file motor of its name.
+    EXPECT_NE(builtIn.out.find("\"LAltitudeMax\":\"1061 m\""), std::string::npos) << builtIn.out;
+    EXPECT_EQ(clash.out.find("\"LAltitudeMax\":\"1061 m\""), std::string::npos) << clash.out;
+
+    // Two stages, a file motor above; the same run with the file given on
+    // the command line instead gives the same bytes.
+    const std::vector<std::string> twoStage = {"--json", "--two-stage", "--motor2",
+                                               "Flat",   "--mass2",     "2"};
+    const TRun fromFolder = Run(twoStage);
+    ASSERT_EQ(fromFolder.status, 0) << fromFolder.err;
+    std::filesystem::rename(dir_ / "data" / "Volute" / "motors" / "club.eng", dir_ / "club.eng");
+    std::vector<std::string> withFile = twoStage;
+    withFile.insert(withFile.end(), {"--motor-file", (dir_ / "club.eng").string()});
+    const TRun fromFile = Run(withFile);
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.out, fromFolder.out);
+}
+
+TEST_F(VoluteSim, AMotorFileThatCannotBeReadStopsTheRun) {
+    const TRun missing = Run({"--motor-file", "absent.eng"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("absent.eng"), std::string::npos) << missing.err;
+
+    // An unknown motor: the message lists every listed name.
+    WriteMotorFile("club.eng", kClubFile, true);
+    const TRun unknown = Run({"--motor1", "Flatt"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err,
+              "'Flatt' n'est pas un moteur connu (Moteur 1) : choisissez Chamois, Koudou, Wapiti, "
+              "Chamois (club.eng) ou Flat.\n");
 }
 
 }  // namespace

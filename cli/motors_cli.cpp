@@ -1,0 +1,108 @@
+#include "cli/motors_cli.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "motors/eng.h"
+#include "motors/motorfolder.h"
+
+namespace {
+
+void Report(const TEngRead& read, std::ostream& err) {
+    for (const TEngProblem& problem : read.problems) err << problem.message << '\n';
+}
+
+// Counts the code points of a UTF-8 text, for the table's columns.
+std::size_t CodePoints(std::string_view s) {
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// `value` with `decimals` decimals, the point replaced by `separator`.
+std::string Fixed(double value, int decimals, const std::string& separator) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    std::string text(buf);
+    if (const auto dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, separator);
+    return text;
+}
+
+}  // namespace
+
+bool LoadSimMotors(const std::vector<std::string>& files, TMotorSet& set, std::ostream& err) {
+    const std::string folder = MotorFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (!folder.empty()) {
+        TEngRead read = ReadEngFolder(folder);
+        Report(read, err);
+        set.Add(std::move(read.motors));
+    }
+    for (const std::string& file : files) {
+        TEngRead read = ReadEngFile(file);
+        Report(read, err);
+        // A problem without a line is the whole file's: it could not be read.
+        for (const TEngProblem& problem : read.problems)
+            if (problem.line == 0) return false;
+        set.Add(std::move(read.motors));
+    }
+    return true;
+}
+
+void ListMotors(const TMotorSet& set, bool json, const std::string& decimalSeparator,
+                std::ostream& out) {
+    if (json) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const TListedMotor& motor : set.Motors()) {
+            const TMotorSummary s = SummariseMotor(motor.model);
+            nlohmann::ordered_json entry;
+            entry["name"] = std::string(motor.model.name);
+            entry["burnTime"] = s.burnTime;
+            entry["totalImpulse"] = s.totalImpulse;
+            entry["averageThrust"] = s.averageThrust;
+            entry["peakThrust"] = s.peakThrust;
+            entry["propellantMass"] =
+                s.propellantMass ? nlohmann::ordered_json(*s.propellantMass) : nullptr;
+            entry["source"] = std::string(motor.source);
+            list.push_back(std::move(entry));
+        }
+        // A path may hold bytes that are not UTF-8: they are replaced.
+        out << list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        return;
+    }
+
+    std::vector<std::vector<std::string>> rows;
+    rows.push_back({"Moteur", "Combustion (s)", "Impulsion totale (N·s)", "Poussée moyenne (N)",
+                    "Poussée maximale (N)", "Propergol (kg)", "Source"});
+    for (const TListedMotor& motor : set.Motors()) {
+        const TMotorSummary s = SummariseMotor(motor.model);
+        rows.push_back({std::string(motor.model.name), Fixed(s.burnTime, 3, decimalSeparator),
+                        Fixed(s.totalImpulse, 1, decimalSeparator),
+                        Fixed(s.averageThrust, 1, decimalSeparator),
+                        Fixed(s.peakThrust, 1, decimalSeparator),
+                        s.propellantMass ? Fixed(*s.propellantMass, 4, decimalSeparator) : "—",
+                        std::string(motor.source)});
+    }
+    std::vector<std::size_t> widths(rows.front().size(), 0);
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], CodePoints(row[c]));
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const std::size_t pad = widths[c] - CodePoints(row[c]);
+            // The name and the source to the left, the numbers to the right.
+            const bool left = c == 0 || c + 1 == row.size();
+            if (!left) line.append(pad, ' ');
+            line += row[c];
+            if (c + 1 < row.size()) {
+                if (left) line.append(pad, ' ');
+                line += "  ";
+            }
+        }
+        out << line << '\n';
+    }
+}
