@@ -69,7 +69,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     Series3 = Chart1->AddSeries(QStringLiteral("Series3"), clRed);
 
     // The motor boxes keep whatever is typed, letter case included: only the
-    // exact catalogue name finds a motor.
+    // exact listed name finds a motor.
     for (QComboBox* motor : {Moteur1, Moteur2})
         motor->completer()->setCaseSensitivity(Qt::CaseSensitive);
 
@@ -92,6 +92,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connect(TMiseAFeu2, &QLineEdit::textChanged, this, &TForm1::TMiseAFeu2Change);
 
     StatusBar1->showMessage(kWelcomeText);
+
+    ReadMotorFolder();
+    ConnectMotorBoxMenus();
 }
 
 TForm1::~TForm1() = default;
@@ -225,7 +228,8 @@ void TForm1::BMiseAFeuClick() {
 }
 
 void TForm1::Run() {
-    const TFlightInputs inputs = ReadFlightInputs(FieldTexts(), twoStage_, decimalSeparator_);
+    TFlightInputs inputs = ReadFlightInputs(FieldTexts(), twoStage_, decimalSeparator_);
+    inputs.motors = &motors_;
 
     TChartSink sink(*Series1, *Series2, *Series3);
     const TFlightResults results =

@@ -6,13 +6,18 @@
 #include <QMainWindow>
 #include <QString>
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 
 #include "engine/flight.h"
 #include "inputs/inputs.h"
+#include "motors/motorset.h"
 #include "ui_Unit1.h"
 
+class QComboBox;
+class QMenu;
 class TLineSeries;
 
 // The controls keep their names (for the tests and assistive technologies):
@@ -50,6 +55,21 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     // over 16.
     double Scale() const { return scale_; }
 
+    // The motors the boxes list and a run flies: the catalogue's, then those
+    // of the motor folder read at start-up, then those imported since.
+    const TMotorSet& Motors() const { return motors_; }
+
+    // The context menu of a motor box's text: the standard one, then
+    // "Importer un moteur…". The caller owns it.
+    QMenu* CreateMotorBoxMenu(QComboBox* box);
+    // Asks for a .eng file, checks it, copies it into the motor folder and
+    // lists its motors; what could not be read is said in one box.
+    void ImportMotorClick();
+    // Asks for the file to import: its path, or an empty text when the
+    // user gives up. Tests replace the file dialog.
+    using TMotorFileChooser = std::function<QString(QWidget* parent)>;
+    void SetMotorFileChooser(TMotorFileChooser chooser);
+
   protected:
     void changeEvent(QEvent* event) override;
 
@@ -67,6 +87,15 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     std::array<std::pair<QLabel*, QLabel*>, 5> ResultRows() const;
     void KeepInView(const QLabel* label);
 
+    // The motor folder's motors into the set and the boxes; the files skipped
+    // are said in one box once the window is up.
+    void ReadMotorFolder();
+    // The set's motors from position `from` on, added to both boxes.
+    void ListMotorsFrom(std::size_t from);
+    void ConnectMotorBoxMenus();
+
+    TMotorSet motors_;
+    TMotorFileChooser chooseMotorFile_;
     bool twoStage_ = false;
     std::string decimalSeparator_;
     double scale_ = 1.0;

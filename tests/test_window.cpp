@@ -7,9 +7,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -18,6 +21,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -890,12 +895,153 @@ TEST(ApplicationTitle, TakesTheFileNameUpToItsFirstDot) {
     EXPECT_EQ(App()->Title(), ApplicationTitle(QCoreApplication::applicationFilePath()));
 }
 
+// ---- Motors read from files.
+
+// A file whose first motor has a built-in's name, and a motor of its own.
+constexpr char kClubFile[] =
+    "; Club motors\r\n"
+    "Chamois 29 124 5-7 0.05 0.12 Club\r\n"
+    "0 20\r\n"
+    "1 0\r\n"
+    "Flat 29 124 P 1.1 1.5 Test\r\n"
+    "0 100\r\n"
+    "5 100\r\n"
+    "5.5 0\r\n";
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList Items(const QComboBox* box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+    return items;
+}
+
+// The motor folder in a temporary XDG data folder, for the test's life.
+class MotorWindowTest : public WindowTest {
+  protected:
+    QString MotorFile(const QString& name) const { return data.path() + "/Volute/motors/" + name; }
+
+    QTemporaryDir data;
+    TEnvGuard xdg{"XDG_DATA_HOME", data.path().toUtf8()};
+};
+
+TEST_F(MotorWindowTest, ListsTheFolderMotorsAfterTheBuiltInsAndFliesThemAsVoluteSim) {
+    WriteFile(MotorFile("club.eng"), kClubFile);
+    WriteFile(MotorFile("broken.eng"), "Broken 29 124 P 0.1 0.2\n1 5\n2 0\n");
+    Open();
+    QCoreApplication::processEvents();
+    // The skipped file is said once, in one box, once the window is up.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.indexOf("broken.eng, ligne 1"), -1) << boxes[0].text.toStdString();
+    const QStringList listed = {"Chamois", "Koudou", "Wapiti", "Chamois (club.eng)", "Flat"};
+    EXPECT_EQ(Items(form->Moteur1), listed);
+    EXPECT_EQ(Items(form->Moteur2), listed);
+
+    // Typed as a built-in's name is typed.
+    form->Moteur1->setFocus();
+    form->Moteur1->lineEdit()->selectAll();
+    QTest::keyClicks(form->Moteur1, "Flat");
+    QTest::keyClick(form->Moteur1, Qt::Key_Return);
+    Fire();
+    ASSERT_EQ(boxes.size(), 1u) << boxes.back().text.toStdString();
+    const std::vector<QString> window = Results();
+    EXPECT_NE(window, kDefaultResults);
+
+    QProcess sim;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", data.path());
+    sim.setProcessEnvironment(env);
+    sim.start(VOLUTE_SIM, {"--json", "--motor1", "Flat", "--decimal-separator",
+                           QString::fromStdString(form->DecimalSeparator())});
+    ASSERT_TRUE(sim.waitForFinished(60000));
+    ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+    const QJsonObject texts =
+        QJsonDocument::fromJson(sim.readAllStandardOutput()).object().value("texts").toObject();
+    const std::vector<QString> cli = {
+        texts.value("LVMaxRampe").toString(), texts.value("LAltitudeMax").toString(),
+        texts.value("LPortee").toString(), texts.value("LVMax").toString(),
+        texts.value("LCulmination").toString()};
+    EXPECT_EQ(window, cli);
+}
+
+TEST_F(MotorWindowTest, ImportCopiesTheFileAndListsItsMotorsAtOnce) {
+    QTemporaryDir elsewhere;
+    const QString source = elsewhere.path() + "/club.eng";
+    WriteFile(source, kClubFile);
+    Open();
+    QString chosen = source;
+    int asked = 0;
+    form->SetMotorFileChooser([&](QWidget*) {
+        ++asked;
+        return chosen;
+    });
+    const auto import = [&] {
+        const std::unique_ptr<QMenu> menu(form->CreateMotorBoxMenu(form->Moteur2));
+        QAction* action = menu->actions().back();
+        ASSERT_EQ(action->text(), "Importer un moteur…");
+        action->trigger();
+    };
+
+    import();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+    QFile copy(MotorFile("club.eng"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray(kClubFile));
+    const QStringList listed = {"Chamois", "Koudou", "Wapiti", "Chamois (club.eng)", "Flat"};
+    EXPECT_EQ(Items(form->Moteur1), listed);
+    EXPECT_EQ(Items(form->Moteur2), listed);
+
+    // The same file again: already there, nothing listed twice.
+    import();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.indexOf("déjà"), -1) << boxes[0].text.toStdString();
+    EXPECT_EQ(Items(form->Moteur1), listed);
+
+    // Another file of the same name never overwrites the first.
+    WriteFile(source, "Flat 29 124 P 0.2 0.3 Other\n0 50\n2 0\n");
+    import();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(MotorFile("club-2.eng")));
+    ASSERT_TRUE(copy.seek(0));
+    EXPECT_EQ(copy.readAll(), QByteArray(kClubFile));
+    EXPECT_EQ(Items(form->Moteur1).back(), "Flat (club-2.eng)");
+
+    // A file with no good motor is not copied; its fault is named.
+    const QString bad = elsewhere.path() + "/bad.eng";
+    WriteFile(bad, "Bad 29 124 P 0.1 0.2 X\n1 -5\n2 0\n");
+    chosen = bad;
+    import();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[1].text.indexOf("bad.eng, ligne 2 : la poussée est négative"), -1)
+        << boxes[1].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(MotorFile("bad.eng")));
+
+    // Giving up in the dialog changes nothing.
+    chosen.clear();
+    import();
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(Items(form->Moteur1).size(), 6);
+
+    // The menu is the text's standard one with the action at its end.
+    const std::unique_ptr<QMenu> menu(form->CreateMotorBoxMenu(form->Moteur1));
+    EXPECT_GT(menu->actions().size(), 2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // The tests draw off screen, in a French locale, whatever the shell says.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LC_ALL", "fr_FR.UTF-8");
+    // The user's own motors stay out of the tests.
+    QTemporaryDir noMotors;
+    qputenv("XDG_DATA_HOME", noMotors.path().toUtf8());
     TApplication app(argc, argv);
     app.SetErrorBoxPresenter(BoxOutsideATest);
     ::testing::InitGoogleTest(&argc, argv);
