@@ -1,0 +1,5 @@
+#include "cli/dispersion_plot.h"
+
+bool SaveDispersionPlot(const std::string&, const TDispersionSummary&) {
+    return false;
+}
