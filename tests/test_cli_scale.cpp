@@ -110,9 +110,12 @@ TEST_F(VoluteSimScale, BatchAnswersEveryLineInOrderAndGoesOnAfterABadOne) {
 }
 
 TEST_F(VoluteSimScale, DispersionOutputIsTheSameWithOneAndTwoThreads) {
-    const std::vector<std::string> base{"--dispersion", "700", "--seed", "9", "--vary", "mass=2%",
-                                        "--vary", "thrust=0.95..1.05", "--vary", "launch-angle=1",
-                                        "--two-stage", "--samples"};
+    const std::vector<std::string> base{"--dispersion", "700",
+                                        "--seed",       "9",
+                                        "--vary",       "mass=2%",
+                                        "--vary",       "thrust=0.95..1.05",
+                                        "--vary",       "launch-angle=1",
+                                        "--two-stage",  "--samples"};
     for (bool json : {false, true}) {
         auto one = base, two = base;
         one.insert(one.end(), {"one.csv", "--threads", "1"});
@@ -131,9 +134,8 @@ TEST_F(VoluteSimScale, DispersionOutputIsTheSameWithOneAndTwoThreads) {
               "apogee-time,apogee2,range2,max-speed2,apogee-time2,reason");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 701);
 
-    const auto j = nlohmann::json::parse(Run({"--dispersion", "300", "--vary", "mass=2%",
-                                              "--vary", "cx=1", "--json"})
-                                             .out);
+    const auto j = nlohmann::json::parse(
+        Run({"--dispersion", "300", "--vary", "mass=2%", "--vary", "cx=1", "--json"}).out);
     EXPECT_EQ(j["variants"], 300);
     EXPECT_EQ(j["flown"].get<int>() + j["impossible"]["cx"].get<int>(), 300);
     EXPECT_GT(j["impossible"]["cx"].get<int>(), 50);  // a drag coefficient below zero
@@ -154,6 +156,19 @@ TEST_F(VoluteSimScale, UntilStopsAtTheSameVariantWithAnyThreads) {
     EXPECT_EQ(j1["stoppedByUntil"], true);
     EXPECT_LT(j1["variants"].get<int>(), 50000);
     EXPECT_LT(j1["results"]["apogee"]["meanHalfWidth95"].get<double>(), 3.0);
+}
+
+TEST_F(VoluteSimScale, PlotWritesAPngOrAnSvgPicture) {
+    for (const char* name : {"d.png", "d.svg"}) {
+        const TRun r = Run({"--dispersion", "200", "--vary", "mass=3%", "--plot", name});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string picture = Slurp(dir_ / name);
+        EXPECT_TRUE(picture.starts_with("\x89PNG") || picture.find("<svg") != std::string::npos)
+            << name;
+    }
+    const TRun lost = Run({"--dispersion", "20", "--plot", "no/such/folder/d.png"});
+    EXPECT_EQ(lost.status, 1);
+    EXPECT_NE(lost.err.find("Impossible d'écrire l'image"), std::string::npos) << lost.err;
 }
 
 TEST_F(VoluteSimScale, BadOptionValuesAreUsageErrors) {
