@@ -159,6 +159,9 @@ TEST_F(VoluteSimScale, UntilStopsAtTheSameVariantWithAnyThreads) {
 }
 
 TEST_F(VoluteSimScale, PlotWritesAPngOrAnSvgPicture) {
+#ifndef VOLUTE_SIM_PLOT
+    GTEST_SKIP() << "volute-sim is built without Qt Gui";
+#endif
     for (const char* name : {"d.png", "d.svg"}) {
         const TRun r = Run({"--dispersion", "200", "--vary", "mass=3%", "--plot", name});
         ASSERT_EQ(r.status, 0) << r.err;
