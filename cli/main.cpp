@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch.h"
+#include "cli/dispersion_cli.h"
 #include "cli/motors_cli.h"
 #include "cli/options.h"
+#include "cli/scale_options.h"
 #include "engine/errors.h"
 #include "inputs/inputs.h"
 #include "locale/locale.h"
@@ -179,18 +182,21 @@ int main(int argc, char** argv) {
     HoldClosedStandardStreams();
     const char* const kStdoutFailure =
         "Impossible d'écrire les résultats sur la sortie standard.\n";
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args(argv + 1, argv + argc);
     TSimOptions options;
+    TScaleOptions scale;
     try {
+        scale = ExtractScaleOptions(args);
         // The separator of the user's locale, read as the window reads it.
         options = ParseSimOptions(args, SystemDecimalSeparator().toStdString());
+        ResolveScaleOptions(scale, options);
     } catch (const TUsageError& e) {
-        std::cerr << "volute-sim : " << e.what() << "\n\n" << SimUsage();
+        std::cerr << "volute-sim : " << e.what() << "\n\n" << SimUsage() << '\n' << ScaleUsage();
         return 2;
     }
     if (options.help || options.version) {
         if (options.help)
-            std::cout << SimUsage();
+            std::cout << SimUsage() << '\n' << ScaleUsage();
         else
             std::cout << "volute-sim " << VOLUTE_VERSION << '\n';
         if (StdoutWritten()) return 0;
@@ -200,9 +206,22 @@ int main(int argc, char** argv) {
 
     TMotorSet motors;
     if (!LoadSimMotors(options.motorFiles, motors, std::cerr)) return 1;
+    options.motors = &motors;
     if (options.listMotors) {
         ListMotors(motors, options.json, options.decimalSeparator, std::cout);
         if (StdoutWritten()) return 0;
+        std::cerr << kStdoutFailure;
+        return 1;
+    }
+
+    if (scale.batch || scale.dispersion) {
+        int status = 0;
+        if (scale.batch) {
+            if (!RunBatch(std::cin, std::cout, options, scale.Threads())) status = 1;
+        } else {
+            status = RunDispersion(options, scale);
+        }
+        if (StdoutWritten()) return status;
         std::cerr << kStdoutFailure;
         return 1;
     }

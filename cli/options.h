@@ -9,6 +9,8 @@
 
 #include "inputs/fields.h"
 
+class TMotorSet;
+
 struct TSimOptions {
     TFieldTexts texts;  // as the window's fields would hold them
     bool twoStage = false;
@@ -17,6 +19,9 @@ struct TSimOptions {
     std::optional<std::string> pointsPath;  // "-" for standard output
     std::string decimalSeparator;
     std::vector<std::string> motorFiles;  // --motor-file, in order
+    // The motors a run may fly: the built-ins, the motor folder's and those
+    // of motorFiles; set once they are read, before any run.
+    const TMotorSet* motors = nullptr;
     bool listMotors = false;
     bool help = false;
     bool version = false;

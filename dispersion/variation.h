@@ -1,0 +1,49 @@
+#pragma once
+// What varies between the variants of a dispersion: a field's number or the
+// thrust scale, drawn from a normal law (a standard deviation, absolute or
+// in percent of the nominal value) or a uniform law between two values.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/flight.h"
+
+enum TVaryLaw : std::uint8_t { vlNormal, vlUniform };
+
+struct TVariation {
+    std::string name;  // the field's option ("mass") or "thrust"
+    double TFlightInputs::*input = nullptr;
+    TVaryLaw law = vlNormal;
+    double deviation = 0.0;  // normal: the standard deviation, or a percentage
+    bool percent = false;
+    double low = 0.0, high = 0.0;  // uniform: the values' bounds
+};
+
+// A --vary text that cannot be used; the message is French.
+class TVaryError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads "NAME=SD", "NAME=P%" or "NAME=A..B". NAME is a decimal field's
+// option or "thrust"; the numbers are read with the active decimal
+// separator, or with a point. Throws TVaryError.
+TVariation ParseVariation(std::string_view text, std::string_view decimalSeparator);
+
+// The names --vary accepts, comma separated, for messages.
+std::string VariableNames();
+
+// Draws the values of variant `index` for every variation, in order, into
+// `values`, and writes them into `inputs` (a copy of the nominal inputs).
+// A drawn value that lies on the other side of zero from its nominal value,
+// or at zero where the nominal value is not, or that is not finite, cannot
+// be flown: the name of the first one is returned, none when all can.
+std::optional<std::string> DrawVariant(const TFlightInputs& nominal,
+                                       std::span<const TVariation> variations, std::uint64_t seed,
+                                       std::uint64_t index, TFlightInputs& inputs,
+                                       std::span<double> values);

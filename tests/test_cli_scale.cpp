@@ -1,0 +1,204 @@
+// volute-sim's many-flight modes end to end: --batch and --dispersion.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class VoluteSimScale : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("volute-sim-scale-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // Runs volute-sim in the C locale with `input` on standard input; killed
+    // after 60 seconds.
+    TRun Run(std::vector<std::string> args, const std::string& input = "") {
+        const auto in = dir_ / "in", out = dir_ / "out", err = dir_ / "err";
+        std::ofstream(in, std::ios::binary) << input;
+        args.insert(args.begin(), VOLUTE_SIM);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string inPath = in.string(), outPath = out.string(), errPath = err.string(),
+                          dir = dir_.string();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int i = ::open(inPath.c_str(), O_RDONLY);
+            const int o = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (i == -1 || o == -1 || e == -1 || ::chdir(dir.c_str()) != 0) ::_exit(126);
+            ::dup2(i, 0), ::dup2(o, 1), ::dup2(e, 2);
+            ::setenv("LC_ALL", "C", 1);
+            ::alarm(60);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        int raw = 0;
+        if (pid == -1 || ::waitpid(pid, &raw, 0) != pid) return {-1, "", ""};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+    }
+
+    std::filesystem::path dir_;
+};
+
+std::vector<nlohmann::json> Lines(const std::string& text) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+TEST_F(VoluteSimScale, BatchAnswersEveryLineInOrderAndGoesOnAfterABadOne) {
+    std::string input;
+    // Enough lines to keep both threads and the window busy.
+    for (int i = 0; i < 40; ++i)
+        input += i == 20   ? "{\"mass\": \"abc\"}\n"
+                 : i == 21 ? "{not json\n"
+                 : i == 22 ? "{\"masse\": \"1\"}\n"
+                           : "{\"launch-angle\": \"" + std::to_string(60 + i) + "\"}\n";
+    input += "{\"two-stage\": true}\n";
+    const TRun r = Run({"--batch", "--threads", "2"}, input);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 41u);
+    EXPECT_EQ(lines[20]["error"],
+              "ligne 21 : 'abc' n'est pas une valeur en virgule flottante correcte.");
+    EXPECT_EQ(lines[21]["error"], "ligne 22 : JSON illisible à l'octet 3");
+    EXPECT_EQ(lines[22]["error"], "ligne 23 : clé inconnue \"masse\"");
+    // Each good line is the single run of the same fields.
+    for (int i : {0, 19, 39}) {
+        const TRun single = Run({"--json", "--launch-angle", std::to_string(60 + i)});
+        const auto expected = nlohmann::json::parse(single.out);
+        EXPECT_EQ(lines[i]["results"], expected["results"]) << i;
+        EXPECT_EQ(lines[i]["texts"], expected["texts"]) << i;
+        EXPECT_EQ(lines[i]["points"], expected["points"]) << i;
+    }
+    const auto& last = lines[40];
+    EXPECT_EQ(last["results"]["twoStage"], true);
+    std::vector<std::string> names;
+    for (const auto& e : last["events"]) names.push_back(e["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"rail-exit", "burn-out", "separation", "burn-out",
+                                               "apogee", "apogee", "landing", "landing"}));
+    EXPECT_EQ(last["events"][2]["stage"], 2);
+}
+
+TEST_F(VoluteSimScale, DispersionOutputIsTheSameWithOneAndTwoThreads) {
+    const std::vector<std::string> base{"--dispersion", "700",
+                                        "--seed",       "9",
+                                        "--vary",       "mass=2%",
+                                        "--vary",       "thrust=0.95..1.05",
+                                        "--vary",       "launch-angle=1",
+                                        "--two-stage",  "--samples"};
+    for (bool json : {false, true}) {
+        auto one = base, two = base;
+        one.insert(one.end(), {"one.csv", "--threads", "1"});
+        two.insert(two.end(), {"two.csv", "--threads", "2"});
+        if (json) one.push_back("--json"), two.push_back("--json");
+        const TRun a = Run(one), b = Run(two);
+        ASSERT_EQ(a.status, 0) << a.err;
+        ASSERT_EQ(b.status, 0) << b.err;
+        EXPECT_EQ(a.out, b.out);
+        EXPECT_EQ(Slurp(dir_ / "one.csv"), Slurp(dir_ / "two.csv"));
+        EXPECT_EQ(a.err, "");  // no progress line when standard error is a file
+    }
+    const auto csv = Slurp(dir_ / "one.csv");
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "variant,mass,thrust,launch-angle,status,rail-exit-speed,apogee,range,max-speed,"
+              "apogee-time,apogee2,range2,max-speed2,apogee-time2,reason");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 701);
+
+    const auto j = nlohmann::json::parse(
+        Run({"--dispersion", "300", "--vary", "mass=2%", "--vary", "cx=1", "--json"}).out);
+    EXPECT_EQ(j["variants"], 300);
+    EXPECT_EQ(j["flown"].get<int>() + j["impossible"]["cx"].get<int>(), 300);
+    EXPECT_GT(j["impossible"]["cx"].get<int>(), 50);  // a drag coefficient below zero
+    const auto& apogee = j["results"]["apogee"];
+    EXPECT_LE(apogee["min"], apogee["p1"]);
+    EXPECT_LE(apogee["p50"], apogee["p99"]);
+    EXPECT_EQ(j["sensitivity"]["apogee"][0]["input"], "cx");
+}
+
+TEST_F(VoluteSimScale, UntilStopsAtTheSameVariantWithAnyThreads) {
+    const auto j1 = nlohmann::json::parse(Run({"--dispersion", "50000", "--vary", "mass=2%",
+                                               "--until", "apogee=3", "--json", "--threads", "1"})
+                                              .out);
+    const auto j2 = nlohmann::json::parse(Run({"--dispersion", "50000", "--vary", "mass=2%",
+                                               "--until", "apogee=3", "--json", "--threads", "2"})
+                                              .out);
+    EXPECT_EQ(j1, j2);
+    EXPECT_EQ(j1["stoppedByUntil"], true);
+    EXPECT_LT(j1["variants"].get<int>(), 50000);
+    EXPECT_LT(j1["results"]["apogee"]["meanHalfWidth95"].get<double>(), 3.0);
+}
+
+TEST_F(VoluteSimScale, PlotWritesAPngOrAnSvgPicture) {
+#ifndef VOLUTE_SIM_PLOT
+    GTEST_SKIP() << "volute-sim is built without Qt Gui";
+#endif
+    for (const char* name : {"d.png", "d.svg"}) {
+        const TRun r = Run({"--dispersion", "200", "--vary", "mass=3%", "--plot", name});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string picture = Slurp(dir_ / name);
+        EXPECT_TRUE(picture.starts_with("\x89PNG") || picture.find("<svg") != std::string::npos)
+            << name;
+    }
+    const TRun lost = Run({"--dispersion", "20", "--plot", "no/such/folder/d.png"});
+    EXPECT_EQ(lost.status, 1);
+    EXPECT_NE(lost.err.find("Impossible d'écrire l'image"), std::string::npos) << lost.err;
+}
+
+TEST_F(VoluteSimScale, BadOptionValuesAreUsageErrors) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--dispersion", "0"}, "--dispersion attend un entier"},
+        {{"--dispersion", "-5"}, "--dispersion attend un entier"},
+        {{"--dispersion", "10", "--vary", "mass=-1"}, "l'écart type doit être positif"},
+        {{"--dispersion", "10", "--vary", "masse=1"}, "champ inconnu 'masse'"},
+        {{"--dispersion", "10", "--vary", "motor1=1"}, "ne peut pas varier"},
+        {{"--dispersion", "10", "--vary", "mass=3..2"}, "la borne basse dépasse"},
+        {{"--dispersion", "10", "--until", "apogee=0"}, "strictement positif"},
+        {{"--dispersion", "10", "--until", "apogee2=1"}, "RÉSULTAT parmi"},
+        {{"--dispersion", "10", "--plot", "x.jpg"}, ".png ou .svg"},
+        {{"--dispersion", "10", "--threads", "0"}, "--threads attend"},
+        {{"--vary", "mass=1"}, "demandent --dispersion"},
+        {{"--batch", "--dispersion", "3"}, "ne vont pas ensemble"},
+        {{"--batch", "--points", "p.csv"}, "--points ne vaut que"},
+    };
+    for (const auto& c : cases) {
+        const TRun r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args[0] << ' ' << c.args[1];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// The machinery of dispersions: draws, statistics, sensitivity, the
+// stopping rule and the threaded runner.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "dispersion/rng.h"
+#include "dispersion/runner.h"
+#include "dispersion/stats.h"
+#include "dispersion/summary.h"
+#include "dispersion/variation.h"
+
+namespace {
+
+std::vector<TVariation> Vary(std::initializer_list<const char*> texts) {
+    std::vector<TVariation> out;
+    for (const char* t : texts) out.push_back(ParseVariation(t, ","));
+    return out;
+}
+
+TDispersionPlan Plan(std::initializer_list<const char*> vary, std::uint64_t count, unsigned threads,
+                     bool twoStage = false) {
+    TDispersionPlan plan;
+    plan.nominal.twoStage = twoStage;
+    plan.variations = Vary(vary);
+    plan.seed = 42;
+    plan.count = count;
+    plan.threads = threads;
+    return plan;
+}
+
+// The outcomes of a run, as consumed.
+std::vector<TVariantOutcome> Collect(const TDispersionPlan& plan, const TRunHooks& extra = {}) {
+    std::vector<TVariantOutcome> out;
+    TRunHooks hooks = extra;
+    hooks.consume = [&](const TVariantOutcome& o) { out.push_back(o); };
+    RunVariants(plan, hooks);
+    return out;
+}
+
+std::vector<std::uint64_t> Bits(const TFlightResults& r) {
+    std::vector<std::uint64_t> b;
+    for (double v : {r.railExitSpeed, r.maxAltitude1, r.maxRange1, r.maxSpeed1, r.apogeeTime1,
+                     r.maxAltitude2, r.maxRange2, r.maxSpeed2, r.apogeeTime2})
+        b.push_back(std::bit_cast<std::uint64_t>(v));
+    return b;
+}
+
+TEST(Variation, ReadsTheThreeFormsAndRefusesWhatCannotBeUsed) {
+    const TVariation pct = ParseVariation("mass=2%", ",");
+    EXPECT_EQ(pct.input, &TFlightInputs::mass);
+    EXPECT_TRUE(pct.percent);
+    EXPECT_EQ(pct.deviation, 2.0);
+    const TVariation abs = ParseVariation("launch-angle=0,5", ",");
+    EXPECT_EQ(abs.law, vlNormal);
+    EXPECT_EQ(abs.deviation, 0.5);
+    EXPECT_EQ(ParseVariation("cx=0.25", ",").deviation, 0.25);  // a point is always read
+    const TVariation uni = ParseVariation("thrust=0.9..1.1", ",");
+    EXPECT_EQ(uni.input, &TFlightInputs::thrustScale);
+    EXPECT_EQ(uni.law, vlUniform);
+    EXPECT_EQ(uni.low, 0.9);
+    EXPECT_EQ(uni.high, 1.1);
+
+    const struct {
+        const char* text;
+        const char* inMessage;
+    } refused[] = {
+        {"mass=-1", "positif"},        {"mass=-2%", "positif"},
+        {"masse=1", "champ inconnu"},  {"motor1=1", "ne peut pas varier"},
+        {"mass=3..2", "borne basse"},  {"mass", "forme attendue"},
+        {"mass=abc", "pas un nombre"}, {"mass=", "forme attendue"},
+    };
+    for (const auto& c : refused) {
+        try {
+            ParseVariation(c.text, ",");
+            ADD_FAILURE() << c.text << " was accepted";
+        } catch (const TVaryError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.inMessage), std::string::npos)
+                << c.text << ": " << e.what();
+        }
+    }
+}
+
+TEST(Draws, DependOnTheSeedAndTheIndexOnlyAndFollowTheirLaw) {
+    const auto vary = Vary({"mass=1", "cx=10%", "thrust=0.5..1.5"});
+    TFlightInputs nominal, a, b;
+    std::vector<double> va(3), vb(3);
+    DrawVariant(nominal, vary, 7, 123, a, va);
+    DrawVariant(nominal, vary, 7, 123, b, vb);
+    EXPECT_EQ(va, vb);
+    EXPECT_EQ(a.mass, va[0]);
+    EXPECT_EQ(a.thrustScale, va[2]);
+    DrawVariant(nominal, vary, 8, 123, b, vb);
+    EXPECT_NE(va, vb);
+    DrawVariant(nominal, vary, 7, 124, b, vb);
+    EXPECT_NE(va, vb);
+
+    // 20 000 variants: the sample moments of each law near their targets.
+    TMoments mass, cx, thrust;
+    for (std::uint64_t i = 0; i < 20000; ++i) {
+        DrawVariant(nominal, vary, 7, i, a, va);
+        mass.Add(va[0]);
+        cx.Add(va[1]);
+        thrust.Add(va[2]);
+        ASSERT_GE(va[2], 0.5);
+        ASSERT_LE(va[2], 1.5);
+    }
+    EXPECT_NEAR(mass.Mean(), 9.58, 0.03);
+    EXPECT_NEAR(mass.StdDev(), 1.0, 0.02);
+    EXPECT_NEAR(cx.StdDev(), 0.1, 0.002);
+    EXPECT_NEAR(thrust.Mean(), 1.0, 0.01);
+    EXPECT_NEAR(thrust.StdDev(), 1.0 / std::sqrt(12.0), 0.005);
+}
+
+TEST(Draws, AValueAcrossZeroIsNotFlownAndIsCounted) {
+    TDispersionPlan plan = Plan({"cx=1%", "mass=-3..-1"}, 10, 1);
+    TDispersionSummary summary(plan.variations.size(), false);
+    for (const TVariantOutcome& o : Collect(plan)) {
+        EXPECT_EQ(o.status, osImpossible);
+        EXPECT_EQ(o.reason, "mass");
+        summary.Add(o);
+    }
+    EXPECT_EQ(summary.Variants(), 10u);
+    EXPECT_EQ(summary.Flown(), 0u);
+    EXPECT_EQ(summary.Impossible().at("mass"), 10u);
+}
+
+TEST(Runner, EveryDeviationAtZeroFliesTheNominalFlightToTheBit) {
+    for (bool twoStage : {false, true}) {
+        const TDispersionPlan plan =
+            Plan({"mass=0", "cx=0%", "thrust=0", "launch-angle=85..85", "ignition-delay2=0"}, 20, 2,
+                 twoStage);
+        TDiscardingSink sink;
+        const auto nominal = Bits(RunFlight(plan.nominal, sink));
+        const auto outcomes = Collect(plan);
+        ASSERT_EQ(outcomes.size(), 20u);
+        for (const TVariantOutcome& o : outcomes) {
+            ASSERT_EQ(o.status, osFlown) << o.reason;
+            EXPECT_EQ(Bits(o.results), nominal) << "variant " << o.index;
+        }
+    }
+}
+
+TEST(Runner, OutcomesAreTheSameInIndexOrderWhateverTheThreads) {
+    // 600 variants: two full chunks and a partial one.
+    const auto one = Collect(Plan({"mass=3%", "launch-angle=1", "thrust=2%"}, 600, 1, true));
+    for (unsigned threads : {2U, 3U}) {
+        const auto many =
+            Collect(Plan({"mass=3%", "launch-angle=1", "thrust=2%"}, 600, threads, true));
+        ASSERT_EQ(many.size(), one.size());
+        for (std::size_t i = 0; i < one.size(); ++i) {
+            ASSERT_EQ(many[i].index, i);
+            EXPECT_EQ(many[i].drawn, one[i].drawn);
+            EXPECT_EQ(Bits(many[i].results), Bits(one[i].results)) << i;
+        }
+    }
+}
+
+TEST(Runner, AFailingFlightIsCountedWithItsMessage) {
+    // A light rocket with a long step and no rail divides by zero.
+    TDispersionPlan plan = Plan({"cx=0"}, 3, 2);
+    plan.nominal.mass = 0.473;
+    plan.nominal.timeStep = 0.5;
+    plan.nominal.railLength = 0;
+    TDispersionSummary summary(1, false);
+    for (const TVariantOutcome& o : Collect(plan)) summary.Add(o);
+    EXPECT_EQ(summary.Flown(), 0u);
+    EXPECT_EQ(summary.Failed().at("Division par zéro en virgule flottante"), 3u);
+}
+
+TEST(Statistics, MomentsAndQuantilesMatchAComputationFromTheSortedValues) {
+    // A small dispersion, its apogees recomputed one by one here.
+    const TDispersionPlan plan = Plan({"mass=5%", "cx=10%"}, 41, 2);
+    TDispersionSummary summary(2, false);
+    std::vector<double> apogees;
+    for (const TVariantOutcome& o : Collect(plan)) summary.Add(o);
+    for (std::uint64_t i = 0; i < 41; ++i)
+        apogees.push_back(FlyVariant(plan, i).results.maxAltitude1);
+
+    const double mean = std::accumulate(apogees.begin(), apogees.end(), 0.0) / 41.0;
+    double ss = 0;
+    for (double a : apogees) ss += (a - mean) * (a - mean);
+    const double sd = std::sqrt(ss / 40.0);
+    std::sort(apogees.begin(), apogees.end());
+
+    const TResultStats& s = summary.Stats()[*FindResult("apogee", false)];
+    EXPECT_NEAR(s.moments.Mean(), mean, 1e-9 * mean);
+    EXPECT_NEAR(s.moments.StdDev(), sd, 1e-9 * sd);
+    EXPECT_EQ(s.moments.Min(), apogees.front());
+    EXPECT_EQ(s.moments.Max(), apogees.back());
+    const double alpha = TQuantileSketch::kRelativeAccuracy;
+    for (double q : {0.0, 0.01, 0.05, 0.5, 0.95, 0.99, 1.0}) {
+        const double exact = apogees[static_cast<std::size_t>(std::floor(q * 40))];
+        EXPECT_NEAR(s.quantiles.Quantile(q), exact, alpha * exact) << q;
+    }
+}
+
+TEST(Statistics, QuantilesOfNegativeZeroAndPositiveValues) {
+    TQuantileSketch sketch;
+    const std::vector<double> values{-50, -2, -0.5, 0, 0, 0.001, 1, 3, 700, 12345};
+    for (double v : values) sketch.Add(v);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const double q = static_cast<double>(k) / 9.0;
+        EXPECT_NEAR(sketch.Quantile(q), values[k], 0.001 * std::fabs(values[k]) + 1e-15) << q;
+    }
+    const auto histogram = sketch.Histogram(-50, 12345, 5);
+    EXPECT_EQ(std::accumulate(histogram.begin(), histogram.end(), std::uint64_t{0}), 10u);
+    EXPECT_EQ(histogram.back(), 1u);
+}
+
+TEST(Statistics, SensitivityOfAnExactLinearLawIsItsStandardizedSlopes) {
+    // y = 3 x0 - 0.5 x1 + 0 x2, x2 constant: the fit is exact.
+    TSensitivity sens(3, 1);
+    TMoments x0, x1, y;
+    TVariantRng rng(1, 2);
+    for (int i = 0; i < 500; ++i) {
+        const double a = rng.Normal(), b = 4.0 * rng.Normal();
+        const double out = 3.0 * a - 0.5 * b;
+        x0.Add(a), x1.Add(b), y.Add(out);
+        const double x[] = {a, b, 7.0};
+        const double r[] = {out};
+        sens.Add(x, r);
+    }
+    const auto c = sens.Coefficients();
+    EXPECT_NEAR(c[0][0], 3.0 * x0.StdDev() / y.StdDev(), 1e-9);
+    EXPECT_NEAR(c[0][1], -0.5 * x1.StdDev() / y.StdDev(), 1e-9);
+    EXPECT_EQ(c[0][2], 0.0);
+}
+
+TEST(Statistics, TheThrustMattersMoreThanTheRailForTheApogee) {
+    const TDispersionPlan plan = Plan({"rail-length=1%", "thrust=5%"}, 300, 2);
+    TDispersionSummary summary(2, false);
+    for (const TVariantOutcome& o : Collect(plan)) summary.Add(o);
+    const auto c = summary.Sensitivity()[*FindResult("apogee", false)];
+    EXPECT_GT(std::fabs(c[1]), 5 * std::fabs(c[0]));
+    EXPECT_GT(c[1], 0.9);
+}
+
+TEST(Until, StopsAtTheSameChunkWithAnyThreadsOnceTheHalfWidthIsSmallEnough) {
+    std::vector<TUntil> rules{{*FindResult("apogee", false), 2.0}};
+    std::uint64_t stoppedAt[2] = {};
+    for (unsigned threads : {1U, 2U}) {
+        TDispersionPlan plan = Plan({"mass=2%"}, 100000, threads);
+        TDispersionSummary summary(1, false);
+        TRunHooks hooks;
+        hooks.consume = [&](const TVariantOutcome& o) { summary.Add(o); };
+        hooks.stopAfterChunk = [&](std::uint64_t) { return UntilMet(summary, rules); };
+        stoppedAt[threads - 1] = RunVariants(plan, hooks);
+        EXPECT_LT(MeanHalfWidth95(summary.Stats()[rules[0].result].moments), 2.0);
+        // Judged at the end of a chunk.
+        EXPECT_EQ(stoppedAt[threads - 1] % kChunk, 0u);
+    }
+    EXPECT_EQ(stoppedAt[0], stoppedAt[1]);
+    EXPECT_LT(stoppedAt[0], 100000u);
+
+    TDispersionSummary early(1, false);
+    TVariantOutcome o;
+    o.drawn = {1.0};
+    for (int i = 0; i < 99; ++i) early.Add(o);  // identical flights: a zero half-width
+    EXPECT_FALSE(UntilMet(early, rules));       // but fewer than the minimum
+    early.Add(o);
+    EXPECT_TRUE(UntilMet(early, rules));
+}
+
+TEST(Runner, AnInterruptStopsAfterTheChunksConsumed) {
+    std::atomic<bool> interrupt{false};
+    TDispersionPlan plan = Plan({"mass=1%"}, 1000000, 2);
+    TRunHooks hooks;
+    std::uint64_t seen = 0;
+    hooks.consume = [&](const TVariantOutcome&) {
+        if (++seen == kChunk) interrupt = true;
+    };
+    hooks.interrupt = &interrupt;
+    EXPECT_EQ(RunVariants(plan, hooks), kChunk);
+}
+
+}  // namespace
