@@ -30,42 +30,34 @@ void TSeriesData::Insert(const TSeriesPoint& p) {
 void TSeriesData::Settle() const {
     std::stable_sort(waiting_.begin(), waiting_.end(), XBefore);
     const std::size_t inPlace = store_.size();
-    store_.insert(store_.end(), waiting_.begin(), waiting_.end());
+    store_.resize(inPlace + waiting_.size());
+    std::copy(waiting_.begin(), waiting_.end(), store_.begin() + inPlace);
     waiting_.clear();
     // A stable merge takes the points in place first among equal x.
-    std::inplace_merge(store_.begin() + static_cast<std::ptrdiff_t>(head_),
-                       store_.begin() + static_cast<std::ptrdiff_t>(inPlace), store_.end(),
-                       XBefore);
+    std::inplace_merge(store_.begin() + head_, store_.begin() + inPlace, store_.end(), XBefore);
+    summary_.Reset();
 }
 
 void TSeriesData::Prepend(const TSeriesPoint& p) {
     if (head_ == 0) {
         // Make as much room in front as there are points, so that a series
         // filled from the front grows by doubling like one filled from the
-        // back. The buffer a cleared series kept is used again when it is
-        // large enough.
+        // back.
         const std::size_t count = Count();
         const std::size_t room = std::max<std::size_t>(16, count);
-        if (store_.capacity() >= count + room) {
-            store_.resize(count + room);
-            std::move_backward(store_.begin(), store_.begin() + static_cast<std::ptrdiff_t>(count),
-                               store_.end());
-        } else {
-            std::vector<TSeriesPoint> grown;
-            grown.reserve(2 * (count + room));
-            grown.resize(room);
-            grown.insert(grown.end(), store_.begin(), store_.end());
-            store_.swap(grown);
-        }
+        store_.resize(count + room);
+        std::move_backward(store_.begin(), store_.begin() + count, store_.end());
         head_ = room;
     }
     store_[--head_] = p;
+    summary_.Reset();
 }
 
 void TSeriesData::Clear() {
     store_.clear();
     waiting_.clear();
     head_ = 0;
+    summary_.Reset();
 }
 
 std::optional<TDataRange> TSeriesData::DataRange() const {
