@@ -389,8 +389,7 @@ TEST_F(JoinedColumns, SixMillionPointFlightInEveryView) {
                                    : f < 0.08 ? clRed
                                    : f < 0.47 ? clBlue
                                               : clGreen;
-        path.AddPoint(308.3 * f * f, 1.0 + 4240.0 * f * (1.0 - f) - (f > 0.99 ? 1.9 : 0.0),
-                      colour);
+        path.AddPoint(308.3 * f * f, 1.0 + 4240.0 * f * (1.0 - f) - (f > 0.99 ? 1.9 : 0.0), colour);
     }
     const TDataRange all = *path.DataRange();
     constexpr int kWidth = 673, kHeight = 337;
