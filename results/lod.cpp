@@ -34,10 +34,34 @@ struct TGather {
 }  // namespace
 
 void TSeriesSummary::Reset() {
-    levels_.clear();
+    // The summary of a large series is let go of, that of a small one kept
+    // for the next.
+    if (Bytes() > 1024 * 1024) {
+        levels_ = {};
+        colourChanges_ = {};
+        blockX_ = {};
+    }
+    for (auto& level : levels_) level.clear();
     colourChanges_.clear();
     blockX_.clear();
     covered_ = 0;
+}
+
+void TSeriesSummary::Truncate(std::size_t n) {
+    if (n >= covered_) return;
+    if (n == 0) {
+        Reset();
+        return;
+    }
+    colourChanges_.erase(std::lower_bound(colourChanges_.begin(), colourChanges_.end(), n),
+                         colourChanges_.end());
+    blockX_.resize(std::min(blockX_.size(), (n + kBlock - 1) / kBlock));
+    std::size_t whole = n / kBlock;
+    for (auto& level : levels_) {
+        level.resize(std::min(level.size(), whole));
+        whole /= 2;
+    }
+    covered_ = n;
 }
 
 void TSeriesSummary::Extend(std::span<const TSeriesPoint> points) {

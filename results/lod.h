@@ -23,6 +23,8 @@ class TSeriesSummary {
 
     // Forgets everything: the points it covered have moved.
     void Reset();
+    // Forgets all but the first n points: the points from n on have moved.
+    void Truncate(std::size_t n);
     // Brings the summary up to all of `points`, whose first Covered() points
     // are the ones it already sums up, unchanged. O(1) amortised per point.
     void Extend(std::span<const TSeriesPoint> points);

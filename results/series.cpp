@@ -30,12 +30,17 @@ void TSeriesData::Insert(const TSeriesPoint& p) {
 void TSeriesData::Settle() const {
     std::stable_sort(waiting_.begin(), waiting_.end(), XBefore);
     const std::size_t inPlace = store_.size();
+    // The points in place up to the first waiting x, and those equal to it,
+    // stay where they are: the merge starts after them.
+    const TSeriesPoint* const mergeFrom =
+        std::upper_bound(store_.begin() + head_, store_.end(), waiting_.front(), XBefore);
+    const std::size_t from = static_cast<std::size_t>(mergeFrom - store_.begin());
     store_.resize(inPlace + waiting_.size());
     std::copy(waiting_.begin(), waiting_.end(), store_.begin() + inPlace);
     waiting_.clear();
     // A stable merge takes the points in place first among equal x.
-    std::inplace_merge(store_.begin() + head_, store_.begin() + inPlace, store_.end(), XBefore);
-    summary_.Reset();
+    std::inplace_merge(store_.begin() + from, store_.begin() + inPlace, store_.end(), XBefore);
+    summary_.Truncate(from - head_);
 }
 
 void TSeriesData::Prepend(const TSeriesPoint& p) {
@@ -55,6 +60,8 @@ void TSeriesData::Prepend(const TSeriesPoint& p) {
 
 void TSeriesData::Clear() {
     store_.clear();
+    // Points that waited by the million are not kept room for.
+    if (waiting_.capacity() > 65536) waiting_ = {};
     waiting_.clear();
     head_ = 0;
     summary_.Reset();

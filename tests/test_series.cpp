@@ -1,6 +1,8 @@
 // The series store: x order by the insertion rule, ranges, equal-axes points.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -289,6 +291,32 @@ TEST(PointBuffer, KeepsItsPointsThroughGrowthClearsAndMoves) {
     EXPECT_EQ(buffer.size(), kCount + 1);
     EXPECT_THROW(buffer.reserve(std::numeric_limits<std::size_t>::max() / 2), std::bad_alloc);
     EXPECT_EQ(buffer.size(), kCount + 1);
+}
+
+// Pages of `buffer`'s first `points` points that are in memory.
+std::size_t ResidentPages(const TPointBuffer& buffer, std::size_t points) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t pages = (points * sizeof(TSeriesPoint) + page - 1) / page;
+    std::vector<unsigned char> resident(pages);
+    EXPECT_EQ(mincore(const_cast<TSeriesPoint*>(buffer.data()), pages * page, resident.data()), 0);
+    return static_cast<std::size_t>(std::count_if(resident.begin(), resident.end(),
+                                                  [](unsigned char r) { return (r & 1) != 0; }));
+}
+
+TEST(PointBuffer, AClearGivesBackAllButTheRoomOfASmallSeries) {
+    TPointBuffer buffer;
+    constexpr std::size_t kCount = 2'000'000;  // 48 MB
+    for (std::size_t i = 0; i < kCount; ++i) buffer.push_back({1.0, 2.0, clRed});
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    EXPECT_GE(ResidentPages(buffer, kCount), kCount * sizeof(TSeriesPoint) / page);
+    buffer.clear();
+    EXPECT_LE(ResidentPages(buffer, kCount) * page, 2u * 1024 * 1024);
+    // Filled again, the points read back as written, not as the zeros of
+    // fresh pages.
+    for (std::size_t i = 0; i < kCount; ++i)
+        buffer.push_back({3.0, static_cast<double>(i), clBlue});
+    EXPECT_EQ(buffer[kCount - 1].y, static_cast<double>(kCount - 1));
+    EXPECT_EQ(buffer[12345].x, 3.0);
 }
 
 // ---------------------------------------------------------------- summary
