@@ -3,7 +3,11 @@
 // with a time step of 0,00001 (about 3.1 million steps), each until both
 // charts have painted the new flight. Prints the times in milliseconds.
 //
-//   bench_window [CLICKS]      (3 clicks unless told)
+// After each click, the memory the process holds (VmRSS); at the end one
+// click at 0,01, to show what a small run after large ones keeps.
+//
+//   bench_window [CLICKS [STEP]]   (3 clicks at 0,00001 unless told; STEP
+//                                   written with a point, e.g. 0.0000062)
 
 #include <unistd.h>
 
@@ -45,6 +49,21 @@ double MillisecondsSinceProcessStart() {
     return nowMs - startTicks * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The memory the process holds now, in MB.
+double ResidentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0.0;
+}
+
+// The time step as the fields take it, in the locale's decimal separator.
+QString StepText(QString step) {
+    return step.replace(QLatin1Char('.'), QLocale::system().decimalPoint());
+}
+
 // Notes which watched widgets received a paint event.
 class TPaintWatch final : public QObject {
   public:
@@ -80,6 +99,7 @@ bool WaitForPaints(const TPaintWatch& watch) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const int clicks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const QString step = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("0.00001");
     TApplication app(argc, argv);
     bool failed = false;
     app.SetErrorBoxPresenter([&failed](const QString& caption, const QString& text) {
@@ -92,17 +112,22 @@ int main(int argc, char** argv) {
     if (!WaitForPaints(watch)) return 1;
     std::printf("start-up to first paint: %.1f ms\n", MillisecondsSinceProcessStart());
 
-    form.TPas->setText(QStringLiteral("0") + QLocale::system().decimalPoint() +
-                       QStringLiteral("00001"));
-    for (int i = 1; i <= clicks && !failed; ++i) {
+    const auto click = [&](const QString& stepText, int i) {
+        form.TPas->setText(StepText(stepText));
         watch.Reset();
         QElapsedTimer timer;
         timer.start();
         QTest::mouseClick(form.BMiseAFeu, Qt::LeftButton);
-        if (!WaitForPaints(watch)) return 1;
+        if (!WaitForPaints(watch)) return false;
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        std::printf("click %d at 0,00001 (%lld points) to both charts painted: %.1f ms\n", i,
-                    static_cast<long long>(form.Series1->Count() + form.Series3->Count()), ms);
+        std::printf("click %d at %s (%d points) to both charts painted: %.1f ms, VmRSS %.1f MB\n",
+                    i, qPrintable(stepText), form.Series1->Count() + form.Series3->Count(), ms,
+                    ResidentMegabytes());
+        return true;
+    };
+    for (int i = 1; i <= clicks && !failed; ++i) {
+        if (!click(step, i)) return 1;
     }
+    if (!failed && !click(QStringLiteral("0.01"), clicks + 1)) return 1;
     return failed ? 1 : 0;
 }

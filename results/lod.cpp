@@ -67,23 +67,37 @@ void TSeriesSummary::Truncate(std::size_t n) {
 void TSeriesSummary::Extend(std::span<const TSeriesPoint> points) {
     const std::size_t n = points.size();
     if (n <= covered_) return;
-    for (std::size_t i = std::max<std::size_t>(covered_, 1); i < n; ++i) {
-        if (points[i].colour != points[i - 1].colour) colourChanges_.push_back(i);
-    }
-    for (std::size_t b = blockX_.size(); b * kBlock < n; ++b)
-        blockX_.push_back(points[b * kBlock].x);
+    // Room for all the blocks at once: a summary built after a run is
+    // allocated once, not grown by copies.
+    const auto makeRoom = [](auto& array, std::size_t size) {
+        if (array.capacity() < size) array.reserve(std::max(size, 2 * array.capacity()));
+    };
+    makeRoom(blockX_, (n + kBlock - 1) / kBlock);
     if (levels_.empty()) levels_.emplace_back();
-    for (std::size_t b = levels_[0].size(); (b + 1) * kBlock <= n; ++b) {
+    makeRoom(levels_[0], n / kBlock);
+    makeRoom(levels_, 64);
+    for (std::size_t l = 1, size = n / kBlock / 2; size > 0; ++l, size /= 2) {
+        if (l == levels_.size()) levels_.emplace_back();
+        makeRoom(levels_[l], size);
+    }
+    // One pass over the new points, block by block: colours, first x, y range.
+    for (std::size_t b = levels_[0].size(); b * kBlock < n; ++b) {
+        const std::size_t first = b * kBlock, last = std::min(first + kBlock, n);
+        for (std::size_t i = std::max<std::size_t>(std::max(first, covered_), 1); i < last; ++i) {
+            if (points[i].colour != points[i - 1].colour) colourChanges_.push_back(i);
+        }
+        if (b == blockX_.size()) blockX_.push_back(points[first].x);
+        if (last - first < kBlock) break;  // the last block, not whole yet
         TGather g;
-        for (std::size_t i = b * kBlock; i < (b + 1) * kBlock; ++i) g.Add(points[i].y);
+        for (std::size_t i = first; i < last; ++i) g.Add(points[i].y);
         levels_[0].push_back(g.Range());
         // Each pair completed on a level makes one entry on the next.
         for (std::size_t l = 0; levels_[l].size() % 2 == 0; ++l) {
             if (l + 1 == levels_.size()) levels_.emplace_back();
-            const std::size_t last = levels_[l].size() - 1;
+            const std::size_t top = levels_[l].size() - 1;
             TGather pair;
-            pair.Add(levels_[l][last - 1]);
-            pair.Add(levels_[l][last]);
+            pair.Add(levels_[l][top - 1]);
+            pair.Add(levels_[l][top]);
             levels_[l + 1].push_back(pair.Range());
         }
     }
