@@ -201,16 +201,32 @@ class TColumnSkipper {
         // block.
         const auto blockX = summary_.BlockX();
         const std::size_t blocks = (offset_ + n - 1) / TSeriesSummary::kBlock + 1;
-        std::size_t in = (offset_ + k + 2) / TSeriesSummary::kBlock, step = 1;
-        while (in + step < blocks && inColumn(blockX[in + step])) {
-            in += step;
-            step *= 2;
+        // Neighbouring columns hold about as many points: the search starts
+        // where the last column's length would end this one.
+        const std::size_t first = (offset_ + k + 2) / TSeriesSummary::kBlock;
+        std::size_t in = first, out = blocks, step = 1;
+        const std::size_t guess = std::min(first + blocksPerColumn_, blocks - 1);
+        if (guess > in && !inColumn(blockX[guess])) {
+            // Back from the guess by doubling steps to a block in the column.
+            out = guess;
+            while (out - in > step && !inColumn(blockX[out - step])) {
+                out -= step;
+                step *= 2;
+            }
+            if (out - in > step) in = out - step;
+        } else {
+            in = std::max(in, guess);
+            while (in + step < blocks && inColumn(blockX[in + step])) {
+                in += step;
+                step *= 2;
+            }
+            out = std::min(in + step, blocks);
         }
-        std::size_t out = std::min(in + step, blocks);
         while (out - in > 1) {
             const std::size_t mid = in + (out - in) / 2;
             (inColumn(blockX[mid]) ? in : out) = mid;
         }
+        blocksPerColumn_ = std::max<std::size_t>(in - first, 1);
         std::size_t end = std::max(
             k + 3, in * TSeriesSummary::kBlock - std::min(offset_, in * TSeriesSummary::kBlock));
         while (end < n && inColumn(points_[end].x)) ++end;
@@ -245,6 +261,7 @@ class TColumnSkipper {
     const TAxisMap& yMap_;
     TGuardBox box_;
     std::size_t skipFrom_ = 0;
+    std::size_t blocksPerColumn_ = 1;
 };
 
 std::size_t DrawPoints(const TPixelBuffer& buffer, std::span<const TSeriesPoint> points,
