@@ -54,14 +54,12 @@ void TPointBuffer::Grow(std::size_t atLeast) {
     capacity_ = bytes / sizeof(TSeriesPoint);
 }
 
-void TPointBuffer::clear() {
-    touched_ = std::max(touched_, size_);
-    size_ = 0;
+void TPointBuffer::Trim() {
+    const std::size_t keptBytes = std::max(MappedBytes(size_), kKeptBytes);
     const std::size_t usedBytes = MappedBytes(touched_);
-    if (data_ != nullptr && usedBytes > kKeptBytes) {
+    if (data_ != nullptr && usedBytes > keptBytes) {
         // The pages read as zeros again when next touched.
-        char* from = reinterpret_cast<char*>(data_) + kKeptBytes;
-        madvise(from, usedBytes - kKeptBytes, MADV_DONTNEED);
+        madvise(reinterpret_cast<char*>(data_) + keptBytes, usedBytes - keptBytes, MADV_DONTNEED);
     }
-    touched_ = 0;
+    touched_ = size_;
 }

@@ -57,10 +57,19 @@ class TPointBuffer {
         touched_ = touched_ > size_ ? touched_ : size_;
         size_ = n;
     }
-    // Forgets the points. Memory beyond what a small series needs goes back
-    // to the system, the addresses stay: a later series as large as the last
-    // one touches fresh pages as the first did, and is not copied either.
-    void clear();
+    // Forgets the points; the memory they took stays in use until Trim, so
+    // that a series refilled to its former size is not handed fresh pages.
+    void clear() {
+        touched_ = touched_ > size_ ? touched_ : size_;
+        size_ = 0;
+    }
+    // Whether memory beyond what the points need was written to before the
+    // last clear and not given back yet.
+    bool HoldsStale() const { return touched_ > size_; }
+    // Gives back to the system the memory beyond the points held and the
+    // room of a small series; the addresses stay, and a later series as
+    // large as an earlier one touches fresh pages as the first did.
+    void Trim();
 
   private:
     void Swap(TPointBuffer& other) noexcept {
@@ -74,5 +83,5 @@ class TPointBuffer {
     TSeriesPoint* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;  // points the mapping holds
-    std::size_t touched_ = 0;   // points written to since the last clear
+    std::size_t touched_ = 0;   // points written to since the last Trim
 };

@@ -52,14 +52,18 @@ class TSeriesData {
         if (!waiting_.empty()) Settle();
         return store_[head_ + i];
     }
+    // Memory the points held before the last Clear and no longer need is
+    // given back here, once the series is read after a run.
     std::span<const TSeriesPoint> Points() const {
         if (!waiting_.empty()) Settle();
+        if (store_.HoldsStale()) store_.Trim();
         return {store_.data() + head_, Count()};
     }
 
     // The summary of the points for drawing, brought up to all of them.
     const TSeriesSummary& Summary() const {
         if (!waiting_.empty()) Settle();
+        if (store_.HoldsStale()) store_.Trim();
         summary_.Extend({store_.data() + head_, Count()});
         return summary_;
     }

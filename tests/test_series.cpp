@@ -303,20 +303,50 @@ std::size_t ResidentPages(const TPointBuffer& buffer, std::size_t points) {
                                                   [](unsigned char r) { return (r & 1) != 0; }));
 }
 
-TEST(PointBuffer, AClearGivesBackAllButTheRoomOfASmallSeries) {
+TEST(PointBuffer, AFewPointsAfterAClearGiveBackTheRestWhenTrimmed) {
     TPointBuffer buffer;
     constexpr std::size_t kCount = 2'000'000;  // 48 MB
     for (std::size_t i = 0; i < kCount; ++i) buffer.push_back({1.0, 2.0, clRed});
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    EXPECT_GE(ResidentPages(buffer, kCount), kCount * sizeof(TSeriesPoint) / page);
+    const std::size_t full = kCount * sizeof(TSeriesPoint) / page;
+    EXPECT_GE(ResidentPages(buffer, kCount), full);
+    // Cleared and filled again to the same size: nothing to give back.
     buffer.clear();
+    for (std::size_t i = 0; i < kCount; ++i) buffer.push_back({1.0, 2.0, clRed});
+    EXPECT_FALSE(buffer.HoldsStale());
+    // A small series after the large one keeps only its own room.
+    buffer.clear();
+    for (std::size_t i = 0; i < 1000; ++i) buffer.push_back({1.0, 2.0, clRed});
+    EXPECT_TRUE(buffer.HoldsStale());
+    EXPECT_GE(ResidentPages(buffer, kCount), full);
+    buffer.Trim();
+    EXPECT_FALSE(buffer.HoldsStale());
     EXPECT_LE(ResidentPages(buffer, kCount) * page, 2u * 1024 * 1024);
+    EXPECT_EQ(buffer[999].y, 2.0);
     // Filled again, the points read back as written, not as the zeros of
     // fresh pages.
+    buffer.clear();
     for (std::size_t i = 0; i < kCount; ++i)
         buffer.push_back({3.0, static_cast<double>(i), clBlue});
     EXPECT_EQ(buffer[kCount - 1].y, static_cast<double>(kCount - 1));
     EXPECT_EQ(buffer[12345].x, 3.0);
+}
+
+TEST(PointBuffer, ASeriesReadAfterASmallerRunGivesBackTheRest) {
+    TSeriesData s;
+    constexpr int kCount = 2'000'000;
+    for (int i = 0; i < kCount; ++i) s.AddPoint(i, 0.0, clRed);
+    s.Clear();
+    for (int i = 0; i < 100; ++i) s.AddPoint(i, 1.0, clRed);
+    const auto points = s.Points();  // the chart reads the new run
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident(kCount * sizeof(TSeriesPoint) / page);
+    ASSERT_EQ(
+        mincore(const_cast<TSeriesPoint*>(points.data()), resident.size() * page, resident.data()),
+        0);
+    EXPECT_LE(static_cast<std::size_t>(std::count(resident.begin(), resident.end(), 1)) * page,
+              2u * 1024 * 1024);
+    EXPECT_EQ(points[99].y, 1.0);
 }
 
 // ---------------------------------------------------------------- summary
