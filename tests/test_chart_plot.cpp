@@ -392,6 +392,8 @@ TEST_F(JoinedColumns, SixMillionPointFlightInEveryView) {
         path.AddPoint(308.3 * f * f, 1.0 + 4240.0 * f * (1.0 - f) - (f > 0.99 ? 1.9 : 0.0), colour);
     }
     const TDataRange all = *path.DataRange();
+    // The summary takes a small share of the points' own memory.
+    EXPECT_LT(path.Summary().Bytes(), path.Count() * sizeof(TSeriesPoint) / 10);
     constexpr int kWidth = 673, kHeight = 337;
     const auto yWhole = TAxisMap(all.y, kHeight - 1, 0);
     {
