@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <cstdint>
 
 #include "charts/chart.h"
@@ -54,6 +55,45 @@ void BM_PaintCharts(benchmark::State& state) {
     state.counters["points"] = static_cast<double>(series1.Count() + series3.Count());
 }
 BENCHMARK(BM_PaintCharts)->Arg(3'000)->Arg(300'000)->Arg(6'000'000)->Unit(benchmark::kMillisecond);
+
+void SendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), widget.mapToGlobal(QPointF(at)), Qt::RightButton, buttons,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
+// A pan step: both charts dragged with the right button by a pixel, and
+// painted at their new ranges; the argument as for BM_PaintCharts.
+void BM_PanStep(benchmark::State& state) {
+    TChart trajectoire;
+    TLineSeries& series1 = *trajectoire.AddSeries(QStringLiteral("Series1"), clRed);
+    trajectoire.AddSeries(QStringLiteral("Series2"), clGreen);
+    TChart chart1;
+    TLineSeries& series3 = *chart1.AddSeries(QStringLiteral("Series3"), clRed);
+    FillFlight(series1, series3, state.range(0) / 2);
+    QImage image(673, 337, QImage::Format_ARGB32_Premultiplied);
+    TChart* charts[] = {&trajectoire, &chart1};
+    const QPoint from(300, 150);
+    for (TChart* chart : charts) {
+        chart->resize(673, 337);
+        chart->render(&image);
+        SendMouse(*chart, QEvent::MouseButtonPress, from, Qt::RightButton);
+    }
+    int step = 0;
+    for (auto _ : state) {
+        // Back and forth across ten pixels: every step a range not drawn just before.
+        ++step;
+        const int offset = step % 20 < 10 ? step % 10 : 10 - step % 10;
+        for (TChart* chart : charts) {
+            SendMouse(*chart, QEvent::MouseMove, from + QPoint(offset, offset / 2),
+                      Qt::RightButton);
+            chart->render(&image);
+        }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    for (TChart* chart : charts) SendMouse(*chart, QEvent::MouseButtonRelease, from, Qt::NoButton);
+}
+BENCHMARK(BM_PanStep)->Arg(3'000)->Arg(6'000'000)->Unit(benchmark::kMillisecond);
 
 // One point appended through the run's sink to a series already holding the
 // first argument's number of points: the time per iteration is the time per

@@ -324,7 +324,7 @@ const QImage& TChart::LinesImage(const TLayout& layout, QSize deviceSize) {
     const TAxisMap xMap(range.x, 0.0, deviceSize.width() - 1.0);
     const TAxisMap yMap(range.y, deviceSize.height() - 1.0, 0.0);
     for (const TLineSeries* series : series_) {
-        DrawLineSeries(buffer, series->Data().Points(), xMap, yMap);
+        DrawLineSeries(buffer, series->Data(), xMap, yMap);
     }
     linesKey_ = key;
     return lines_;

@@ -110,6 +110,23 @@ class TLineDrawer {
         at_ = p;
     }
 
+    // As LineTo for each of a sequence of points in the current point's
+    // column and one colour, given the lowest and highest row among them and
+    // the row of the last one.
+    void ColumnRun(TPlotColour colour, std::int64_t low, std::int64_t high, std::int64_t last) {
+        if (runOpen_ && colour == runColour_) {
+            runMin_ = std::min(runMin_, low);
+            runMax_ = std::max(runMax_, high);
+        } else {
+            Flush();
+            runOpen_ = true;
+            runColour_ = colour;
+            runMin_ = std::min(at_.y, low);
+            runMax_ = std::max(at_.y, high);
+        }
+        at_.y = last;
+    }
+
     void Flush() {
         if (!runOpen_) return;
         FillColumn(buffer_, at_.x, runMin_, runMax_, PixelColour(runColour_));
@@ -148,14 +165,115 @@ std::span<const TSeriesPoint> VisiblePoints(std::span<const TSeriesPoint> points
     return {first, last};
 }
 
+// Where the points of one pixel column are many, the summary of the series
+// answers for them: the rows they reach, colour run by colour run, are those
+// of the lowest and highest y of the run, as the map to rows keeps the order
+// of values (or reverses it) and rounding keeps it too.
+class TColumnSkipper {
+  public:
+    TColumnSkipper(std::span<const TSeriesPoint> points, std::size_t offset,
+                   const TSeriesSummary& summary, std::span<const TSeriesPoint> all,
+                   const TAxisMap& xMap, const TAxisMap& yMap, const TGuardBox& box)
+        : points_(points),
+          offset_(offset),
+          summary_(summary),
+          all_(all),
+          xMap_(xMap),
+          yMap_(yMap),
+          box_(box) {}
+
+    // Point k, in the box, has just been drawn and is the line's current
+    // point. Draws the points after it that fall in its column, when they
+    // are more than one and all lie in the box, and returns the index of the
+    // last point drawn (k when none).
+    std::size_t Skip(TLineDrawer& line, std::size_t k, double x) {
+        if (k < skipFrom_) return k;
+        const std::int64_t column = Nearest(x);
+        const auto inColumn = [&](double value) {
+            const double px = xMap_.ToPixel(value);
+            return px >= box_.x0 && px <= box_.x1 && Nearest(px) == column;
+        };
+        const std::size_t n = points_.size();
+        if (k + 2 >= n || !inColumn(points_[k + 2].x)) return k;
+        // The points of one column follow each other. The last block of the
+        // summary that starts in the column is found in its small array of
+        // first x, by doubling steps then halving; the column ends in that
+        // block.
+        const auto blockX = summary_.BlockX();
+        const std::size_t blocks = (offset_ + n - 1) / TSeriesSummary::kBlock + 1;
+        // Neighbouring columns hold about as many points: the search starts
+        // where the last column's length would end this one.
+        const std::size_t first = (offset_ + k + 2) / TSeriesSummary::kBlock;
+        std::size_t in = first, out = blocks, step = 1;
+        const std::size_t guess = std::min(first + blocksPerColumn_, blocks - 1);
+        if (guess > in && !inColumn(blockX[guess])) {
+            // Back from the guess by doubling steps to a block in the column.
+            out = guess;
+            while (out - in > step && !inColumn(blockX[out - step])) {
+                out -= step;
+                step *= 2;
+            }
+            if (out - in > step) in = out - step;
+        } else {
+            in = std::max(in, guess);
+            while (in + step < blocks && inColumn(blockX[in + step])) {
+                in += step;
+                step *= 2;
+            }
+            out = std::min(in + step, blocks);
+        }
+        while (out - in > 1) {
+            const std::size_t mid = in + (out - in) / 2;
+            (inColumn(blockX[mid]) ? in : out) = mid;
+        }
+        blocksPerColumn_ = std::max<std::size_t>(in - first, 1);
+        std::size_t end = std::max(
+            k + 3, in * TSeriesSummary::kBlock - std::min(offset_, in * TSeriesSummary::kBlock));
+        while (end < n && inColumn(points_[end].x)) ++end;
+        // Points (k, end) lie in the column.
+        skipFrom_ = end;  // a column is tried once
+        const auto rows = summary_.YRange(all_, offset_ + k + 1, offset_ + end);
+        const double top = yMap_.ToPixel(rows.min), bottom = yMap_.ToPixel(rows.max);
+        if (!(top >= box_.y0 && top <= box_.y1 && bottom >= box_.y0 && bottom <= box_.y1)) {
+            return k;
+        }
+        for (std::size_t from = k + 1; from < end;) {
+            const std::size_t to =
+                summary_.NextColourChange(offset_ + from, offset_ + end) - offset_;
+            const auto run = from == k + 1 && to == end
+                                 ? rows
+                                 : summary_.YRange(all_, offset_ + from, offset_ + to);
+            const std::int64_t a = Nearest(yMap_.ToPixel(run.min));
+            const std::int64_t b = Nearest(yMap_.ToPixel(run.max));
+            line.ColumnRun(points_[from].colour, std::min(a, b), std::max(a, b),
+                           Nearest(yMap_.ToPixel(points_[to - 1].y)));
+            from = to;
+        }
+        return end - 1;
+    }
+
+  private:
+    std::span<const TSeriesPoint> points_;
+    std::size_t offset_;  // of points_ in all_
+    const TSeriesSummary& summary_;
+    std::span<const TSeriesPoint> all_;
+    const TAxisMap& xMap_;
+    const TAxisMap& yMap_;
+    TGuardBox box_;
+    std::size_t skipFrom_ = 0;
+    std::size_t blocksPerColumn_ = 1;
+};
+
 std::size_t DrawPoints(const TPixelBuffer& buffer, std::span<const TSeriesPoint> points,
-                       const TAxisMap& xMap, const TAxisMap& yMap, bool joinColumns) {
+                       const TAxisMap& xMap, const TAxisMap& yMap, bool joinColumns,
+                       TColumnSkipper* skipper) {
     TLineDrawer line(buffer, joinColumns);
     const TGuardBox box{-kGuard, buffer.width - 1 + kGuard, -kGuard, buffer.height - 1 + kGuard};
     double prevX = 0.0, prevY = 0.0;
     bool havePrev = false;
     bool prevInBox = false;  // and then the line's current point
-    for (const TSeriesPoint& p : points) {
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        const TSeriesPoint& p = points[k];
         const double x = xMap.ToPixel(p.x);
         const double y = yMap.ToPixel(p.y);
         const bool inBox = box.Holds(x, y);
@@ -183,6 +301,14 @@ std::size_t DrawPoints(const TPixelBuffer& buffer, std::span<const TSeriesPoint>
         prevY = y;
         prevInBox = inBox;
         havePrev = true;
+        if (skipper != nullptr && inBox) {
+            const std::size_t last = skipper->Skip(line, k, x);
+            if (last != k) {
+                k = last;
+                prevX = xMap.ToPixel(points[k].x);
+                prevY = yMap.ToPixel(points[k].y);
+            }
+        }
     }
     line.Flush();
     return line.Drawn();
@@ -232,5 +358,18 @@ std::size_t DrawLineSeries(const TPixelBuffer& buffer, std::span<const TSeriesPo
                            const TAxisMap& xMap, const TAxisMap& yMap, TSegmentMode mode) {
     if (buffer.width <= 0 || buffer.height <= 0 || points.size() < 2) return 0;
     const auto visible = VisiblePoints(points, xMap, buffer.width);
-    return DrawPoints(buffer, visible, xMap, yMap, mode == smJoinColumns);
+    return DrawPoints(buffer, visible, xMap, yMap, mode == smJoinColumns, nullptr);
+}
+
+std::size_t DrawLineSeries(const TPixelBuffer& buffer, const TSeriesData& series,
+                           const TAxisMap& xMap, const TAxisMap& yMap, TSegmentMode mode) {
+    if (mode != smJoinColumns) return DrawLineSeries(buffer, series.Points(), xMap, yMap, mode);
+    if (buffer.width <= 0 || buffer.height <= 0 || series.Count() < 2) return 0;
+    const TSeriesSummary& summary = series.Summary();
+    const auto points = series.Points();
+    const auto visible = VisiblePoints(points, xMap, buffer.width);
+    const TGuardBox box{-kGuard, buffer.width - 1 + kGuard, -kGuard, buffer.height - 1 + kGuard};
+    TColumnSkipper skipper(visible, static_cast<std::size_t>(visible.data() - points.data()),
+                           summary, points, xMap, yMap, box);
+    return DrawPoints(buffer, visible, xMap, yMap, true, &skipper);
 }

@@ -58,3 +58,10 @@ enum TSegmentMode : std::uint8_t {
 std::size_t DrawLineSeries(const TPixelBuffer& buffer, std::span<const TSeriesPoint> points,
                            const TAxisMap& xMap, const TAxisMap& yMap,
                            TSegmentMode mode = smJoinColumns);
+// The same picture from a stored series. In smJoinColumns the series'
+// summary answers for the many points of a pixel column, so that the time
+// depends on the number of pixel columns and colour changes shown rather
+// than on the number of points.
+std::size_t DrawLineSeries(const TPixelBuffer& buffer, const TSeriesData& series,
+                           const TAxisMap& xMap, const TAxisMap& yMap,
+                           TSegmentMode mode = smJoinColumns);

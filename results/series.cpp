@@ -30,42 +30,41 @@ void TSeriesData::Insert(const TSeriesPoint& p) {
 void TSeriesData::Settle() const {
     std::stable_sort(waiting_.begin(), waiting_.end(), XBefore);
     const std::size_t inPlace = store_.size();
-    store_.insert(store_.end(), waiting_.begin(), waiting_.end());
+    // The points in place up to the first waiting x, and those equal to it,
+    // stay where they are: the merge starts after them.
+    const TSeriesPoint* const mergeFrom =
+        std::upper_bound(store_.begin() + head_, store_.end(), waiting_.front(), XBefore);
+    const std::size_t from = static_cast<std::size_t>(mergeFrom - store_.begin());
+    store_.resize(inPlace + waiting_.size());
+    std::copy(waiting_.begin(), waiting_.end(), store_.begin() + inPlace);
     waiting_.clear();
     // A stable merge takes the points in place first among equal x.
-    std::inplace_merge(store_.begin() + static_cast<std::ptrdiff_t>(head_),
-                       store_.begin() + static_cast<std::ptrdiff_t>(inPlace), store_.end(),
-                       XBefore);
+    std::inplace_merge(store_.begin() + from, store_.begin() + inPlace, store_.end(), XBefore);
+    summary_.Truncate(from - head_);
 }
 
 void TSeriesData::Prepend(const TSeriesPoint& p) {
     if (head_ == 0) {
         // Make as much room in front as there are points, so that a series
         // filled from the front grows by doubling like one filled from the
-        // back. The buffer a cleared series kept is used again when it is
-        // large enough.
+        // back.
         const std::size_t count = Count();
         const std::size_t room = std::max<std::size_t>(16, count);
-        if (store_.capacity() >= count + room) {
-            store_.resize(count + room);
-            std::move_backward(store_.begin(), store_.begin() + static_cast<std::ptrdiff_t>(count),
-                               store_.end());
-        } else {
-            std::vector<TSeriesPoint> grown;
-            grown.reserve(2 * (count + room));
-            grown.resize(room);
-            grown.insert(grown.end(), store_.begin(), store_.end());
-            store_.swap(grown);
-        }
+        store_.resize(count + room);
+        std::move_backward(store_.begin(), store_.begin() + count, store_.end());
         head_ = room;
     }
     store_[--head_] = p;
+    summary_.Reset();
 }
 
 void TSeriesData::Clear() {
     store_.clear();
+    // Points that waited by the million are not kept room for.
+    if (waiting_.capacity() > 65536) waiting_ = {};
     waiting_.clear();
     head_ = 0;
+    summary_.Reset();
 }
 
 std::optional<TDataRange> TSeriesData::DataRange() const {

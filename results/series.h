@@ -8,15 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "engine/plotting.h"
-
-// One stored point: 24 bytes.
-struct TSeriesPoint {
-    double x;
-    double y;
-    TPlotColour colour;
-};
-static_assert(sizeof(TSeriesPoint) == 24);
+#include "results/lod.h"
+#include "results/pointbuffer.h"
 
 struct TRange {
     double min;
@@ -58,9 +51,20 @@ class TSeriesData {
         if (!waiting_.empty()) Settle();
         return store_[head_ + i];
     }
+    // Memory the points held before the last Clear and no longer need is
+    // given back here, once the series is read after a run.
     std::span<const TSeriesPoint> Points() const {
         if (!waiting_.empty()) Settle();
+        if (store_.HoldsStale()) store_.Trim();
         return {store_.data() + head_, Count()};
+    }
+
+    // The summary of the points for drawing, brought up to all of them.
+    const TSeriesSummary& Summary() const {
+        if (!waiting_.empty()) Settle();
+        if (store_.HoldsStale()) store_.Trim();
+        summary_.Extend({store_.data() + head_, Count()});
+        return summary_;
     }
 
     // The extent of the stored points, or nothing for an empty series.
@@ -78,8 +82,12 @@ class TSeriesData {
     // waiting_, in arrival order. A point appended to store_ is not below
     // any waiting x, and a point waits only once store_ holds points, so
     // among equal x every point in place arrived before every waiting one.
-    mutable std::vector<TSeriesPoint> store_;
+    // store_ grows without moving its points; it is remapped instead.
+    mutable TPointBuffer store_;
     mutable std::vector<TSeriesPoint> waiting_;
+    // Sums up store_[head_, size()) up to its Covered() points; forgotten
+    // when points move, brought up to date when asked for.
+    mutable TSeriesSummary summary_;
     std::size_t head_ = 0;
     double yMin_ = 0.0, yMax_ = 0.0;
 };

@@ -180,21 +180,41 @@ TEST(LineSeries, APointThatIsNotANumberBreaksTheLineOnly) {
 }
 
 // Runs of segments in one column drawn as one span give the very pixels of
-// every segment drawn on its own.
+// every segment drawn on its own; and so do the columns drawn from the
+// summary of a stored series.
 class JoinedColumns : public testing::Test {
   protected:
-    static void ExpectSamePicture(const std::vector<TSeriesPoint>& points, const TAxisMap& xMap,
-                                  const TAxisMap& yMap, int width, int height) {
-        TCanvas joined(width, height), every(width, height);
-        const std::size_t spans =
-            DrawLineSeries(joined.Buffer(), points, xMap, yMap, smJoinColumns);
+    static void ExpectSamePicture(const TSeriesData& data, const TAxisMap& xMap,
+                                  const TAxisMap& yMap, int width, int height,
+                                  bool alsoPointByPoint = true) {
+        const auto points = data.Points();
+        TCanvas summed(width, height), every(width, height);
+        const std::size_t fromSummary = DrawLineSeries(summed.Buffer(), data, xMap, yMap);
         const std::size_t segments =
             DrawLineSeries(every.Buffer(), points, xMap, yMap, smEverySegment);
-        EXPECT_TRUE(joined.FrameUntouched());
-        EXPECT_LE(spans, segments);
+        EXPECT_TRUE(summed.FrameUntouched());
+        EXPECT_LE(fromSummary, segments);
+        ExpectSamePixels(summed, every, width, height);
+        if (alsoPointByPoint) {
+            TCanvas joined(width, height);
+            const std::size_t spans =
+                DrawLineSeries(joined.Buffer(), points, xMap, yMap, smJoinColumns);
+            EXPECT_EQ(spans, fromSummary);
+            ExpectSamePixels(joined, every, width, height);
+        }
+    }
+    static void ExpectSamePicture(const std::vector<TSeriesPoint>& points, const TAxisMap& xMap,
+                                  const TAxisMap& yMap, int width, int height) {
+        TSeriesData data;
+        for (const TSeriesPoint& p : points) data.AddPoint(p.x, p.y, p.colour);
+        ExpectSamePicture(data, xMap, yMap, width, height);
+    }
+
+  private:
+    static void ExpectSamePixels(const TCanvas& a, const TCanvas& b, int width, int height) {
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                ASSERT_EQ(joined.At(x, y), every.At(x, y)) << "at " << x << ", " << y;
+                ASSERT_EQ(a.At(x, y), b.At(x, y)) << "at " << x << ", " << y;
             }
         }
     }
@@ -262,6 +282,66 @@ TEST_F(JoinedColumns, DenseLinesWholeAndZoomed) {
     const std::size_t drawn = DrawLineSeries(
         canvas.Buffer(), points, TAxisMap(all.x, 0, kWidth - 1), TAxisMap(all.y, kHeight - 1, 0));
     EXPECT_LT(drawn, points.size() / 100);
+}
+
+// A flight of six million points seen as the charts show it, zoomed, panned a
+// pixel at a time and zoomed beyond the pixels' reach; then with points put
+// in front and in the middle after it was drawn.
+TEST_F(JoinedColumns, SixMillionPointFlightInEveryView) {
+    constexpr std::int64_t kSteps = 6'000'000;
+    TSeriesData path;
+    for (std::int64_t i = 0; i < kSteps; ++i) {
+        const double f = static_cast<double>(i) / static_cast<double>(kSteps);
+        const TPlotColour colour = f < 0.005  ? clYellow
+                                   : f < 0.08 ? clRed
+                                   : f < 0.47 ? clBlue
+                                              : clGreen;
+        path.AddPoint(308.3 * f * f, 1.0 + 4240.0 * f * (1.0 - f) - (f > 0.99 ? 1.9 : 0.0), colour);
+    }
+    const TDataRange all = *path.DataRange();
+    // The summary takes a small share of the points' own memory.
+    EXPECT_LT(path.Summary().Bytes(), path.Count() * sizeof(TSeriesPoint) / 10);
+    constexpr int kWidth = 673, kHeight = 337;
+    const auto yWhole = TAxisMap(all.y, kHeight - 1, 0);
+    {
+        SCOPED_TRACE("whole");
+        ExpectSamePicture(path, TAxisMap(all.x, 0, kWidth - 1), yWhole, kWidth, kHeight);
+    }
+    // Near the launch the points crowd the columns; the colour changes there.
+    for (int shift = 0; shift < 4; ++shift) {
+        SCOPED_TRACE(testing::Message() << "launch, panned by " << shift);
+        const double left = 0.0005 + shift * (0.01 / (kWidth - 1));
+        ExpectSamePicture(path, TAxisMap({left, left + 0.01}, 0, kWidth - 1),
+                          TAxisMap({0.0, 400.0}, kHeight - 1, 0), kWidth, kHeight);
+    }
+    for (int shift = -2; shift <= 2; ++shift) {
+        SCOPED_TRACE(testing::Message() << "apogee, panned by " << shift);
+        const double left = 150.0 + shift * (20.0 / (kWidth - 1));
+        ExpectSamePicture(path, TAxisMap({left, left + 20.0}, 0, kWidth - 1),
+                          TAxisMap({1000.0, 1070.0}, kHeight - 1, 0), kWidth, kHeight);
+    }
+    {
+        // A y range so narrow that the points of a column lie millions of
+        // pixels away: those columns are drawn point by point.
+        SCOPED_TRACE("zoomed beyond the pixels");
+        ExpectSamePicture(path, TAxisMap({77.0, 77.001}, 0, kWidth - 1),
+                          TAxisMap({1060.0, 1060.0 + 1e-6}, kHeight - 1, 0), kWidth, kHeight);
+    }
+    // Points below every x, then between stored ones, after the summary
+    // was built: it must follow them.
+    for (int i = 1; i <= 1000; ++i) path.AddPoint(-0.001 * i, 5.0 * (i % 7), clGreen);
+    {
+        SCOPED_TRACE("points put in front");
+        ExpectSamePicture(path, TAxisMap({-1.0, 0.01}, 0, kWidth - 1),
+                          TAxisMap({0.0, 40.0}, kHeight - 1, 0), kWidth, kHeight, false);
+    }
+    path.AddPoint(100.00001, 3000.0, clYellow);
+    path.AddPoint(100.00002, -50.0, clRed);
+    {
+        SCOPED_TRACE("points put in the middle");
+        ExpectSamePicture(path, TAxisMap({99.0, 101.0}, 0, kWidth - 1), yWhole, kWidth, kHeight,
+                          false);
+    }
 }
 
 }  // namespace

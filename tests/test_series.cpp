@@ -1,9 +1,12 @@
 // The series store: x order by the insertion rule, ranges, equal-axes points.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -253,6 +256,176 @@ TEST(SeriesStore, RoutesPointsToTheirSeries) {
     store.Clear(siSeries3);
     EXPECT_EQ(store.Series(siSeries3).Count(), 0u);
     EXPECT_EQ(store.Series(siSeries2).Count(), 1u);
+}
+
+// ---------------------------------------------------------------- storage
+
+TEST(PointBuffer, KeepsItsPointsThroughGrowthClearsAndMoves) {
+    TPointBuffer buffer;
+    // Far past the first mapping: many remaps, every point where it was put.
+    constexpr std::size_t kCount = 1'000'000;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        buffer.push_back({static_cast<double>(i), -static_cast<double>(i), clBlue});
+    }
+    ASSERT_EQ(buffer.size(), kCount);
+    EXPECT_GE(buffer.capacity(), kCount);
+    for (std::size_t i = 0; i < kCount; i += 997) ASSERT_EQ(buffer[i].x, static_cast<double>(i));
+    EXPECT_EQ(buffer.back().y, -static_cast<double>(kCount - 1));
+
+    // A cleared buffer keeps its room and fills again with new points only.
+    const std::size_t room = buffer.capacity();
+    buffer.clear();
+    EXPECT_TRUE(buffer.empty());
+    EXPECT_EQ(buffer.capacity(), room);
+    for (std::size_t i = 0; i < kCount; ++i) buffer.push_back({1.5, 2.5, clGreen});
+    for (std::size_t i = 0; i < kCount; i += 997) {
+        ASSERT_EQ(buffer[i].x, 1.5);
+        ASSERT_EQ(buffer[i].colour, clGreen);
+    }
+
+    TPointBuffer moved(std::move(buffer));
+    EXPECT_EQ(moved.size(), kCount);
+    EXPECT_EQ(moved[kCount - 1].y, 2.5);
+    buffer = std::move(moved);  // moved-from buffers stay usable
+    buffer.push_back({3.0, 4.0, clRed});
+    EXPECT_EQ(buffer.size(), kCount + 1);
+    EXPECT_THROW(buffer.reserve(std::numeric_limits<std::size_t>::max() / 2), std::bad_alloc);
+    EXPECT_EQ(buffer.size(), kCount + 1);
+}
+
+// Pages of `buffer`'s first `points` points that are in memory.
+std::size_t ResidentPages(const TPointBuffer& buffer, std::size_t points) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t pages = (points * sizeof(TSeriesPoint) + page - 1) / page;
+    std::vector<unsigned char> resident(pages);
+    EXPECT_EQ(mincore(const_cast<TSeriesPoint*>(buffer.data()), pages * page, resident.data()), 0);
+    return static_cast<std::size_t>(std::count_if(resident.begin(), resident.end(),
+                                                  [](unsigned char r) { return (r & 1) != 0; }));
+}
+
+TEST(PointBuffer, AFewPointsAfterAClearGiveBackTheRestWhenTrimmed) {
+    TPointBuffer buffer;
+    constexpr std::size_t kCount = 2'000'000;  // 48 MB
+    for (std::size_t i = 0; i < kCount; ++i) buffer.push_back({1.0, 2.0, clRed});
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t full = kCount * sizeof(TSeriesPoint) / page;
+    EXPECT_GE(ResidentPages(buffer, kCount), full);
+    // Cleared and filled again to the same size: nothing to give back.
+    buffer.clear();
+    for (std::size_t i = 0; i < kCount; ++i) buffer.push_back({1.0, 2.0, clRed});
+    EXPECT_FALSE(buffer.HoldsStale());
+    // A small series after the large one keeps only its own room.
+    buffer.clear();
+    for (std::size_t i = 0; i < 1000; ++i) buffer.push_back({1.0, 2.0, clRed});
+    EXPECT_TRUE(buffer.HoldsStale());
+    EXPECT_GE(ResidentPages(buffer, kCount), full);
+    buffer.Trim();
+    EXPECT_FALSE(buffer.HoldsStale());
+    EXPECT_LE(ResidentPages(buffer, kCount) * page, 2u * 1024 * 1024);
+    EXPECT_EQ(buffer[999].y, 2.0);
+    // Filled again, the points read back as written, not as the zeros of
+    // fresh pages.
+    buffer.clear();
+    for (std::size_t i = 0; i < kCount; ++i)
+        buffer.push_back({3.0, static_cast<double>(i), clBlue});
+    EXPECT_EQ(buffer[kCount - 1].y, static_cast<double>(kCount - 1));
+    EXPECT_EQ(buffer[12345].x, 3.0);
+}
+
+TEST(PointBuffer, ASeriesReadAfterASmallerRunGivesBackTheRest) {
+    TSeriesData s;
+    constexpr int kCount = 2'000'000;
+    for (int i = 0; i < kCount; ++i) s.AddPoint(i, 0.0, clRed);
+    s.Clear();
+    for (int i = 0; i < 100; ++i) s.AddPoint(i, 1.0, clRed);
+    const auto points = s.Points();  // the chart reads the new run
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident(kCount * sizeof(TSeriesPoint) / page);
+    ASSERT_EQ(
+        mincore(const_cast<TSeriesPoint*>(points.data()), resident.size() * page, resident.data()),
+        0);
+    EXPECT_LE(static_cast<std::size_t>(std::count(resident.begin(), resident.end(), 1)) * page,
+              2u * 1024 * 1024);
+    EXPECT_EQ(points[99].y, 1.0);
+}
+
+// ---------------------------------------------------------------- summary
+
+// Every answer of the summary against a plain pass over the points.
+void ExpectSummaryAnswers(const TSeriesData& s, std::mt19937& random, int round) {
+    const TSeriesSummary& summary = s.Summary();
+    const auto points = s.Points();
+    const std::size_t n = points.size();
+    ASSERT_EQ(summary.Covered(), n) << round;
+    ASSERT_EQ(summary.BlockX().size(), (n + TSeriesSummary::kBlock - 1) / TSeriesSummary::kBlock);
+    for (std::size_t b = 0; b < summary.BlockX().size(); ++b) {
+        ASSERT_EQ(summary.BlockX()[b], points[b * TSeriesSummary::kBlock].x) << round;
+    }
+    if (n == 0) return;
+    for (int q = 0; q < 200; ++q) {
+        std::size_t from = random() % n, to = random() % n;
+        if (from > to) std::swap(from, to);
+        ++to;
+        double lo = points[from].y, hi = points[from].y;
+        for (std::size_t i = from; i < to; ++i)
+            lo = std::min(lo, points[i].y), hi = std::max(hi, points[i].y);
+        const auto r = summary.YRange(points, from, to);
+        ASSERT_EQ(r.min, lo) << round << ": " << from << ".." << to;
+        ASSERT_EQ(r.max, hi) << round << ": " << from << ".." << to;
+        std::size_t change = from + 1;
+        while (change < to && points[change].colour == points[change - 1].colour) ++change;
+        ASSERT_EQ(summary.NextColourChange(from, to), std::min(change, to))
+            << round << ": " << from << ".." << to;
+    }
+}
+
+TEST(SeriesSummary, FollowsPointsAddedAnywhereAndClears) {
+    std::mt19937 random(4711);
+    TSeriesData s;
+    const TPlotColour colours[] = {clYellow, clRed, clBlue, clGreen};
+    for (int round = 0; round < 60; ++round) {
+        // Forward runs make long blocks; points in front and in the middle
+        // move the points the summary already covers.
+        const int pattern = static_cast<int>(random() % 4);
+        const int n = static_cast<int>(random() % 3000);
+        const double base = static_cast<double>(random() % 100);
+        for (int i = 0; i < n; ++i) {
+            double x = 0;
+            switch (pattern) {
+                case 0:  // forward
+                    x = base + i * 0.01;
+                    break;
+                case 1:  // falling: each point in front
+                    x = base - i * 0.01;
+                    break;
+                case 2:  // between the points stored
+                    x = static_cast<double>(random() % 10000) / 50;
+                    break;
+                default:  // mostly forward, now and then one behind
+                    x = base + (random() % 50 == 0 ? -1.0 : i * 0.01);
+            }
+            const double y = std::sin(i * 0.05) * 100 + static_cast<double>(random() % 7);
+            s.AddPoint(x, y, colours[(i / (1 + pattern * 40)) % 4]);
+            if (random() % 500 == 0) s.Summary();  // built part way, then outdated
+        }
+        ExpectSummaryAnswers(s, random, round);
+        if (random() % 6 == 0) s.Clear();
+    }
+}
+
+TEST(SeriesSummary, ANotANumberYMarksItsRanges) {
+    TSeriesData s;
+    for (int i = 0; i < 200; ++i) {
+        s.AddPoint(i, i == 77 ? std::numeric_limits<double>::quiet_NaN() : i, clRed);
+    }
+    const auto points = s.Points();
+    for (const auto& [from, to] :
+         {std::pair<std::size_t, std::size_t>{0, 200}, {70, 80}, {60, 140}}) {
+        EXPECT_TRUE(std::isnan(s.Summary().YRange(points, from, to).min)) << from;
+        EXPECT_TRUE(std::isnan(s.Summary().YRange(points, from, to).max)) << from;
+    }
+    EXPECT_EQ(s.Summary().YRange(points, 78, 200).min, 78);
+    EXPECT_EQ(s.Summary().YRange(points, 0, 77).max, 76);
 }
 
 }  // namespace

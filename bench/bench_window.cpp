@@ -1,0 +1,133 @@
+// The window at the top of its range, timed off screen: from the start of
+// the process to the first paint of both charts, then clicks on the button
+// with a time step of 0,00001 (about 3.1 million steps), each until both
+// charts have painted the new flight. Prints the times in milliseconds.
+//
+// After each click, the memory the process holds (VmRSS); at the end one
+// click at 0,01, to show what a small run after large ones keeps.
+//
+//   bench_window [CLICKS [STEP]]   (3 clicks at 0,00001 unless told; STEP
+//                                   written with a point, e.g. 0.0000062)
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTest>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "app/Unit1.h"
+#include "app/application.h"
+#include "charts/chart.h"
+
+namespace {
+
+// Milliseconds since the process was started, from the kernel's record of
+// its start: what dynamic loading costs counts too.
+double MillisecondsSinceProcessStart() {
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Field 22, after the command name in parentheses.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    const double startTicks = std::strtod(field.c_str(), nullptr);
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double nowMs =
+        static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    return nowMs - startTicks * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The memory the process holds now, in MB.
+double ResidentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0.0;
+}
+
+// The time step as the fields take it, in the locale's decimal separator.
+QString StepText(QString step) {
+    return step.replace(QLatin1Char('.'), QLocale::system().decimalPoint());
+}
+
+// Notes which watched widgets received a paint event.
+class TPaintWatch final : public QObject {
+  public:
+    explicit TPaintWatch(std::set<QObject*> watched) : watched_(std::move(watched)) {
+        for (QObject* o : watched_) o->installEventFilter(this);
+    }
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched_.count(object) != 0) painted_.insert(object);
+        return false;
+    }
+    void Reset() { painted_.clear(); }
+    bool AllPainted() const { return painted_.size() == watched_.size(); }
+
+  private:
+    std::set<QObject*> watched_;
+    std::set<QObject*> painted_;
+};
+
+// Processes events until every watched widget has painted (and the pass
+// that painted it is over), for at most 60 s.
+bool WaitForPaints(const TPaintWatch& watch) {
+    QElapsedTimer limit;
+    limit.start();
+    while (!watch.AllPainted()) {
+        if (limit.elapsed() > 60'000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int clicks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const QString step = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("0.00001");
+    TApplication app(argc, argv);
+    bool failed = false;
+    app.SetErrorBoxPresenter([&failed](const QString& caption, const QString& text) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+        failed = true;
+    });
+    TForm1 form;
+    TPaintWatch watch({form.Trajectoire, form.Chart1});
+    form.show();
+    if (!WaitForPaints(watch)) return 1;
+    std::printf("start-up to first paint: %.1f ms\n", MillisecondsSinceProcessStart());
+
+    const auto click = [&](const QString& stepText, int i) {
+        form.TPas->setText(StepText(stepText));
+        watch.Reset();
+        QElapsedTimer timer;
+        timer.start();
+        QTest::mouseClick(form.BMiseAFeu, Qt::LeftButton);
+        if (!WaitForPaints(watch)) return false;
+        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        std::printf("click %d at %s (%d points) to both charts painted: %.1f ms, VmRSS %.1f MB\n",
+                    i, qPrintable(stepText), form.Series1->Count() + form.Series3->Count(), ms,
+                    ResidentMegabytes());
+        return true;
+    };
+    for (int i = 1; i <= clicks && !failed; ++i) {
+        if (!click(step, i)) return 1;
+    }
+    if (!failed && !click(QStringLiteral("0.01"), clicks + 1)) return 1;
+    return failed ? 1 : 0;
+}
