@@ -18,6 +18,7 @@
 #include "cli/motors_cli.h"
 #include "cli/options.h"
 #include "cli/scale_options.h"
+#include "cli/temp_file.h"
 #include "engine/errors.h"
 #include "inputs/inputs.h"
 #include "locale/locale.h"
@@ -121,32 +122,13 @@ bool StdoutWritten() {
 // renamed into place once complete: a failed write leaves no half file and
 // an existing file as it was. False when the file cannot be written.
 bool SavePointsFile(const std::string& path, const TSeriesStore& store) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(name.data());
-    if (fd == -1) return false;
-    // The permissions a new file would get, or those of the file replaced.
-    struct stat existing;
-    mode_t mode;
-    if (::stat(path.c_str(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    const bool modeSet = ::fchmod(fd, mode) == 0;
-    ::close(fd);
-    bool written = false;
-    if (modeSet) {
-        std::ofstream file(name, std::ios::binary | std::ios::trunc);
-        WritePoints(file, store);
-        file.close();
-        written = static_cast<bool>(file) && std::rename(name.c_str(), path.c_str()) == 0;
-    }
-    if (!written) std::remove(name.c_str());
+    const std::optional<std::string> temp = TempFileBeside(path);
+    if (!temp) return false;
+    std::ofstream file(*temp, std::ios::binary | std::ios::trunc);
+    WritePoints(file, store);
+    file.close();
+    const bool written = static_cast<bool>(file) && std::rename(temp->c_str(), path.c_str()) == 0;
+    if (!written) std::remove(temp->c_str());
     return written;
 }
 
