@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
@@ -813,6 +814,18 @@ void TChart::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() == QContextMenuEvent::Mouse) return;
     const QPoint at = hoverAt_ ? *hoverAt_ : PlotRect().center();
     ShowContextMenu(at, mapToGlobal(at));
+}
+
+// The menu key and Shift+F10 open the menu of the focused chart.
+void TChart::keyPressEvent(QKeyEvent* event) {
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (event->key() == Qt::Key_Menu || shiftF10) {
+        event->accept();
+        const QPoint at = hoverAt_ ? *hoverAt_ : PlotRect().center();
+        ShowContextMenu(at, mapToGlobal(at));
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TChart::focusInEvent(QFocusEvent* event) {
