@@ -13,6 +13,7 @@
 #include <QSvgGenerator>
 #include <QToolTip>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -461,7 +462,7 @@ void TChart::Paint(QPainter& painter, QSize size, bool vector, bool withHover) {
     painter.restore();
 
     if (vector && layout.range) PaintVectorLines(painter, layout);
-    PaintOverlays(painter, layout, withHover);
+    PaintOverlays(painter, layout, vector, withHover);
 
     if (withHover && drag_ == dgZoom && dragTo_ != dragFrom_) {
         painter.setPen(QPen(Qt::black, 0, Qt::DashLine));
@@ -476,25 +477,36 @@ const QImage& TChart::KeptImage(const TLayout& layout, QSize deviceSize) {
                         range.x.max,     range.y.min, range.y.max};
     if (key == keptKey_) return keptLines_;
 
-    keptLines_ = QImage(deviceSize, QImage::Format_ARGB32_Premultiplied);
+    if (keptLines_.size() != deviceSize)
+        keptLines_ = QImage(deviceSize, QImage::Format_ARGB32_Premultiplied);
     keptLines_.fill(Qt::transparent);
-    QImage scratch(deviceSize, QImage::Format_ARGB32_Premultiplied);
-    const TPixelBuffer buffer{reinterpret_cast<std::uint32_t*>(scratch.bits()), deviceSize.width(),
-                              deviceSize.height(), scratch.bytesPerLine() / 4};
+    const TPixelBuffer buffer{reinterpret_cast<std::uint32_t*>(keptLines_.bits()),
+                              deviceSize.width(), deviceSize.height(),
+                              keptLines_.bytesPerLine() / 4};
     const TAxisMap xMap(range.x, 0.0, deviceSize.width() - 1.0);
     const TAxisMap yMap(range.y, deviceSize.height() - 1.0, 0.0);
-    // Each flight is drawn in its phase colours, then every pixel it set
-    // takes the flight's tint, over the flights before it.
+    // Each flight's lines in its tint, over the flights before it: the
+    // points go through a small buffer that gives them the tint, in pieces
+    // that share their end points, so that the pieces draw the very pixels
+    // of the whole line.
+    constexpr std::size_t kPiece = 512;
+    std::array<TSeriesPoint, kPiece> piece;
     for (const TKeptLines& kept : kept_) {
-        scratch.fill(Qt::transparent);
-        for (const auto& series : kept.series)
-            if (series) DrawLineSeries(buffer, series->Points(), xMap, yMap);
-        const std::uint32_t tint = kept.tint.rgba() | 0xFF000000u;
-        for (int row = 0; row < deviceSize.height(); ++row) {
-            const auto* from = reinterpret_cast<const std::uint32_t*>(scratch.constScanLine(row));
-            auto* to = reinterpret_cast<std::uint32_t*>(keptLines_.scanLine(row));
-            for (int column = 0; column < deviceSize.width(); ++column)
-                if (from[column] != 0) to[column] = tint;
+        const auto tint =
+            static_cast<TPlotColour>(static_cast<std::uint32_t>(kept.tint.red()) |
+                                     static_cast<std::uint32_t>(kept.tint.green()) << 8 |
+                                     static_cast<std::uint32_t>(kept.tint.blue()) << 16);
+        for (const auto& series : kept.series) {
+            if (!series) continue;
+            const auto points = series->Points();
+            for (std::size_t first = 0; first + 1 < points.size();) {
+                const std::size_t last = std::min(points.size(), first + kPiece);
+                for (std::size_t i = first; i < last; ++i)
+                    piece[i - first] = {points[i].x, points[i].y, tint};
+                DrawLineSeries(buffer, std::span(piece.data(), last - first), xMap, yMap);
+                if (last == points.size()) break;
+                first = last - 1;
+            }
         }
     }
     keptKey_ = key;
@@ -621,9 +633,10 @@ int TChart::EmptiestCorner(const TLayout& layout, const QRect& area, double rati
         long count = 0;
         for (const QImage* image : {&lines_, &keptLines_}) {
             if (image->size() != area.size()) continue;
-            for (int y = inImage.top(); y <= inImage.bottom(); ++y) {
+            // Every other row and column tell the corners apart well enough.
+            for (int y = inImage.top(); y <= inImage.bottom(); y += 2) {
                 const auto* row = reinterpret_cast<const std::uint32_t*>(image->constScanLine(y));
-                for (int x = inImage.left(); x <= inImage.right(); ++x) count += row[x] != 0;
+                for (int x = inImage.left(); x <= inImage.right(); x += 2) count += row[x] != 0;
             }
         }
         if (bestCount < 0 || count < bestCount) {
@@ -640,7 +653,7 @@ std::vector<QRect> TChart::LegendEntryRects() const {
 
 // The marks, the legend and, on screen, the mouse's read-out with its
 // crosshair, over everything else.
-void TChart::PaintOverlays(QPainter& painter, const TLayout& layout, bool withHover) {
+void TChart::PaintOverlays(QPainter& painter, const TLayout& layout, bool vector, bool withHover) {
     if (!layout.range || layout.plot.width() < 2 || layout.plot.height() < 2) return;
     const QRect& plot = layout.plot;
     const int chartWidth = layout.title.width();
@@ -671,18 +684,41 @@ void TChart::PaintOverlays(QPainter& painter, const TLayout& layout, bool withHo
     if (!legend.empty()) {
         QRect box = legend.front();
         for (const QRect& r : legend) box = box.united(r);
-        painter.fillRect(box, QColor(255, 255, 255, 230));
-        painter.setPen(QColor(160, 160, 160));
-        painter.drawRect(box.adjusted(0, 0, -1, -1));
-        for (std::size_t i = 0; i < legend.size(); ++i) {
-            const QRect& r = legend[i];
-            const int middle = r.top() + r.height() / 2;
-            painter.fillRect(r.left() + 4, middle, 14, 2, kept_[i].tint);
-            painter.setPen(Qt::black);
-            painter.drawText(
-                QRect(r.left() + 22, r.top(), r.width() - 26, r.height()),
-                Qt::AlignLeft | Qt::AlignVCenter,
-                smallMetrics.elidedText(kept_[i].label, Qt::ElideRight, r.width() - 26));
+        const auto paintLegend = [&](QPainter& to) {
+            to.setFont(small);
+            to.fillRect(box, QColor(255, 255, 255, 230));
+            to.setPen(QColor(160, 160, 160));
+            to.setBrush(Qt::NoBrush);
+            to.drawRect(box.adjusted(0, 0, -1, -1));
+            for (std::size_t i = 0; i < legend.size(); ++i) {
+                const QRect& r = legend[i];
+                const int middle = r.top() + r.height() / 2;
+                to.fillRect(r.left() + 4, middle, 14, 2, kept_[i].tint);
+                to.setPen(Qt::black);
+                to.drawText(
+                    QRect(r.left() + 22, r.top(), r.width() - 26, r.height()),
+                    Qt::AlignLeft | Qt::AlignVCenter,
+                    smallMetrics.elidedText(kept_[i].label, Qt::ElideRight, r.width() - 26));
+            }
+        };
+        if (vector) {
+            paintLegend(painter);
+        } else {
+            // On screen the legend is a picture kept until the kept flights,
+            // its size or the screen's resolution change.
+            const qreal ratio =
+                painter.deviceTransform().m11() > 0 ? painter.deviceTransform().m11() : 1.0;
+            const TLegendKey key{keptGeneration_, box.size(), ratio};
+            if (!(key == legendKey_)) {
+                legendImage_ = QImage(box.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+                legendImage_.setDevicePixelRatio(ratio);
+                legendImage_.fill(Qt::transparent);
+                QPainter to(&legendImage_);
+                to.translate(-box.topLeft());
+                paintLegend(to);
+                legendKey_ = key;
+            }
+            painter.drawImage(box.topLeft(), legendImage_);
         }
     }
 
@@ -720,11 +756,16 @@ void TChart::PaintOverlays(QPainter& painter, const TLayout& layout, bool withHo
 
 std::optional<THoverPoint> TChart::HoverPoint(const TLayout& layout, QPoint at) const {
     if (!layout.range || !layout.plot.contains(at)) return std::nullopt;
+    if (blocksGeneration_ != generation_ || blocks_.size() != series_.size()) {
+        blocks_.clear();
+        for (const TLineSeries* series : series_) blocks_.emplace_back(series->Data().Points());
+        blocksGeneration_ = generation_;
+    }
     std::optional<THoverPoint> best;
     double bestDistance = kHoverReach;
     for (std::size_t s = 0; s < series_.size(); ++s) {
-        const auto found = NearestPoint(series_[s]->Data().Points(), layout.xMap, layout.yMap,
-                                        at.x(), at.y(), bestDistance);
+        const auto found = NearestPoint(series_[s]->Data().Points(), blocks_[s], layout.xMap,
+                                        layout.yMap, at.x(), at.y(), bestDistance);
         if (found && (!best || found->distance < bestDistance)) {
             best = THoverPoint{s, found->index};
             bestDistance = found->distance;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/plotting.h"
+#include "plot/nearest.h"
 #include "results/series.h"
 
 class TChart;
@@ -191,7 +192,7 @@ class TChart : public QWidget {
     const QImage& KeptImage(const TLayout& layout, QSize deviceSize);
     void Paint(QPainter& painter, QSize size, bool vector, bool withHover);
     void PaintVectorLines(QPainter& painter, const TLayout& layout);
-    void PaintOverlays(QPainter& painter, const TLayout& layout, bool withHover);
+    void PaintOverlays(QPainter& painter, const TLayout& layout, bool vector, bool withHover);
     std::vector<QRect> LegendRects(const TLayout& layout) const;
     // The legend's rows in a corner of the plot: 0 top right, 1 top left, 2
     // bottom right, 3 bottom left.
@@ -233,6 +234,18 @@ class TChart : public QWidget {
     TLinesKey keptKey_;
     QImage keptLines_;
     int legendCorner_ = 0;
+    struct TLegendKey {
+        std::uint64_t generation = ~std::uint64_t{0};
+        QSize size;
+        qreal ratio = 0;
+        bool operator==(const TLegendKey&) const = default;
+    };
+    TLegendKey legendKey_;
+    QImage legendImage_;
+    // The blocks the read-out searches, one per series, for the data of
+    // blocksGeneration_; built at the first look-up after a change.
+    mutable std::vector<TPointBlocks> blocks_;
+    mutable std::uint64_t blocksGeneration_ = ~std::uint64_t{0};
     TReadOut readOut_;
     std::optional<QPoint> hoverAt_;
     std::optional<TDataRange> zoomBeforePan_;

@@ -39,11 +39,12 @@ TEST(NearestPoint, AgreesWithTryingEveryPoint) {
         points.push_back({x, 50.0 + 30.0 * std::sin(x / 5.0) + jitter(random), clRed});
     }
     for (int i = 0; i < 50; ++i) points.push_back({100.0, i * 2.0, clGreen});
+    const TPointBlocks blocks(points);
     std::uniform_real_distribution<double> pixel(-20.0, 520.0);
     for (int trial = 0; trial < 2000; ++trial) {
         const double px = pixel(random), py = pixel(random);
         for (const double reach : {0.0, 5.0, 16.0, 1000.0}) {
-            const auto found = NearestPoint(points, kX, kY, px, py, reach);
+            const auto found = NearestPoint(points, blocks, kX, kY, px, py, reach);
             const auto expected = Scan(points, kX, kY, px, py, reach);
             ASSERT_EQ(found.has_value(), expected.has_value()) << px << ", " << py << " " << reach;
             if (!found) continue;
@@ -54,24 +55,33 @@ TEST(NearestPoint, AgreesWithTryingEveryPoint) {
 }
 
 TEST(NearestPoint, EdgesAndTies) {
+    const auto nearest = [](const std::vector<TSeriesPoint>& points, double px, double py,
+                            double reach) {
+        return NearestPoint(points, TPointBlocks(points), kX, kY, px, py, reach);
+    };
     const std::vector<TSeriesPoint> none;
-    EXPECT_FALSE(NearestPoint(none, kX, kY, 10.0, 10.0, 100.0));
+    EXPECT_FALSE(nearest(none, 10.0, 10.0, 100.0));
     // Three points on one pixel: the first stored wins.
     const std::vector<TSeriesPoint> same = {
         {10.0, 10.0, clYellow}, {10.0, 10.0, clRed}, {10.0, 10.0, clBlue}};
-    const auto first = NearestPoint(same, kX, kY, 50.0, 450.0, 1.0);
+    const auto first = nearest(same, 50.0, 450.0, 1.0);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->index, 0u);
     EXPECT_EQ(first->distance, 0.0);
     // Beyond the reach, or asked at a position that is not a number: nothing.
-    EXPECT_FALSE(NearestPoint(same, kX, kY, 60.0, 450.0, 9.9));
-    EXPECT_TRUE(NearestPoint(same, kX, kY, 60.0, 450.0, 10.0));
-    EXPECT_FALSE(NearestPoint(same, kX, kY, std::nan(""), 450.0, 10.0));
+    EXPECT_FALSE(nearest(same, 60.0, 450.0, 9.9));
+    EXPECT_TRUE(nearest(same, 60.0, 450.0, 10.0));
+    EXPECT_FALSE(nearest(same, std::nan(""), 450.0, 10.0));
     // Left and right of every point: the last and the first are found.
     const std::vector<TSeriesPoint> line = {
         {0.0, 0.0, clRed}, {50.0, 50.0, clRed}, {100.0, 100.0, clRed}};
-    EXPECT_EQ(NearestPoint(line, kX, kY, -5.0, 500.0, 10.0)->index, 0u);
-    EXPECT_EQ(NearestPoint(line, kX, kY, 505.0, 0.0, 10.0)->index, 2u);
+    EXPECT_EQ(nearest(line, -5.0, 500.0, 10.0)->index, 0u);
+    EXPECT_EQ(nearest(line, 505.0, 0.0, 10.0)->index, 2u);
+    // Blocks of other points are refused rather than read past their end.
+    EXPECT_FALSE(NearestPoint(line, TPointBlocks(), kX, kY, 0.0, 500.0, 10.0));
+    // On one pixel across two blocks, the first point stored still wins.
+    std::vector<TSeriesPoint> many(3 * TPointBlocks::kBlock, {10.0, 10.0, clRed});
+    EXPECT_EQ(nearest(many, 50.0, 450.0, 1.0)->index, 0u);
 }
 
 }  // namespace
