@@ -724,7 +724,7 @@ void TChart::PaintOverlays(QPainter& painter, const TLayout& layout, bool vector
 
     if (withHover && drag_ == dgNone && hoverAt_ && readOut_) {
         if (const auto hover = HoverPoint(layout, *hoverAt_)) {
-            const TSeriesPoint& p = series_[hover->series]->Data()[hover->index];
+            const TSeriesPoint& p = PointOf(*hover);
             const int x = static_cast<int>(std::lround(layout.xMap.ToPixel(p.x)));
             const int y = static_cast<int>(std::lround(layout.yMap.ToPixel(p.y)));
             painter.fillRect(x, plot.top(), 1, plot.height(), QColor(96, 96, 96, 110));
@@ -735,7 +735,7 @@ void TChart::PaintOverlays(QPainter& painter, const TLayout& layout, bool vector
 
             painter.setFont(font());
             const QFontMetrics metrics(font());
-            const QString text = readOut_(hover->series, p);
+            const QString text = ReadOutText(*hover);
             const QRect textSize =
                 metrics.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignLeft, text);
             QRect box(0, 0, textSize.width() + 8, textSize.height() + 6);
@@ -761,16 +761,34 @@ std::optional<THoverPoint> TChart::HoverPoint(const TLayout& layout, QPoint at) 
         for (const TLineSeries* series : series_) blocks_.emplace_back(series->Data().Points());
         blocksGeneration_ = generation_;
     }
+    if (keptBlocksGeneration_ != keptGeneration_) {
+        keptBlocks_.clear();
+        for (const TKeptLines& kept : kept_) {
+            std::vector<TPointBlocks> blocks;
+            for (const auto& series : kept.series)
+                blocks.push_back(series ? TPointBlocks(series->Points()) : TPointBlocks());
+            keptBlocks_.push_back(std::move(blocks));
+        }
+        keptBlocksGeneration_ = keptGeneration_;
+    }
+    // The current flight first: a kept point is taken only when nearer.
     std::optional<THoverPoint> best;
     double bestDistance = kHoverReach;
-    for (std::size_t s = 0; s < series_.size(); ++s) {
-        const auto found = NearestPoint(series_[s]->Data().Points(), blocks_[s], layout.xMap,
-                                        layout.yMap, at.x(), at.y(), bestDistance);
+    const auto search = [&](std::span<const TSeriesPoint> points, const TPointBlocks& blocks,
+                            std::size_t series, int kept) {
+        const auto found =
+            NearestPoint(points, blocks, layout.xMap, layout.yMap, at.x(), at.y(), bestDistance);
         if (found && (!best || found->distance < bestDistance)) {
-            best = THoverPoint{s, found->index};
+            best = THoverPoint{series, found->index, kept};
             bestDistance = found->distance;
         }
-    }
+    };
+    for (std::size_t s = 0; s < series_.size(); ++s)
+        search(series_[s]->Data().Points(), blocks_[s], s, -1);
+    for (std::size_t k = 0; k < kept_.size(); ++k)
+        for (std::size_t s = 0; s < kept_[k].series.size(); ++s)
+            if (kept_[k].series[s])
+                search(kept_[k].series[s]->Points(), keptBlocks_[k][s], s, static_cast<int>(k));
     return best;
 }
 
@@ -778,11 +796,21 @@ std::optional<THoverPoint> TChart::HoverPointAt(QPoint at) const {
     return HoverPoint(Layout(size()), at);
 }
 
+const TSeriesPoint& TChart::PointOf(const THoverPoint& hover) const {
+    if (hover.kept >= 0) return (*kept_[hover.kept].series[hover.series])[hover.index];
+    return series_[hover.series]->Data()[hover.index];
+}
+
+QString TChart::ReadOutText(const THoverPoint& hover) const {
+    const QString text = readOut_(hover.series, PointOf(hover));
+    return hover.kept >= 0 ? kept_[hover.kept].label + u'\n' + text : text;
+}
+
 QString TChart::ReadOutAt(QPoint at) const {
     if (!readOut_) return {};
     const auto hover = HoverPointAt(at);
     if (!hover) return {};
-    return readOut_(hover->series, series_[hover->series]->Data()[hover->index]);
+    return ReadOutText(*hover);
 }
 
 QImage TChart::RenderImage(QSize size) {

@@ -45,11 +45,13 @@ struct TKeptLines {
     QString details;  // the entry's tooltip: the flight's results
 };
 
-// What the mouse is over: the series (an index into TChart::Series()) and
-// the point nearest to it.
+// What the mouse is over: the point nearest to it, of a series of the
+// current flight (an index into TChart::Series()) or, when `kept` is not
+// -1, of that kept flight (an index into its TKeptLines::series).
 struct THoverPoint {
     std::size_t series;
     std::size_t index;
+    int kept = -1;
 };
 
 // A line series owned by its chart (a QObject child, objectName = its name).
@@ -138,9 +140,11 @@ class TChart : public QWidget {
     using TReadOut = std::function<QString(std::size_t series, const TSeriesPoint& point)>;
     void SetReadOut(TReadOut readOut);
     // The point the read-out shows for the mouse at `at`: the nearest point of
-    // the current series within a few pixels; nothing outside the plot area.
+    // the current or the kept flights within a few pixels, the current one's
+    // on equal distances; nothing outside the plot area.
     std::optional<THoverPoint> HoverPointAt(QPoint at) const;
-    // The read-out's text for the mouse at `at`, empty when none is shown.
+    // The read-out's text for the mouse at `at`, empty when none is shown; a
+    // kept flight's point is read under the flight's legend label.
     QString ReadOutAt(QPoint at) const;
 
     // The chart drawn afresh at `size`, without the mouse's read-out.
@@ -201,6 +205,8 @@ class TChart : public QWidget {
     // covering `area` (device pixels) at `ratio` device pixels a pixel.
     int EmptiestCorner(const TLayout& layout, const QRect& area, double ratio) const;
     std::optional<THoverPoint> HoverPoint(const TLayout& layout, QPoint at) const;
+    const TSeriesPoint& PointOf(const THoverPoint& hover) const;
+    QString ReadOutText(const THoverPoint& hover) const;
     void ShowContextMenu(QPoint at, QPoint globalAt);
     void Pan(QPoint to);
     void EndZoomDrag(QPoint to);
@@ -246,6 +252,8 @@ class TChart : public QWidget {
     // blocksGeneration_; built at the first look-up after a change.
     mutable std::vector<TPointBlocks> blocks_;
     mutable std::uint64_t blocksGeneration_ = ~std::uint64_t{0};
+    mutable std::vector<std::vector<TPointBlocks>> keptBlocks_;
+    mutable std::uint64_t keptBlocksGeneration_ = ~std::uint64_t{0};
     TReadOut readOut_;
     std::optional<QPoint> hoverAt_;
     std::optional<TDataRange> zoomBeforePan_;

@@ -558,6 +558,12 @@ TEST_F(Layers, TheReadOutFollowsTheMouseAndNeverTheDrags) {
     EXPECT_EQ(chart.ReadOutAt(PixelOf(chart, 0.0, 0.0)), "0 0 0");
     EXPECT_EQ(chart.ReadOutAt(PixelOf(chart, 50.0, 45.0)), "");  // far from every point
     EXPECT_EQ(chart.ReadOutAt(QPoint(1, 1)), "");                // outside the plot
+    // A kept flight's point is read under its label; the current flight's
+    // wins where both lie as near.
+    chart.SetKeptFlights({Kept()});
+    EXPECT_EQ(chart.ReadOutAt(PixelOf(chart, 0.0, 50.0)), "85°\n0 0 50");
+    EXPECT_EQ(chart.ReadOutAt(PixelOf(chart, 100.0, 50.0)), "0 100 50");
+    chart.SetKeptFlights({});
 
     const QPoint near = PixelOf(chart, 80.0, 40.0);
     SendMouse(chart, QEvent::MouseMove, near, Qt::NoButton, Qt::NoButton);
