@@ -302,6 +302,7 @@ void TForm1::Run() {
     ShowResults(results);
     ShowEvents(events.events, inputs.twoStage);
     current_.emplace(inputs, results);
+    lastInputs_ = inputs;
     KeepAction->setEnabled(static_cast<int>(kept_.size()) < kMaxKeptFlights);
     // The legend tells the kept flights apart from this one.
     if (!kept_.empty()) ShowKeptFlights();
@@ -537,8 +538,7 @@ QString TForm1::KeptDetails(const TKeptFlight& flight) const {
 void TForm1::ShowKeptFlights() {
     std::vector<TKeptLines> path, altitude;
     for (TKeptFlight& flight : kept_) {
-        flight.label = current_ ? DifferenceLabel(flight.inputs, current_->first)
-                                : DifferenceLabel(flight.inputs, flight.inputs);
+        flight.label = DifferenceLabel(flight.inputs, lastInputs_ ? *lastInputs_ : flight.inputs);
         const QString details = KeptDetails(flight);
         path.push_back({{flight.series[0], flight.series[1]}, flight.tint, flight.label, details});
         altitude.push_back({{flight.series[2]}, flight.tint, flight.label, details});

@@ -132,6 +132,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     std::vector<TKeptFlight> kept_;
     // The flight the charts show, complete (not ended by a fault).
     std::optional<std::pair<TFlightInputs, TFlightResults>> current_;
+    // The inputs of the last complete flight: the kept flights' labels say
+    // how they differ from it.
+    std::optional<TFlightInputs> lastInputs_;
     bool menuHinted_ = false;
     bool twoStage_ = false;
     std::string decimalSeparator_;

@@ -1040,6 +1040,9 @@ TEST_F(WindowTest, KeptFlightsStayAsTheyWereKeptUnderTheCurrentOne) {
         for (int x = 0; x < both.width(); ++x) tinted += both.pixel(x, y) == tint;
     EXPECT_GT(tinted, 200);
     EXPECT_FALSE(both == alone);
+    form->KeepAction->trigger();
+    ASSERT_EQ(form->KeptFlights().size(), 2u);
+    EXPECT_EQ(form->KeptFlights()[1].label, "même réglage");
 
     // Refused fields and faults change nothing of it.
     form->TPoids->setText(QStringLiteral("x"));
@@ -1051,6 +1054,10 @@ TEST_F(WindowTest, KeptFlightsStayAsTheyWereKeptUnderTheCurrentOne) {
     Fire();
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_FALSE(form->KeepAction->isEnabled());  // a flight ended by a fault is not kept
+    // The labels still tell the kept flights from the last complete one.
+    form->RemoveKeptFlight(1);
+    ASSERT_EQ(form->KeptFlights().size(), 1u);
+    EXPECT_EQ(form->KeptFlights()[0].label, "Chamois, 85°");
     const auto after = form->KeptFlights()[0].series[0]->Points();
     ASSERT_EQ(after.size(), kept.size());
     for (std::size_t i = 0; i < kept.size(); ++i) {
