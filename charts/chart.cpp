@@ -836,18 +836,33 @@ bool TChart::RenderSvg(QIODevice* device, QSize size, const QString& title) {
 
 std::unique_ptr<QMenu> TChart::ContextMenu(QPoint at) {
     auto menu = std::make_unique<QMenu>(this);
-    const std::vector<QRect> legend = LegendEntryRects();
-    for (std::size_t i = 0; i < legend.size(); ++i) {
-        if (!legend[i].contains(at)) continue;
-        QAction* remove = menu->addAction(QStringLiteral("Retirer ce vol"));
-        remove->setToolTip(kept_[i].label);
+    menu->setToolTipsVisible(true);
+    const auto removeAction = [this](QAction* remove, std::size_t i) {
+        // The flight's results go with it, for the eye and for assistive
+        // technologies.
+        remove->setToolTip(kept_[i].details);
+        remove->setStatusTip(kept_[i].details);
         const int index = static_cast<int>(i);
         connect(remove, &QAction::triggered, this,
                 [this, index] { emit RemoveKeptRequested(index); });
+    };
+    const std::vector<QRect> legend = LegendEntryRects();
+    bool onEntry = false;
+    for (std::size_t i = 0; i < legend.size() && !onEntry; ++i) {
+        if (!legend[i].contains(at)) continue;
+        removeAction(menu->addAction(QStringLiteral("Retirer ce vol")), i);
         menu->addSeparator();
-        break;
+        onEntry = true;
     }
     menu->addActions(actions());
+    // Elsewhere, and from the keyboard, each kept flight can be removed by
+    // its name.
+    if (!onEntry && !kept_.empty()) {
+        QMenu* removeOne = menu->addMenu(QStringLiteral("Retirer un vol gardé"));
+        removeOne->setToolTipsVisible(true);
+        for (std::size_t i = 0; i < kept_.size(); ++i)
+            removeAction(removeOne->addAction(kept_[i].label), i);
+    }
     return menu;
 }
 

@@ -529,9 +529,18 @@ TEST_F(Layers, TheLegendNamesEachKeptFlightAndItsEntryOffersToRemoveIt) {
     EXPECT_EQ(onEntry->actions()[0]->text(), QStringLiteral("Retirer ce vol"));
     onEntry->actions()[0]->trigger();
     EXPECT_EQ(removed, 1);
+    EXPECT_EQ(onEntry->actions()[0]->toolTip(), "details");  // the flight's results
+    // Elsewhere the chart's actions, then a kept flight to remove by name.
     const auto elsewhere = chart.ContextMenu(chart.PlotRect().bottomLeft());
-    ASSERT_EQ(elsewhere->actions().size(), 1);
+    ASSERT_EQ(elsewhere->actions().size(), 2);
     EXPECT_EQ(elsewhere->actions()[0], copy);
+    QMenu* removeOne = elsewhere->actions()[1]->menu();
+    ASSERT_NE(removeOne, nullptr);
+    EXPECT_EQ(elsewhere->actions()[1]->text(), "Retirer un vol gardé");
+    ASSERT_EQ(removeOne->actions().size(), 2);
+    EXPECT_EQ(removeOne->actions()[1]->text(), "Koudou");
+    removeOne->actions()[0]->trigger();
+    EXPECT_EQ(removed, 0);
 }
 
 TEST_F(Layers, MarkersAreDrawnWithoutMovingTheAxes) {
