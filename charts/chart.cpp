@@ -603,7 +603,8 @@ std::vector<QRect> TChart::LegendRectsAt(const TLayout& layout, int corner) cons
     int width = 0;
     for (const TKeptLines& kept : kept_)
         width = std::max(width, kSwatch + kPad + metrics.horizontalAdvance(kept.label));
-    width = std::max(0, std::min(width + 2 * kPad, layout.plot.width() - 2 * kPad));
+    // A little room past the text, so that no label is cut by rounding.
+    width = std::max(0, std::min(width + 3 * kPad, layout.plot.width() - 2 * kPad));
     const int rowHeight = metrics.height() + 2;
     const int height = rowHeight * static_cast<int>(kept_.size());
     const bool right = corner == 0 || corner == 2;
