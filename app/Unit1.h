@@ -2,14 +2,19 @@
 // The main window: the launch set-up and the rocket's fields, the button that
 // starts a run, the results panel, the two charts and the status line.
 
+#include <QColor>
 #include <QFont>
 #include <QMainWindow>
+#include <QSize>
 #include <QString>
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/flight.h"
 #include "inputs/inputs.h"
@@ -18,7 +23,24 @@
 
 class QComboBox;
 class QMenu;
+class QAction;
+class QIODevice;
+class TChart;
 class TLineSeries;
+class TSeriesData;
+
+// A flight kept for comparison: a copy of its points and its results, so
+// that later runs change nothing of it.
+struct TKeptFlight {
+    TFlightInputs inputs;
+    TFlightResults results;
+    std::shared_ptr<const TSeriesData> series[3];
+    QColor tint;
+    QString label;  // what differs from the current flight
+};
+
+// At most this many flights are kept.
+inline constexpr int kMaxKeptFlights = 8;
 
 // The controls keep their names (for the tests and assistive technologies):
 // the generated class is inherited publicly, as Qt's Designer examples do.
@@ -47,6 +69,35 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 
     // The five result labels, in row order.
     void ShowResults(const TFlightResults& results);
+
+    // Keeps the flight on the charts (when there is a complete one and fewer
+    // than kMaxKeptFlights are kept); removes one or all kept flights.
+    void KeepFlight();
+    void RemoveKeptFlight(int index);
+    void ClearKeptFlights();
+    const std::vector<TKeptFlight>& KeptFlights() const { return kept_; }
+    // What distinguishes a flight from another, for the legend ("Koudou, 80°,
+    // 9,58 kg"); "même réglage" when nothing does.
+    QString DifferenceLabel(const TFlightInputs& kept, const TFlightInputs& current) const;
+
+    // The exports. Each writes through a temporary file renamed into place;
+    // on failure a box says what went wrong, nothing is left behind and false
+    // is returned. The image's kind follows the name: ".svg" for SVG, PNG
+    // otherwise.
+    void CopyChartImage(TChart* chart);
+    bool SaveChartImage(TChart* chart, const QString& path, QSize size);
+    bool ExportPoints(const QString& path);
+    bool ExportResults(const QString& path);
+    bool SaveReport(const QString& path);
+    // Both charts and the results of the current and the kept flights.
+    QImage ReportImage();
+
+    // The window's actions, also in the charts' menus.
+    QAction* KeepAction = nullptr;
+    QAction* ClearKeptAction = nullptr;
+    QAction* ExportPointsAction = nullptr;
+    QAction* ExportResultsAction = nullptr;
+    QAction* SaveReportAction = nullptr;
 
     // The decimal separator fields are read and results written with.
     const std::string& DecimalSeparator() const { return decimalSeparator_; }
@@ -96,6 +147,23 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 
     TMotorSet motors_;
     TMotorFileChooser chooseMotorFile_;
+    void SetUpChartActions();
+    void ShowEvents(const std::vector<TFlightEvent>& events, bool twoStage);
+    void ShowKeptFlights();
+    QString KeptDetails(const TKeptFlight& flight) const;
+    // Asks where to save (nothing when the user cancels).
+    QString AskSavePath(const QString& caption, const QString& name, const QString& filter);
+    bool WriteSafely(const QString& path, const QString& what,
+                     const std::function<bool(QIODevice&)>& write);
+    void Fail(const QString& text);
+
+    std::vector<TKeptFlight> kept_;
+    // The flight the charts show, complete (not ended by a fault).
+    std::optional<std::pair<TFlightInputs, TFlightResults>> current_;
+    // The inputs of the last complete flight: the kept flights' labels say
+    // how they differ from it.
+    std::optional<TFlightInputs> lastInputs_;
+    bool menuHinted_ = false;
     bool twoStage_ = false;
     std::string decimalSeparator_;
     double scale_ = 1.0;
@@ -109,3 +177,5 @@ inline const QString kWelcomeText = QStringLiteral(
     "Bienvenue sur le logiciel Volute d'Ilvarine. Ce logiciel est une version de test.");
 inline const QString kIgnitionHintText =
     QStringLiteral("Temps de mise à feu après la fin du temps de poussée du premier étage");
+inline const QString kChartMenuHintText = QStringLiteral(
+    "Clic droit sur un graphique : copier, enregistrer, exporter, garder ce vol pour comparer");

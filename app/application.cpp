@@ -87,6 +87,10 @@ void TApplication::ShowError(const std::exception& error) {
     presenter_(title_, BoxText(QString::fromStdString(ErrorBoxText(message))));
 }
 
+void TApplication::ShowFailure(const QString& text) {
+    presenter_(title_, BoxText(text));
+}
+
 void TApplication::ReportError(const std::exception& error) {
     // The flags of the failed operation are cleared before anything else is
     // computed, and rounding is set back to nearest.

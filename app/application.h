@@ -58,6 +58,10 @@ class TApplication : public QApplication {
     // domain: captioned with the program file's name, "sqrt: DOMAIN error".
     void ShowMathError(std::string_view function, std::string_view kind);
 
+    // A box for a failure the window reports itself (a file that could not
+    // be written): captioned with the title, `text` as it is.
+    void ShowFailure(const QString& text);
+
     // Replaces the way boxes are shown (tests record them instead).
     void SetErrorBoxPresenter(TErrorBoxPresenter presenter);
 

@@ -7,8 +7,12 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "charts/chart.h"
+#include "plot/axis.h"
+#include "plot/nearest.h"
 
 namespace {
 
@@ -131,6 +135,99 @@ BENCHMARK(BM_AddPoint)
     ->Args({0, 1})
     ->Args({3'000'000, 1})
     ->Iterations(3'000'000);
+
+// The read-out's look-up of the point nearest to the mouse, in a flight of
+// six million points on the flight-path chart's plot (about 300 × 300
+// pixels): with the mouse on the line (second argument 0), where the walk
+// stops after a few columns, and 10 pixels beside it (1), where every point
+// of the columns within reach whose block comes near enough is read.
+void BM_HoverLookUp(benchmark::State& state) {
+    TChart chart;
+    TLineSeries& path = *chart.AddSeries(QStringLiteral("Series1"), clRed);
+    TLineSeries& altitude = *chart.AddSeries(QStringLiteral("Series3"), clRed);
+    FillFlight(path, altitude, state.range(0));
+    const auto points = path.Data().Points();
+    const TPointBlocks blocks(points);  // built once a run, at the first look-up
+    const TDataRange range = *path.Data().DataRange();
+    const TAxisMap xMap(range.x, 40.0, 340.0);
+    const TAxisMap yMap(range.y, 330.0, 30.0);
+    // The mouse over the point at three fifths of the flight, or beside it.
+    const TSeriesPoint& target = points[points.size() * 3 / 5];
+    const double px = xMap.ToPixel(target.x) + (state.range(1) == 1 ? 10.0 : 0.3);
+    const double py = yMap.ToPixel(target.y) + 0.4;
+    for (auto _ : state) {
+        const auto found = NearestPoint(points, blocks, xMap, yMap, px, py, 16.0);
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["points"] = static_cast<double>(points.size());
+}
+// Building the blocks the look-up searches, once after each run.
+void BM_HoverBlocks(benchmark::State& state) {
+    TChart chart;
+    TLineSeries& path = *chart.AddSeries(QStringLiteral("Series1"), clRed);
+    TLineSeries& altitude = *chart.AddSeries(QStringLiteral("Series3"), clRed);
+    FillFlight(path, altitude, state.range(0));
+    for (auto _ : state) {
+        const TPointBlocks blocks(path.Data().Points());
+        benchmark::DoNotOptimize(blocks.Count());
+    }
+}
+BENCHMARK(BM_HoverBlocks)->Arg(6'000'000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_HoverLookUp)
+    ->ArgNames({"points", "beside"})
+    ->Args({6'000'000, 0})
+    ->Args({6'000'000, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// Painting the flight-path chart of a default-sized flight at the window's
+// size with as many kept flights as the first argument (each a flight of the
+// same size, a little lower and longer than the one before). The current
+// lines are drawn afresh in every paint, as after a run; with the second
+// argument 1 the kept flights' lines are too, as when the axes have moved,
+// with 0 their picture is kept from the paint before, as when they have not.
+void BM_PaintKeptFlights(benchmark::State& state) {
+    constexpr std::int64_t kSteps = 3'100;
+    TChart trajectoire;
+    trajectoire.SetTitle(QStringLiteral("Trajectoire"));
+    trajectoire.SetLeftAxisTitle(QStringLiteral("Altitude"));
+    TLineSeries& series1 = *trajectoire.AddSeries(QStringLiteral("Series1"), clRed);
+    TLineSeries& series2 = *trajectoire.AddSeries(QStringLiteral("Series2"), clGreen);
+    TChart scratch;
+    TLineSeries& altitude = *scratch.AddSeries(QStringLiteral("Series3"), clRed);
+    FillFlight(series1, altitude, kSteps);
+    std::vector<TKeptLines> kept;
+    for (std::int64_t k = 0; k < state.range(0); ++k) {
+        auto data = std::make_shared<TSeriesData>();
+        for (const TSeriesPoint& p : series1.Data().Points())
+            data->AddPoint(p.x * (1.0 + 0.05 * static_cast<double>(k + 1)),
+                           p.y * (1.0 - 0.04 * static_cast<double>(k + 1)), p.colour);
+        kept.push_back({{data}, QColor(120, 144, 176), QStringLiteral("vol"), QString()});
+    }
+    trajectoire.SetKeptFlights(std::move(kept));
+    trajectoire.resize(337, 337);
+    QImage image(337, 337, QImage::Format_ARGB32_Premultiplied);
+    bool wide = false;
+    for (auto _ : state) {
+        trajectoire.MarkDirty();  // the current lines drawn afresh
+        if (state.range(1) == 1) {
+            // A point that moves the right end of the axes every time.
+            series2.Clear();
+            series2.AddPoint(wide ? 1000.0 : 900.0, 0.0, clGreen);
+            wide = !wide;
+        }
+        trajectoire.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_PaintKeptFlights)
+    ->ArgNames({"kept", "keptRedrawn"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,17 +1,26 @@
 #include "charts/chart.h"
 
+#include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLocale>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
+#include <QSvgGenerator>
+#include <QToolTip>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <utility>
 
 #include "plot/axis.h"
+#include "plot/nearest.h"
 #include "plot/plot.h"
 
 namespace {
@@ -20,6 +29,22 @@ constexpr int kTickLength = 4;  // px, ticks point out of the plot area
 constexpr int kLabelGap = 2;    // px between a tick and its label
 constexpr int kMinDrag = 4;     // px the mouse must move for a drag to count
 const QColor kGridColour(224, 224, 224);
+constexpr double kHoverReach = 16.0;  // px from the mouse to the point it reads
+constexpr int kMarkerHalf = 4;        // px a marker's tick reaches above and below
+const QColor kMarkerColour(64, 64, 64);
+const QColor kCrosshairColour(96, 96, 96);
+
+QFont SmallFont(QFont font) {
+    if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(8, font.pixelSize() * 5 / 6));
+    else
+        font.setPointSizeF(std::max(6.0, font.pointSizeF() * 5 / 6));
+    return font;
+}
+
+QColor ColourOf(TPlotColour colour) {
+    return QColor::fromRgba(PixelColour(colour));
+}
 
 QFont TitleFont(QFont font) {
     font.setBold(true);
@@ -169,6 +194,25 @@ void TLineSeries::AddEqualAxesPoints(double maxRange1, double maxAltitude1) {
 TChart::TChart(QWidget* parent)
     : QWidget(parent), decimalSeparator_(QLocale::system().decimalPoint()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Clicked, a chart takes the focus for its shortcuts; Tab passes it by.
+    setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true);
+}
+
+void TChart::SetMarkers(std::vector<TChartMarker> markers) {
+    markers_ = std::move(markers);
+    update();
+}
+
+void TChart::SetKeptFlights(std::vector<TKeptLines> kept) {
+    kept_ = std::move(kept);
+    ++keptGeneration_;
+    update();
+}
+
+void TChart::SetReadOut(TReadOut readOut) {
+    readOut_ = std::move(readOut);
+    update();
 }
 
 void TChart::SetTitle(const QString& title) {
@@ -209,6 +253,9 @@ std::optional<TDataRange> TChart::DataRange() const {
     std::vector<const TSeriesData*> data;
     data.reserve(series_.size());
     for (const TLineSeries* series : series_) data.push_back(&series->Data());
+    for (const TKeptLines& kept : kept_)
+        for (const auto& series : kept.series)
+            if (series) data.push_back(series.get());
     return ::DataRange(data);
 }
 
@@ -333,8 +380,12 @@ const QImage& TChart::LinesImage(const TLayout& layout, QSize deviceSize) {
 void TChart::paintEvent(QPaintEvent*) {
     dirty_ = false;
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    const TLayout layout = Layout(size());
+    Paint(painter, size(), false, true);
+}
+
+void TChart::Paint(QPainter& painter, QSize size, bool vector, bool withHover) {
+    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    const TLayout layout = Layout(size);
     const QFontMetrics metrics(font());
     const QRect& plot = layout.plot;
 
@@ -393,7 +444,13 @@ void TChart::paintEvent(QPaintEvent*) {
         for (const int x : xAt) painter.fillRect(x, area.top(), 1, area.height(), kGridColour);
         for (const int y : yAt) painter.fillRect(area.left(), y, area.width(), 1, kGridColour);
 
-        painter.drawImage(area.topLeft(), LinesImage(layout, area.size()));
+        if (!vector) {
+            // The kept flights beneath, the current flight on top.
+            if (!kept_.empty()) painter.drawImage(area.topLeft(), KeptImage(layout, area.size()));
+            painter.drawImage(area.topLeft(), LinesImage(layout, area.size()));
+            // The legend goes where it hides the fewest line pixels.
+            if (!kept_.empty()) legendCorner_ = EmptiestCorner(layout, area, ratio);
+        }
 
         for (const int x : xAt) painter.fillRect(x, area.bottom() + 1, 1, tickLength, Qt::black);
         for (const int y : yAt)
@@ -404,16 +461,480 @@ void TChart::paintEvent(QPaintEvent*) {
     painter.fillRect(area.left() - 1, area.bottom() + 1, area.width() + 1, 1, Qt::black);
     painter.restore();
 
-    if (drag_ == dgZoom && dragTo_ != dragFrom_) {
+    if (vector && layout.range) PaintVectorLines(painter, layout);
+    PaintOverlays(painter, layout, vector, withHover);
+
+    if (withHover && drag_ == dgZoom && dragTo_ != dragFrom_) {
         painter.setPen(QPen(Qt::black, 0, Qt::DashLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRect(dragFrom_, dragTo_).normalized());
     }
 }
 
+const QImage& TChart::KeptImage(const TLayout& layout, QSize deviceSize) {
+    const TDataRange& range = *layout.range;
+    const TLinesKey key{keptGeneration_, deviceSize,  range.x.min,
+                        range.x.max,     range.y.min, range.y.max};
+    if (key == keptKey_) return keptLines_;
+
+    if (keptLines_.size() != deviceSize)
+        keptLines_ = QImage(deviceSize, QImage::Format_ARGB32_Premultiplied);
+    keptLines_.fill(Qt::transparent);
+    const TPixelBuffer buffer{reinterpret_cast<std::uint32_t*>(keptLines_.bits()),
+                              deviceSize.width(), deviceSize.height(),
+                              keptLines_.bytesPerLine() / 4};
+    const TAxisMap xMap(range.x, 0.0, deviceSize.width() - 1.0);
+    const TAxisMap yMap(range.y, deviceSize.height() - 1.0, 0.0);
+    // Each flight's lines in its tint, over the flights before it: the
+    // points go through a small buffer that gives them the tint, in pieces
+    // that share their end points, so that the pieces draw the very pixels
+    // of the whole line.
+    constexpr std::size_t kPiece = 512;
+    std::array<TSeriesPoint, kPiece> piece;
+    for (const TKeptLines& kept : kept_) {
+        const auto tint =
+            static_cast<TPlotColour>(static_cast<std::uint32_t>(kept.tint.red()) |
+                                     static_cast<std::uint32_t>(kept.tint.green()) << 8 |
+                                     static_cast<std::uint32_t>(kept.tint.blue()) << 16);
+        for (const auto& series : kept.series) {
+            if (!series) continue;
+            const auto points = series->Points();
+            for (std::size_t first = 0; first + 1 < points.size();) {
+                const std::size_t last = std::min(points.size(), first + kPiece);
+                for (std::size_t i = first; i < last; ++i)
+                    piece[i - first] = {points[i].x, points[i].y, tint};
+                DrawLineSeries(buffer, std::span(piece.data(), last - first), xMap, yMap);
+                if (last == points.size()) break;
+                first = last - 1;
+            }
+        }
+    }
+    keptKey_ = key;
+    return keptLines_;
+}
+
+// The lines as paths, for a vector picture: a kept flight's series one path
+// in its tint; a current series one path per colour, made of the segments
+// that end in that colour.
+void TChart::PaintVectorLines(QPainter& painter, const TLayout& layout) {
+    painter.save();
+    painter.setClipRect(layout.plot);
+    painter.setBrush(Qt::NoBrush);
+    const auto at = [&layout](const TSeriesPoint& p) {
+        return QPointF(layout.xMap.ToPixel(p.x) + 0.5, layout.yMap.ToPixel(p.y) + 0.5);
+    };
+    // Points closer than this to the last one on a path add nothing visible.
+    constexpr double kLeast = 0.25;
+    const auto near = [](QPointF a, QPointF b) {
+        return std::fabs(a.x() - b.x()) < kLeast && std::fabs(a.y() - b.y()) < kLeast;
+    };
+    const auto pen = [](const QColor& colour) {
+        QPen p(colour, 1.0);
+        p.setJoinStyle(Qt::RoundJoin);
+        p.setCapStyle(Qt::RoundCap);
+        return p;
+    };
+    for (const TKeptLines& kept : kept_) {
+        for (const auto& series : kept.series) {
+            if (!series || series->Count() < 2) continue;
+            QPainterPath path;
+            QPointF last;
+            for (const TSeriesPoint& p : series->Points()) {
+                const QPointF point = at(p);
+                if (path.elementCount() == 0) {
+                    path.moveTo(point);
+                } else if (!near(point, last)) {
+                    path.lineTo(point);
+                } else {
+                    continue;
+                }
+                last = point;
+            }
+            painter.setPen(pen(kept.tint));
+            painter.drawPath(path);
+        }
+    }
+    for (const TLineSeries* series : series_) {
+        const auto points = series->Data().Points();
+        struct TColourPath {
+            TPlotColour colour;
+            QPainterPath path;
+            std::size_t end = 0;  // the index of the point the path ends at
+            QPointF last;
+        };
+        std::vector<TColourPath> paths;
+        for (std::size_t k = 1; k < points.size(); ++k) {
+            const TPlotColour colour = points[k].colour;
+            auto found = std::find_if(paths.begin(), paths.end(), [colour](const TColourPath& c) {
+                return c.colour == colour;
+            });
+            if (found == paths.end()) {
+                paths.push_back({colour, {}, 0, {}});
+                found = paths.end() - 1;
+            }
+            const QPointF to = at(points[k]);
+            if (found->path.elementCount() == 0 || found->end != k - 1) {
+                found->path.moveTo(at(points[k - 1]));
+                found->path.lineTo(to);
+                found->last = to;
+            } else if (!near(to, found->last) || k + 1 == points.size()) {
+                found->path.lineTo(to);
+                found->last = to;
+            }
+            found->end = k;
+        }
+        for (const TColourPath& c : paths) {
+            painter.setPen(pen(ColourOf(c.colour)));
+            painter.drawPath(c.path);
+        }
+    }
+    painter.restore();
+}
+
+std::vector<QRect> TChart::LegendRects(const TLayout& layout) const {
+    return LegendRectsAt(layout, legendCorner_);
+}
+
+std::vector<QRect> TChart::LegendRectsAt(const TLayout& layout, int corner) const {
+    std::vector<QRect> rects;
+    if (kept_.empty() || layout.plot.width() < 2) return rects;
+    const QFontMetrics metrics(SmallFont(font()));
+    constexpr int kSwatch = 14, kPad = 4;
+    int width = 0;
+    for (const TKeptLines& kept : kept_)
+        width = std::max(width, kSwatch + kPad + metrics.horizontalAdvance(kept.label));
+    // A little room past the text, so that no label is cut by rounding.
+    width = std::max(0, std::min(width + 3 * kPad, layout.plot.width() - 2 * kPad));
+    const int rowHeight = metrics.height() + 2;
+    const int height = rowHeight * static_cast<int>(kept_.size());
+    const bool right = corner == 0 || corner == 2;
+    const bool topSide = corner < 2;
+    const int left = right ? layout.plot.right() - kPad - width : layout.plot.left() + kPad + 1;
+    int top = topSide ? layout.plot.top() + kPad : layout.plot.bottom() - kPad - height;
+    for (std::size_t i = 0; i < kept_.size(); ++i, top += rowHeight)
+        rects.emplace_back(left, top, width, rowHeight);
+    return rects;
+}
+
+int TChart::EmptiestCorner(const TLayout& layout, const QRect& area, double ratio) const {
+    int best = 0;
+    long bestCount = -1;
+    for (int corner = 0; corner < 4; ++corner) {
+        const std::vector<QRect> rows = LegendRectsAt(layout, corner);
+        if (rows.empty()) return legendCorner_;
+        QRect box = rows.front();
+        for (const QRect& r : rows) box = box.united(r);
+        const QRect inImage =
+            QRect(
+                QPoint(static_cast<int>(std::lround(box.left() * ratio)) - area.left(),
+                       static_cast<int>(std::lround(box.top() * ratio)) - area.top()),
+                QPoint(static_cast<int>(std::lround((box.right() + 1) * ratio)) - 1 - area.left(),
+                       static_cast<int>(std::lround((box.bottom() + 1) * ratio)) - 1 - area.top()))
+                .intersected(QRect(QPoint(0, 0), area.size()));
+        long count = 0;
+        for (const QImage* image : {&lines_, &keptLines_}) {
+            if (image->size() != area.size()) continue;
+            // Every other row and column tell the corners apart well enough.
+            for (int y = inImage.top(); y <= inImage.bottom(); y += 2) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(image->constScanLine(y));
+                for (int x = inImage.left(); x <= inImage.right(); x += 2) count += row[x] != 0;
+            }
+        }
+        if (bestCount < 0 || count < bestCount) {
+            best = corner;
+            bestCount = count;
+        }
+    }
+    return best;
+}
+
+std::vector<QRect> TChart::LegendEntryRects() const {
+    return LegendRects(Layout(size()));
+}
+
+// The marks, the legend and, on screen, the mouse's read-out with its
+// crosshair, over everything else.
+void TChart::PaintOverlays(QPainter& painter, const TLayout& layout, bool vector, bool withHover) {
+    if (!layout.range || layout.plot.width() < 2 || layout.plot.height() < 2) return;
+    const QRect& plot = layout.plot;
+    const int chartWidth = layout.title.width();
+    const QFont small = SmallFont(font());
+    const QFontMetrics smallMetrics(small);
+    painter.save();
+    painter.setFont(small);
+    for (const TChartMarker& marker : markers_) {
+        const double px = layout.xMap.ToPixel(marker.x);
+        const double py = layout.yMap.ToPixel(marker.y);
+        if (!(px >= plot.left() && px <= plot.right() && py >= plot.top() && py <= plot.bottom()))
+            continue;
+        const int x = static_cast<int>(std::lround(px));
+        const int y = static_cast<int>(std::lround(py));
+        painter.fillRect(x, y - kMarkerHalf, 1, 2 * kMarkerHalf + 1, kMarkerColour);
+        // The label above its tick, or below it when the plot's top is too
+        // near, and never past the chart's right edge.
+        const int advance = smallMetrics.horizontalAdvance(marker.label);
+        const int textLeft = std::clamp(x + 2, 0, std::max(0, chartWidth - advance));
+        int baseline = y - kMarkerHalf - 1 - smallMetrics.descent();
+        if (baseline - smallMetrics.ascent() < plot.top())
+            baseline = y + kMarkerHalf + 1 + smallMetrics.ascent();
+        painter.setPen(kMarkerColour);
+        painter.drawText(QPoint(textLeft, baseline), marker.label);
+    }
+
+    const std::vector<QRect> legend = LegendRects(layout);
+    if (!legend.empty()) {
+        QRect box = legend.front();
+        for (const QRect& r : legend) box = box.united(r);
+        const auto paintLegend = [&](QPainter& to) {
+            to.setFont(small);
+            to.fillRect(box, QColor(255, 255, 255, 230));
+            to.setPen(QColor(160, 160, 160));
+            to.setBrush(Qt::NoBrush);
+            to.drawRect(box.adjusted(0, 0, -1, -1));
+            for (std::size_t i = 0; i < legend.size(); ++i) {
+                const QRect& r = legend[i];
+                const int middle = r.top() + r.height() / 2;
+                to.fillRect(r.left() + 4, middle, 14, 2, kept_[i].tint);
+                to.setPen(Qt::black);
+                to.drawText(
+                    QRect(r.left() + 22, r.top(), r.width() - 26, r.height()),
+                    Qt::AlignLeft | Qt::AlignVCenter,
+                    smallMetrics.elidedText(kept_[i].label, Qt::ElideRight, r.width() - 26));
+            }
+        };
+        if (vector) {
+            paintLegend(painter);
+        } else {
+            // On screen the legend is a picture kept until the kept flights,
+            // its size or the screen's resolution change.
+            const qreal ratio =
+                painter.deviceTransform().m11() > 0 ? painter.deviceTransform().m11() : 1.0;
+            const TLegendKey key{keptGeneration_, box.size(), ratio};
+            if (!(key == legendKey_)) {
+                legendImage_ = QImage(box.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+                legendImage_.setDevicePixelRatio(ratio);
+                legendImage_.fill(Qt::transparent);
+                QPainter to(&legendImage_);
+                to.translate(-box.topLeft());
+                paintLegend(to);
+                legendKey_ = key;
+            }
+            painter.drawImage(box.topLeft(), legendImage_);
+        }
+    }
+
+    if (withHover && drag_ == dgNone && hoverAt_ && readOut_) {
+        if (const auto hover = HoverPoint(layout, *hoverAt_)) {
+            const TSeriesPoint& p = PointOf(*hover);
+            const int x = static_cast<int>(std::lround(layout.xMap.ToPixel(p.x)));
+            const int y = static_cast<int>(std::lround(layout.yMap.ToPixel(p.y)));
+            painter.fillRect(x, plot.top(), 1, plot.height(), QColor(96, 96, 96, 110));
+            painter.fillRect(plot.left(), y, plot.width(), 1, QColor(96, 96, 96, 110));
+            painter.setPen(kCrosshairColour);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(QPoint(x, y), 3, 3);
+
+            painter.setFont(font());
+            const QFontMetrics metrics(font());
+            const QString text = ReadOutText(*hover);
+            const QRect textSize =
+                metrics.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignLeft, text);
+            QRect box(0, 0, textSize.width() + 8, textSize.height() + 6);
+            // Beside the cursor, below right, turned back inside the chart.
+            QPoint place = *hoverAt_ + QPoint(14, 14);
+            if (place.x() + box.width() > width()) place.setX(hoverAt_->x() - 8 - box.width());
+            if (place.y() + box.height() > height()) place.setY(hoverAt_->y() - 8 - box.height());
+            box.moveTopLeft(QPoint(std::max(0, place.x()), std::max(0, place.y())));
+            painter.fillRect(box, QColor(255, 255, 225));
+            painter.setPen(QColor(118, 118, 118));
+            painter.drawRect(box.adjusted(0, 0, -1, -1));
+            painter.setPen(Qt::black);
+            painter.drawText(box.adjusted(4, 3, -4, -3), Qt::AlignLeft | Qt::AlignTop, text);
+        }
+    }
+    painter.restore();
+}
+
+std::optional<THoverPoint> TChart::HoverPoint(const TLayout& layout, QPoint at) const {
+    if (!layout.range || !layout.plot.contains(at)) return std::nullopt;
+    if (blocksGeneration_ != generation_ || blocks_.size() != series_.size()) {
+        blocks_.clear();
+        for (const TLineSeries* series : series_) blocks_.emplace_back(series->Data().Points());
+        blocksGeneration_ = generation_;
+    }
+    if (keptBlocksGeneration_ != keptGeneration_) {
+        keptBlocks_.clear();
+        for (const TKeptLines& kept : kept_) {
+            std::vector<TPointBlocks> blocks;
+            for (const auto& series : kept.series)
+                blocks.push_back(series ? TPointBlocks(series->Points()) : TPointBlocks());
+            keptBlocks_.push_back(std::move(blocks));
+        }
+        keptBlocksGeneration_ = keptGeneration_;
+    }
+    // The current flight first: a kept point is taken only when nearer.
+    std::optional<THoverPoint> best;
+    double bestDistance = kHoverReach;
+    const auto search = [&](std::span<const TSeriesPoint> points, const TPointBlocks& blocks,
+                            std::size_t series, int kept) {
+        const auto found =
+            NearestPoint(points, blocks, layout.xMap, layout.yMap, at.x(), at.y(), bestDistance);
+        if (found && (!best || found->distance < bestDistance)) {
+            best = THoverPoint{series, found->index, kept};
+            bestDistance = found->distance;
+        }
+    };
+    for (std::size_t s = 0; s < series_.size(); ++s)
+        search(series_[s]->Data().Points(), blocks_[s], s, -1);
+    for (std::size_t k = 0; k < kept_.size(); ++k)
+        for (std::size_t s = 0; s < kept_[k].series.size(); ++s)
+            if (kept_[k].series[s])
+                search(kept_[k].series[s]->Points(), keptBlocks_[k][s], s, static_cast<int>(k));
+    return best;
+}
+
+std::optional<THoverPoint> TChart::HoverPointAt(QPoint at) const {
+    return HoverPoint(Layout(size()), at);
+}
+
+const TSeriesPoint& TChart::PointOf(const THoverPoint& hover) const {
+    if (hover.kept >= 0) return (*kept_[hover.kept].series[hover.series])[hover.index];
+    return series_[hover.series]->Data()[hover.index];
+}
+
+QString TChart::ReadOutText(const THoverPoint& hover) const {
+    const QString text = readOut_(hover.series, PointOf(hover));
+    return hover.kept >= 0 ? kept_[hover.kept].label + u'\n' + text : text;
+}
+
+QString TChart::ReadOutAt(QPoint at) const {
+    if (!readOut_) return {};
+    const auto hover = HoverPointAt(at);
+    if (!hover) return {};
+    return ReadOutText(*hover);
+}
+
+QImage TChart::RenderImage(QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setFont(font());
+    Paint(painter, size, false, false);
+    return image;
+}
+
+bool TChart::RenderSvg(QIODevice* device, QSize size, const QString& title) {
+    QSvgGenerator generator;
+    generator.setOutputDevice(device);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    generator.setTitle(title);
+    QPainter painter;
+    if (!painter.begin(&generator)) return false;
+    painter.setFont(font());
+    Paint(painter, size, true, false);
+    return painter.end();
+}
+
+std::unique_ptr<QMenu> TChart::ContextMenu(QPoint at) {
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setToolTipsVisible(true);
+    const auto removeAction = [this](QAction* remove, std::size_t i) {
+        // The flight's results go with it, for the eye and for assistive
+        // technologies.
+        remove->setToolTip(kept_[i].details);
+        remove->setStatusTip(kept_[i].details);
+        const int index = static_cast<int>(i);
+        connect(remove, &QAction::triggered, this,
+                [this, index] { emit RemoveKeptRequested(index); });
+    };
+    const std::vector<QRect> legend = LegendEntryRects();
+    bool onEntry = false;
+    for (std::size_t i = 0; i < legend.size() && !onEntry; ++i) {
+        if (!legend[i].contains(at)) continue;
+        removeAction(menu->addAction(QStringLiteral("Retirer ce vol")), i);
+        menu->addSeparator();
+        onEntry = true;
+    }
+    menu->addActions(actions());
+    // Elsewhere, and from the keyboard, each kept flight can be removed by
+    // its name.
+    if (!onEntry && !kept_.empty()) {
+        QMenu* removeOne = menu->addMenu(QStringLiteral("Retirer un vol gardé"));
+        removeOne->setToolTipsVisible(true);
+        for (std::size_t i = 0; i < kept_.size(); ++i)
+            removeAction(removeOne->addAction(kept_[i].label), i);
+    }
+    return menu;
+}
+
+void TChart::ShowContextMenu(QPoint at, QPoint globalAt) {
+    std::unique_ptr<QMenu> menu = ContextMenu(at);
+    if (menu->isEmpty()) return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalAt);
+    menu.release();  // deleted when it closes
+}
+
+bool TChart::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const std::vector<QRect> legend = LegendEntryRects();
+        for (std::size_t i = 0; i < legend.size(); ++i) {
+            if (legend[i].contains(help->pos()) && !kept_[i].details.isEmpty()) {
+                QToolTip::showText(help->globalPos(), kept_[i].details, this, legend[i]);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+// A right click opens the menu when the button is released without a drag
+// (see mouseReleaseEvent); the menu key opens it at once.
+void TChart::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Mouse) return;
+    const QPoint at = hoverAt_ ? *hoverAt_ : PlotRect().center();
+    ShowContextMenu(at, mapToGlobal(at));
+}
+
+// The menu key and Shift+F10 open the menu of the focused chart.
+void TChart::keyPressEvent(QKeyEvent* event) {
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (event->key() == Qt::Key_Menu || shiftF10) {
+        event->accept();
+        const QPoint at = hoverAt_ ? *hoverAt_ : PlotRect().center();
+        ShowContextMenu(at, mapToGlobal(at));
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TChart::focusInEvent(QFocusEvent* event) {
+    if (event->reason() == Qt::MouseFocusReason) emit FocusTaken();
+    QWidget::focusInEvent(event);
+}
+
+void TChart::leaveEvent(QEvent* event) {
+    if (hoverAt_) {
+        hoverAt_.reset();
+        update();
+    }
+    QWidget::leaveEvent(event);
+}
+
 void TChart::mousePressEvent(QMouseEvent* event) {
     if (drag_ != dgNone) return;
     const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::RightButton && !VisibleRange()) {
+        // Nothing to pan: the click is for the menu alone.
+        dragFrom_ = dragTo_ = at;
+        drag_ = dgMenu;
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         drag_ = dgZoom;
     } else if (event->button() == Qt::RightButton) {
@@ -421,6 +942,7 @@ void TChart::mousePressEvent(QMouseEvent* event) {
         if (!range) return;
         drag_ = dgPan;
         panFrom_ = *range;
+        zoomBeforePan_ = zoom_;
     } else {
         return;
     }
@@ -433,7 +955,11 @@ void TChart::mouseMoveEvent(QMouseEvent* event) {
         dragTo_ = at;
         update();
     } else if (drag_ == dgPan) {
+        dragTo_ = at;
         Pan(at);
+    } else if (drag_ == dgNone) {
+        hoverAt_ = at;
+        update();
     }
 }
 
@@ -443,9 +969,19 @@ void TChart::mouseReleaseEvent(QMouseEvent* event) {
         drag_ = dgNone;
         EndZoomDrag(at);
         update();
-    } else if (drag_ == dgPan && event->button() == Qt::RightButton) {
-        Pan(at);
+    } else if ((drag_ == dgPan || drag_ == dgMenu) && event->button() == Qt::RightButton) {
+        // A right click that did not drag opens the menu and moves nothing.
+        const QPoint move = at - dragFrom_;
+        const bool click = std::max(std::abs(move.x()), std::abs(move.y())) < kMinDrag &&
+                           std::max(std::abs(dragTo_.x() - dragFrom_.x()),
+                                    std::abs(dragTo_.y() - dragFrom_.y())) < kMinDrag;
+        if (drag_ == dgPan && !click) Pan(at);
+        if (drag_ == dgPan && click) {
+            zoom_ = zoomBeforePan_;
+            update();
+        }
         drag_ = dgNone;
+        if (click) ShowContextMenu(at, event->globalPosition().toPoint());
     }
 }
 

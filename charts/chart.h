@@ -4,6 +4,7 @@
 // series model, the mapping and the ticks in axis.h, the drawing of the
 // lines in plot.h.
 
+#include <QColor>
 #include <QImage>
 #include <QObject>
 #include <QPoint>
@@ -13,13 +14,45 @@
 #include <QWidget>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "engine/plotting.h"
+#include "plot/nearest.h"
 #include "results/series.h"
 
 class TChart;
+class QIODevice;
+class QMenu;
+class QPainter;
+
+// A small labelled tick at a point of a chart (an event of the flight). The
+// marks are drawn over the lines and never widen the axes.
+struct TChartMarker {
+    double x = 0.0;
+    double y = 0.0;
+    QString label;
+};
+
+// A kept flight as a chart shows it: its lines beneath the current ones, all
+// in one tint, and an entry in the legend.
+struct TKeptLines {
+    std::vector<std::shared_ptr<const TSeriesData>> series;
+    QColor tint;
+    QString label;    // the legend entry
+    QString details;  // the entry's tooltip: the flight's results
+};
+
+// What the mouse is over: the point nearest to it, of a series of the
+// current flight (an index into TChart::Series()) or, when `kept` is not
+// -1, of that kept flight (an index into its TKeptLines::series).
+struct THoverPoint {
+    std::size_t series;
+    std::size_t index;
+    int kept = -1;
+};
 
 // A line series owned by its chart (a QObject child, objectName = its name).
 class TLineSeries : public QObject {
@@ -90,13 +123,60 @@ class TChart : public QWidget {
     std::vector<QRect> BottomAxisLabelRects() const;
     std::vector<QRect> LeftAxisLabelRects() const;
 
+    // The marks drawn over the lines; they leave the axes as they are.
+    void SetMarkers(std::vector<TChartMarker> markers);
+    const std::vector<TChartMarker>& Markers() const { return markers_; }
+
+    // The kept flights drawn beneath the current series, in the order given
+    // (a later one over an earlier one). The axes cover them too.
+    void SetKeptFlights(std::vector<TKeptLines> kept);
+    const std::vector<TKeptLines>& KeptFlights() const { return kept_; }
+    // Where each legend entry is drawn at the current size, in order; none
+    // without kept flights.
+    std::vector<QRect> LegendEntryRects() const;
+
+    // The text shown beside the mouse for a point of a series; without one
+    // the chart shows no read-out.
+    using TReadOut = std::function<QString(std::size_t series, const TSeriesPoint& point)>;
+    void SetReadOut(TReadOut readOut);
+    // The point the read-out shows for the mouse at `at`: the nearest point of
+    // the current or the kept flights within a few pixels, the current one's
+    // on equal distances; nothing outside the plot area.
+    std::optional<THoverPoint> HoverPointAt(QPoint at) const;
+    // The read-out's text for the mouse at `at`, empty when none is shown; a
+    // kept flight's point is read under the flight's legend label.
+    QString ReadOutAt(QPoint at) const;
+
+    // The chart drawn afresh at `size`, without the mouse's read-out.
+    QImage RenderImage(QSize size);
+    // The chart as SVG at `size`: text and axes as text and lines, each line of
+    // a series one path per colour along it (one path for a series of one
+    // colour, as the altitude line and the kept flights are). False when the
+    // device could not be written.
+    bool RenderSvg(QIODevice* device, QSize size, const QString& title);
+
+    // The context menu for a click at `at`: "Retirer ce vol" on a legend
+    // entry, then the chart's actions (QWidget::actions()).
+    std::unique_ptr<QMenu> ContextMenu(QPoint at);
+
     // The data changed: the chart is redrawn once, when the event loop next
     // paints. Repeated calls before that paint cost one comparison each.
     void MarkDirty();
 
     QSize sizeHint() const override { return {337, 337}; }
 
+  signals:
+    // "Retirer ce vol" was chosen on the legend entry of kept flight `index`.
+    void RemoveKeptRequested(int index);
+    // The chart took the focus from a click.
+    void FocusTaken();
+
   protected:
+    bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -104,7 +184,7 @@ class TChart : public QWidget {
 
   private:
     struct TLayout;
-    enum TDrag : std::uint8_t { dgNone, dgZoom, dgPan };
+    enum TDrag : std::uint8_t { dgNone, dgZoom, dgPan, dgMenu };
 
     TLayout Layout(QSize size) const;
     std::optional<TDataRange> DataRange() const;
@@ -112,6 +192,22 @@ class TChart : public QWidget {
     // device pixels; drawn afresh only when the data, the ranges or the size
     // changed since the last paint.
     const QImage& LinesImage(const TLayout& layout, QSize deviceSize);
+    // The image of the kept flights' lines, like LinesImage.
+    const QImage& KeptImage(const TLayout& layout, QSize deviceSize);
+    void Paint(QPainter& painter, QSize size, bool vector, bool withHover);
+    void PaintVectorLines(QPainter& painter, const TLayout& layout);
+    void PaintOverlays(QPainter& painter, const TLayout& layout, bool vector, bool withHover);
+    std::vector<QRect> LegendRects(const TLayout& layout) const;
+    // The legend's rows in a corner of the plot: 0 top right, 1 top left, 2
+    // bottom right, 3 bottom left.
+    std::vector<QRect> LegendRectsAt(const TLayout& layout, int corner) const;
+    // The corner whose room the lines cross least, from the lines' images
+    // covering `area` (device pixels) at `ratio` device pixels a pixel.
+    int EmptiestCorner(const TLayout& layout, const QRect& area, double ratio) const;
+    std::optional<THoverPoint> HoverPoint(const TLayout& layout, QPoint at) const;
+    const TSeriesPoint& PointOf(const THoverPoint& hover) const;
+    QString ReadOutText(const THoverPoint& hover) const;
+    void ShowContextMenu(QPoint at, QPoint globalAt);
     void Pan(QPoint to);
     void EndZoomDrag(QPoint to);
 
@@ -137,6 +233,30 @@ class TChart : public QWidget {
     };
     TLinesKey linesKey_;
     QImage lines_;
+
+    std::vector<TChartMarker> markers_;
+    std::vector<TKeptLines> kept_;
+    std::uint64_t keptGeneration_ = 0;
+    TLinesKey keptKey_;
+    QImage keptLines_;
+    int legendCorner_ = 0;
+    struct TLegendKey {
+        std::uint64_t generation = ~std::uint64_t{0};
+        QSize size;
+        qreal ratio = 0;
+        bool operator==(const TLegendKey&) const = default;
+    };
+    TLegendKey legendKey_;
+    QImage legendImage_;
+    // The blocks the read-out searches, one per series, for the data of
+    // blocksGeneration_; built at the first look-up after a change.
+    mutable std::vector<TPointBlocks> blocks_;
+    mutable std::uint64_t blocksGeneration_ = ~std::uint64_t{0};
+    mutable std::vector<std::vector<TPointBlocks>> keptBlocks_;
+    mutable std::uint64_t keptBlocksGeneration_ = ~std::uint64_t{0};
+    TReadOut readOut_;
+    std::optional<QPoint> hoverAt_;
+    std::optional<TDataRange> zoomBeforePan_;
 };
 
 // The sink a run writes to: Series1, Series2 and Series3 go to the three

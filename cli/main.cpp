@@ -85,6 +85,13 @@ class TRecordingSink final : public TPlotSink {
     bool cleared = false;
 };
 
+// Keeps the events of the run, in the order the steps meet them.
+class TEventRecorder final : public TFlightEventSink {
+  public:
+    void OnEvent(const TFlightEvent& event) override { events.push_back(event); }
+    std::vector<TFlightEvent> events;
+};
+
 void WritePoints(std::ostream& out, const TSeriesStore& store) {
     out << "series,x,y,colour\n";
     const char* names[] = {"Series1", "Series2", "Series3"};
@@ -132,7 +139,8 @@ bool SavePointsFile(const std::string& path, const TSeriesStore& store) {
     return written;
 }
 
-void PrintJson(const TFlightResults& r, const TResultTexts& t, const TSeriesStore& store) {
+void PrintJson(const TFlightResults& r, const TResultTexts& t, const TSeriesStore& store,
+               const std::vector<TFlightEvent>& events) {
     std::string s = "{\"results\":{";
     s += "\"railExitSpeed\":" + Number(r.railExitSpeed);
     s += ",\"maxAltitude1\":" + Number(r.maxAltitude1);
@@ -154,7 +162,19 @@ void PrintJson(const TFlightResults& r, const TResultTexts& t, const TSeriesStor
     s += "\"Series1\":" + std::to_string(store.Series(siSeries1).Count());
     s += ",\"Series2\":" + std::to_string(store.Series(siSeries2).Count());
     s += ",\"Series3\":" + std::to_string(store.Series(siSeries3).Count());
-    s += "}}\n";
+    s += "},\"events\":[";
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const TFlightEvent& e = events[i];
+        if (i > 0) s += ',';
+        s += std::string("{\"name\":") + JsonString(EventName(e.kind));
+        s += ",\"stage\":" + std::to_string(e.stage);
+        s += ",\"step\":" + std::to_string(e.step);
+        s += ",\"t\":" + Number(e.t);
+        s += ",\"x\":" + Number(e.x);
+        s += ",\"z\":" + Number(e.z);
+        s += '}';
+    }
+    s += "]}\n";
     std::cout << s;
 }
 
@@ -209,6 +229,7 @@ int main(int argc, char** argv) {
     }
 
     TRecordingSink sink;
+    TEventRecorder events;
     const auto onMathError = [](std::string_view function, std::string_view kind) {
         std::cerr << MathErrorText(function, kind) << '\n';
     };
@@ -218,7 +239,7 @@ int main(int argc, char** argv) {
         TFlightInputs inputs =
             ReadFlightInputs(options.texts, options.twoStage, options.decimalSeparator);
         inputs.motors = &motors;
-        results = RunFlight(inputs, sink, onMathError);
+        results = RunFlight(inputs, sink, onMathError, &events);
         if (options.ortho)
             AddEqualAxesPoints(sink.store.Series(siSeries1), results.maxRange1,
                                results.maxAltitude1);
@@ -249,7 +270,7 @@ int main(int argc, char** argv) {
 
     const TResultTexts texts = ResultTexts(results, options.decimalSeparator);
     if (options.json) {
-        PrintJson(results, texts, sink.store);
+        PrintJson(results, texts, sink.store, events.events);
     } else if (options.pointsPath != "-") {
         std::cout << "Vitesse en sortie de rampe : " << texts.vMaxRampe << '\n'
                   << "Altitude maximale atteinte : " << texts.altitudeMax << '\n'

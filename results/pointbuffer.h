@@ -5,6 +5,7 @@
 // the points). Fresh pages are touched once, when a point is first written.
 
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "engine/plotting.h"
@@ -20,8 +21,18 @@ static_assert(sizeof(TSeriesPoint) == 24);
 class TPointBuffer {
   public:
     TPointBuffer() = default;
-    TPointBuffer(const TPointBuffer&) = delete;
-    TPointBuffer& operator=(const TPointBuffer&) = delete;
+    // A copy holds the same points in a block of its own (a kept flight is
+    // a copy of its points).
+    TPointBuffer(const TPointBuffer& other) {
+        reserve(other.size_);
+        if (other.size_ > 0) std::memcpy(data_, other.data_, other.size_ * sizeof(TSeriesPoint));
+        size_ = touched_ = other.size_;
+    }
+    TPointBuffer& operator=(const TPointBuffer& other) {
+        TPointBuffer copy(other);
+        Swap(copy);
+        return *this;
+    }
     TPointBuffer(TPointBuffer&& other) noexcept { Swap(other); }
     TPointBuffer& operator=(TPointBuffer&& other) noexcept {
         Swap(other);

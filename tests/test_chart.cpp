@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QImage>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QXmlStreamReader>
 #include <cmath>
 #include <initializer_list>
+#include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -453,6 +459,193 @@ TEST_F(Trajectoire, PanningNearTheLargestNumbersKeepsTheAxesFinite) {
             ASSERT_TRUE(red);
         }
     }
+}
+
+// ---------------------------------------------------------------- layers over and under the lines
+
+std::shared_ptr<const TSeriesData> Data(std::initializer_list<TSeriesPoint> points) {
+    auto data = std::make_shared<TSeriesData>();
+    for (const TSeriesPoint& p : points) data->AddPoint(p.x, p.y, p.colour);
+    return data;
+}
+
+const QColor kTint(120, 144, 176);
+
+// A current flight and a kept one that crosses it, both inside the same
+// ranges, so that the kept flight moves no axis.
+class Layers : public ChartMouse {
+  protected:
+    TKeptLines Kept() const {
+        return {{Data({{0.0, 50.0, clRed}, {100.0, 0.0, clBlue}})}, kTint, "85°", "details"};
+    }
+};
+
+TEST_F(Layers, KeptFlightsLieBeneathTheCurrentFlightInTheirTint) {
+    const QImage alone = Render(chart);
+    chart.SetKeptFlights({Kept()});
+    ExpectRange(chart.VisibleRange(), kData, 0.0);
+    const QImage both = Render(chart);
+    const QRect legend = chart.LegendEntryRects().front().adjusted(-1, -1, 1, 1);
+    int tinted = 0;
+    for (int y = 0; y < alone.height(); ++y) {
+        for (int x = 0; x < alone.width(); ++x) {
+            if (legend.contains(x, y)) continue;  // the legend is over everything
+            const QRgb before = alone.pixel(x, y);
+            // Every pixel of the current lines is still drawn as it was.
+            if (before == Rgb(clRed) || before == Rgb(clGreen)) {
+                ASSERT_EQ(both.pixel(x, y), before) << x << ", " << y;
+            }
+            if (both.pixel(x, y) == kTint.rgb()) ++tinted;
+        }
+    }
+    EXPECT_GT(tinted, chart.PlotRect().width() / 2);  // the kept line, in one tint
+
+    // A kept flight beyond the data widens the axes as a series does.
+    TKeptLines wide = Kept();
+    wide.series.push_back(Data({{-50.0, 0.0, clRed}, {100.0, 80.0, clRed}}));
+    chart.SetKeptFlights({Kept(), wide});
+    ExpectRange(chart.VisibleRange(), {{-50.0, 100.0}, {0.0, 80.0}}, 0.0);
+    chart.SetKeptFlights({});
+    ExpectRange(chart.VisibleRange(), kData, 0.0);
+    EXPECT_TRUE(Render(chart) == alone);
+}
+
+TEST_F(Layers, TheLegendNamesEachKeptFlightAndItsEntryOffersToRemoveIt) {
+    EXPECT_TRUE(chart.LegendEntryRects().empty());
+    TKeptLines second = Kept();
+    second.label = "Koudou";
+    chart.SetKeptFlights({Kept(), second});
+    const std::vector<QRect> entries = chart.LegendEntryRects();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(chart.PlotRect().contains(entries[1]));
+    EXPECT_LT(entries[0].bottom(), entries[1].top());
+
+    auto* copy = new QAction(QStringLiteral("Copier l'image"), &chart);
+    chart.addAction(copy);
+    int removed = -1;
+    QObject::connect(&chart, &TChart::RemoveKeptRequested, [&removed](int i) { removed = i; });
+    const auto onEntry = chart.ContextMenu(entries[1].center());
+    ASSERT_EQ(onEntry->actions().size(), 3);  // remove, a separator, the chart's action
+    EXPECT_EQ(onEntry->actions()[0]->text(), QStringLiteral("Retirer ce vol"));
+    onEntry->actions()[0]->trigger();
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(onEntry->actions()[0]->toolTip(), "details");  // the flight's results
+    // Elsewhere the chart's actions, then a kept flight to remove by name.
+    const auto elsewhere = chart.ContextMenu(chart.PlotRect().bottomLeft());
+    ASSERT_EQ(elsewhere->actions().size(), 2);
+    EXPECT_EQ(elsewhere->actions()[0], copy);
+    QMenu* removeOne = elsewhere->actions()[1]->menu();
+    ASSERT_NE(removeOne, nullptr);
+    EXPECT_EQ(elsewhere->actions()[1]->text(), "Retirer un vol gardé");
+    ASSERT_EQ(removeOne->actions().size(), 2);
+    EXPECT_EQ(removeOne->actions()[1]->text(), "Koudou");
+    removeOne->actions()[0]->trigger();
+    EXPECT_EQ(removed, 0);
+}
+
+TEST_F(Layers, MarkersAreDrawnWithoutMovingTheAxes) {
+    const QImage alone = Render(chart);
+    chart.SetMarkers(
+        {{50.0, 25.0, QStringLiteral("Culmination")}, {1e6, 1e6, QStringLiteral("loin")}});
+    ExpectRange(chart.VisibleRange(), kData, 0.0);
+    const QImage marked = Render(chart);
+    EXPECT_FALSE(marked == alone);
+    // The tick crosses the point; a mark outside the ranges is not drawn.
+    const QPoint at = PixelOf(chart, 50.0, 25.0);
+    EXPECT_EQ(marked.pixel(at.x(), at.y() - 3), qRgb(64, 64, 64));
+    chart.SetMarkers({{1e6, 1e6, QStringLiteral("loin")}});
+    EXPECT_TRUE(Render(chart) == alone);
+}
+
+TEST_F(Layers, TheReadOutFollowsTheMouseAndNeverTheDrags) {
+    chart.SetReadOut([](std::size_t series, const TSeriesPoint& p) {
+        return QStringLiteral("%1 %2 %3").arg(series).arg(p.x).arg(p.y);
+    });
+    const QImage plain = Render(chart);
+    // Near the end of Series2, then right on the start of Series1.
+    EXPECT_EQ(chart.ReadOutAt(PixelOf(chart, 80.0, 40.0) + QPoint(3, -2)), "1 80 40");
+    EXPECT_EQ(chart.ReadOutAt(PixelOf(chart, 0.0, 0.0)), "0 0 0");
+    EXPECT_EQ(chart.ReadOutAt(PixelOf(chart, 50.0, 45.0)), "");  // far from every point
+    EXPECT_EQ(chart.ReadOutAt(QPoint(1, 1)), "");                // outside the plot
+    // A kept flight's point is read under its label; the current flight's
+    // wins where both lie as near.
+    chart.SetKeptFlights({Kept()});
+    EXPECT_EQ(chart.ReadOutAt(PixelOf(chart, 0.0, 50.0)), "85°\n0 0 50");
+    EXPECT_EQ(chart.ReadOutAt(PixelOf(chart, 100.0, 50.0)), "0 100 50");
+    chart.SetKeptFlights({});
+
+    const QPoint near = PixelOf(chart, 80.0, 40.0);
+    SendMouse(chart, QEvent::MouseMove, near, Qt::NoButton, Qt::NoButton);
+    const QImage hovered = Render(chart);
+    EXPECT_FALSE(hovered == plain);
+    EXPECT_TRUE(chart.RenderImage(chart.size()) == plain);  // pictures carry no read-out
+    // A zoom drag shows its rectangle alone, and changes the ranges as before.
+    SendMouse(chart, QEvent::MouseButtonPress, near, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(chart, QEvent::MouseMove, near + QPoint(40, 30), Qt::NoButton, Qt::LeftButton);
+    const QImage dragging = Render(chart);
+    SendMouse(chart, QEvent::MouseButtonRelease, near + QPoint(40, 30), Qt::LeftButton,
+              Qt::NoButton);
+    EXPECT_TRUE(chart.Zoomed());
+    chart.UndoZoom();
+    // No crosshair while dragging.
+    EXPECT_NE(dragging.pixel(near.x(), PixelOf(chart, 0.0, 25.0).y()), qRgb(96, 96, 96));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&chart, &leave);
+    EXPECT_TRUE(Render(chart) == plain);
+}
+
+TEST_F(Layers, ARightClickOpensTheMenuAndARightDragPansWithoutIt) {
+    chart.addAction(new QAction(QStringLiteral("Copier l'image"), &chart));
+    chart.show();
+    const QPoint from = chart.PlotRect().center();
+    SendMouse(chart, QEvent::MouseButtonPress, from, Qt::RightButton, Qt::RightButton);
+    SendMouse(chart, QEvent::MouseMove, from + QPoint(2, 1), Qt::NoButton, Qt::RightButton);
+    SendMouse(chart, QEvent::MouseButtonRelease, from + QPoint(2, 1), Qt::RightButton,
+              Qt::NoButton);
+    EXPECT_FALSE(chart.Zoomed());  // a click with a tremble moves nothing
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Copier l'image"));
+    menu->close();
+    QApplication::processEvents();
+
+    Drag(chart, Qt::RightButton, from, from + QPoint(30, 20));
+    EXPECT_TRUE(chart.Zoomed());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(Layers, TheSvgPictureHoldsOnePathPerSeriesColour) {
+    // Series1 in two colours; Series2 and the kept flight in one each.
+    series1.AddPoint(110.0, 20.0, clBlue);
+    chart.SetKeptFlights({Kept()});
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(chart.RenderSvg(&buffer, QSize(640, 480), QStringLiteral("Trajectoire")));
+    const QByteArray svg = buffer.data();
+    QXmlStreamReader reader(svg);
+    int paths = 0, strokes = 0;
+    std::map<QString, int> byColour;
+    QString stroke;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement()) continue;
+        if (reader.name() == QStringLiteral("g") &&
+            reader.attributes().hasAttribute(QStringLiteral("stroke")))
+            stroke = reader.attributes().value(QStringLiteral("stroke")).toString();
+        if (reader.name() == QStringLiteral("path")) {
+            ++paths;
+            ++byColour[stroke];
+        }
+        if (reader.name() == QStringLiteral("text")) ++strokes;
+    }
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(byColour[QStringLiteral("#ff0000")], 1);  // Series1's red part
+    EXPECT_EQ(byColour[QStringLiteral("#0000ff")], 1);  // and its blue part
+    EXPECT_EQ(byColour[QStringLiteral("#008000")], 1);  // Series2
+    EXPECT_EQ(byColour[kTint.name()], 1);               // the kept flight
+    EXPECT_EQ(paths, 4);
+    EXPECT_GT(strokes, 3);  // the title and the tick labels as text
+    EXPECT_TRUE(svg.contains("<title>Trajectoire</title>"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -175,6 +176,42 @@ TEST_F(VoluteSim, JsonHoldsResultsTextsAndPointCounts) {
           "\"LAltitudeMax\":\"1008 m / 1190 m\"", "\"LCulmination\":\"13,84 s / 14,84 s\"",
           "\"points\":{\"Series1\":3018,\"Series2\":3109,\"Series3\":3388}"})
         EXPECT_NE(r.out.find(piece), std::string::npos) << piece << "\n" << r.out;
+}
+
+// The events of the default flights come at the steps of their published
+// transitions; each is written with its stage, step, time and position.
+TEST_F(VoluteSim, JsonListsTheEventsOfTheRun) {
+    using TStep = std::tuple<std::string, int, int>;
+    const std::vector<std::pair<std::vector<std::string>, std::vector<TStep>>> cases = {
+        {{"--json"},
+         {{"rail-exit", 1, 39}, {"burn-out", 1, 280}, {"apogee", 1, 1407}, {"landing", 1, 3094}}},
+        {{"--two-stage", "--json"},
+         {{"rail-exit", 1, 40},
+          {"burn-out", 1, 280},
+          {"separation", 2, 280},
+          {"burn-out", 2, 632},
+          {"apogee", 1, 1384},
+          {"apogee", 2, 1484},
+          {"landing", 1, 3019},
+          {"landing", 2, 3388}}},
+    };
+    for (const auto& [args, expected] : cases) {
+        const TRun r = Run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const nlohmann::json json = nlohmann::json::parse(r.out);
+        std::vector<TStep> seen;
+        for (const nlohmann::json& e : json.at("events")) {
+            seen.emplace_back(e.at("name"), e.at("stage"), e.at("step"));
+            // The step's time, to the rounding of the sum of the steps.
+            EXPECT_NEAR(e.at("t").get<double>(), e.at("step").get<int>() * 0.01, 1e-9);
+            EXPECT_TRUE(e.at("x").is_number() && e.at("z").is_number());
+        }
+        EXPECT_EQ(seen, expected) << r.out;
+    }
+    // The apogee of the default flight is its highest point.
+    const nlohmann::json single = nlohmann::json::parse(Run({"--json"}).out);
+    EXPECT_NEAR(single.at("events").at(2).at("z").get<double>(),
+                single.at("results").at("maxAltitude1").get<double>(), 1.0);
 }
 
 TEST_F(VoluteSim, PointsFileHoldsEverySeriesInStoredOrder) {

@@ -303,6 +303,29 @@ std::size_t ResidentPages(const TPointBuffer& buffer, std::size_t points) {
                                                   [](unsigned char r) { return (r & 1) != 0; }));
 }
 
+// A kept flight is a copy of its series: the copy holds the same points, in
+// the same order, also those still waiting to be put in place, and owes
+// nothing to the original afterwards.
+TEST(PointBuffer, ACopiedSeriesIsEqualAndIndependent) {
+    TSeriesData original;
+    for (int i = 0; i < 5000; ++i) original.AddPoint(i % 7 == 0 ? -i : i, i * 0.5, clRed);
+    original.AddPoint(10.5, 1.0, clBlue);  // waits aside until the next read
+
+    const TSeriesData copy(original);
+    ASSERT_EQ(copy.Count(), original.Count());
+    const std::vector<TSeriesPoint> before(copy.Points().begin(), copy.Points().end());
+    for (std::size_t i = 0; i < copy.Count(); ++i) {
+        EXPECT_EQ(copy[i].x, original[i].x) << i;
+        EXPECT_EQ(copy[i].y, original[i].y) << i;
+        EXPECT_EQ(copy[i].colour, original[i].colour) << i;
+    }
+
+    original.Clear();
+    original.AddPoint(1.0, 2.0, clGreen);
+    ASSERT_EQ(copy.Count(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(copy[i].x, before[i].x) << i;
+}
+
 TEST(PointBuffer, AFewPointsAfterAClearGiveBackTheRestWhenTrimmed) {
     TPointBuffer buffer;
     constexpr std::size_t kCount = 2'000'000;  // 48 MB

@@ -2,9 +2,12 @@
 // application object, boxes recorded instead of shown.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QAccessible>
+#include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -20,6 +23,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -30,7 +34,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <algorithm>
 #include <cfenv>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -44,6 +51,8 @@
 #include "engine/flight.h"
 #include "inputs/fields.h"
 #include "inputs/inputs.h"
+#include "plot/axis.h"
+#include "results/format.h"
 #include "results/series.h"
 
 namespace {
@@ -1031,6 +1040,360 @@ TEST_F(MotorWindowTest, ImportCopiesTheFileAndListsItsMotorsAtOnce) {
     // The menu is the text's standard one with the action at its end.
     const std::unique_ptr<QMenu> menu(form->CreateMotorBoxMenu(form->Moteur1));
     EXPECT_GT(menu->actions().size(), 2);
+}
+
+// ---------------------------------------------------------------- reading, comparing, exporting
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
+               Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+QPoint PixelOf(const TChart& chart, double x, double y) {
+    const QRect plot = chart.PlotRect();
+    const TDataRange range = *chart.VisibleRange();
+    const TAxisMap xMap(range.x, plot.left(), plot.right());
+    const TAxisMap yMap(range.y, plot.bottom(), plot.top());
+    return {static_cast<int>(std::lround(xMap.ToPixel(x))),
+            static_cast<int>(std::lround(yMap.ToPixel(y)))};
+}
+
+// The read-out for the mouse on a point: the chart is zoomed first into a
+// few pixels around it, so that no other point lies as near.
+std::string ReadOutOn(TChart& chart, double x, double y) {
+    const QPoint at = PixelOf(chart, x, y);
+    SendMouse(&chart, QEvent::MouseButtonPress, at - QPoint(3, 3), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(&chart, QEvent::MouseButtonRelease, at + QPoint(3, 3), Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(chart.Zoomed());
+    const QString text = chart.ReadOutAt(PixelOf(chart, x, y));
+    chart.UndoZoom();
+    return text.toStdString();
+}
+
+TEST_F(WindowTest, EventsAreMarkedAtTheirStepsAndKeptThroughARefusedField) {
+    struct TCase {
+        bool twoStage;
+        std::vector<std::pair<double, QString>> altitude;  // time, label
+        QStringList path;
+    };
+    const TCase cases[] = {
+        {false,
+         {{0.39, "Rampe"},
+          {2.80, "Fin de poussée"},
+          {14.07, "Culmination"},
+          {30.94, "Atterrissage"}},
+         {"Culmination", "Atterrissage"}},
+        {true,
+         {{0.40, "Rampe"},
+          {2.80, "Fin de poussée"},
+          {13.84, "Culmination"},
+          {30.19, "Atterrissage"}},
+         {"Culmination 1", "Culmination 2", "Atterrissage 1", "Atterrissage 2"}},
+    };
+    for (const TCase& c : cases) {
+        Open();
+        if (c.twoStage) Tick(form->Bietage);
+        Fire();
+        const auto& altitude = form->Chart1->Markers();
+        ASSERT_EQ(altitude.size(), c.altitude.size());
+        for (std::size_t i = 0; i < altitude.size(); ++i) {
+            EXPECT_NEAR(altitude[i].x, c.altitude[i].first, 1e-9);
+            EXPECT_EQ(altitude[i].label, c.altitude[i].second);
+        }
+        QStringList path;
+        for (const TChartMarker& m : form->Trajectoire->Markers()) path << m.label;
+        EXPECT_EQ(path, c.path);
+        // The apogee mark sits on the highest point.
+        EXPECT_NEAR(form->Trajectoire->Markers()[0].y, form->Series1->Data().DataRange()->y.max,
+                    1.0);
+
+        form->TPoids->setText(QStringLiteral("lourd"));
+        Fire();
+        EXPECT_EQ(form->Chart1->Markers().size(), c.altitude.size());
+    }
+}
+
+TEST_F(WindowTest, TheReadOutShowsThePointUnderTheMouseInTheResultsFormat) {
+    Open();
+    Fire();
+    const TSeriesPoint landing = form->Series1->Data()[form->Series1->Count() - 1];
+    EXPECT_EQ(ReadOutOn(*form->Trajectoire, landing.x, landing.y),
+              "Distance : 308,3 m\nAltitude : -0,9067 m\ndescente, étage 1");
+    const TSeriesPoint rail = form->Series1->Data()[10];
+    EXPECT_EQ(ReadOutOn(*form->Trajectoire, rail.x, rail.y),
+              "Distance : 0,02725 m\nAltitude : 1,311 m\nrampe, étage 1");
+    const TSeriesPoint apogee = form->Series3->Data()[1406];
+    EXPECT_EQ(ReadOutOn(*form->Chart1, apogee.x, apogee.y), "Temps : 14,07 s\nAltitude : 1061 m");
+
+    // Above 90° the flight goes backwards: the points are stored from the
+    // landing back to the rail, and read the same way.
+    form->TAngleTir->setText(QStringLiteral("95"));
+    Fire();
+    const TSeriesPoint back = form->Series1->Data()[0];
+    EXPECT_LT(back.x, 0.0);
+    EXPECT_EQ(ReadOutOn(*form->Trajectoire, back.x, back.y),
+              "Distance : -308,3 m\nAltitude : -0,9067 m\ndescente, étage 1");
+
+    // Stage 2 is named, and the read-out goes when the mouse leaves.
+    Tick(form->Bietage);
+    form->TAngleTir->setText(QStringLiteral("85"));
+    Fire();
+    const TSeriesPoint stage2 = form->Series2->Data()[2000];
+    EXPECT_TRUE(ReadOutOn(*form->Trajectoire, stage2.x, stage2.y).ends_with(", étage 2"));
+    const QImage plain = form->Trajectoire->grab().toImage();
+    SendMouse(form->Trajectoire, QEvent::MouseMove, PixelOf(*form->Trajectoire, stage2.x, stage2.y),
+              Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(form->Trajectoire->grab().toImage() == plain);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(form->Trajectoire, &leave);
+    EXPECT_TRUE(form->Trajectoire->grab().toImage() == plain);
+}
+
+TEST_F(WindowTest, KeptFlightsStayAsTheyWereKeptUnderTheCurrentOne) {
+    Open();
+    EXPECT_FALSE(form->KeepAction->isEnabled());  // nothing to keep yet
+    Fire();
+    const QImage alone = form->Trajectoire->grab().toImage();
+    // Ctrl+G keeps the flight from any field.
+    QTest::keyClick(form->TPoids, Qt::Key_G, Qt::ControlModifier);
+    ASSERT_EQ(form->KeptFlights().size(), 1u);
+    const std::vector<TSeriesPoint> kept(form->KeptFlights()[0].series[0]->Points().begin(),
+                                         form->KeptFlights()[0].series[0]->Points().end());
+    EXPECT_EQ(kept.size(), 3094u);
+
+    form->TAngleTir->setText(QStringLiteral("80"));
+    form->Moteur1->setEditText(QStringLiteral("Koudou"));
+    Fire();
+    EXPECT_EQ(form->KeptFlights()[0].label, "Chamois, 85°");
+    ASSERT_EQ(form->Trajectoire->KeptFlights().size(), 1u);
+    EXPECT_EQ(form->Chart1->KeptFlights()[0].label, "Chamois, 85°");
+    const QString details = form->Trajectoire->KeptFlights()[0].details;
+    for (const QString& result : kDefaultResults)
+        EXPECT_TRUE(details.contains(result)) << result.toStdString();
+
+    // The kept flight's tint shows where the current flight is not.
+    const QImage both = form->Trajectoire->grab().toImage();
+    const QRgb tint = form->KeptFlights()[0].tint.rgb();
+    int tinted = 0;
+    for (int y = 0; y < both.height(); ++y)
+        for (int x = 0; x < both.width(); ++x) tinted += both.pixel(x, y) == tint;
+    EXPECT_GT(tinted, 200);
+    EXPECT_FALSE(both == alone);
+    form->KeepAction->trigger();
+    ASSERT_EQ(form->KeptFlights().size(), 2u);
+    EXPECT_EQ(form->KeptFlights()[1].label, "même réglage");
+
+    // Refused fields and faults change nothing of it.
+    form->TPoids->setText(QStringLiteral("x"));
+    Fire();
+    form->TPoids->setText(QStringLiteral("0,473"));
+    form->TPas->setText(QStringLiteral("0,5"));
+    form->TLongRampe->setText(QStringLiteral("0"));
+    form->Moteur1->setEditText(QStringLiteral("Chamois"));
+    Fire();
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_FALSE(form->KeepAction->isEnabled());  // a flight ended by a fault is not kept
+    // The labels still tell the kept flights from the last complete one.
+    form->RemoveKeptFlight(1);
+    ASSERT_EQ(form->KeptFlights().size(), 1u);
+    EXPECT_EQ(form->KeptFlights()[0].label, "Chamois, 85°");
+    const auto after = form->KeptFlights()[0].series[0]->Points();
+    ASSERT_EQ(after.size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        ASSERT_EQ(after[i].x, kept[i].x);
+        ASSERT_EQ(after[i].y, kept[i].y);
+    }
+    EXPECT_EQ(ResultTexts(form->KeptFlights()[0].results, ",").altitudeMax, "1061 m");
+}
+
+TEST_F(WindowTest, EightFlightsAreKeptAtMostAndCanBeRemovedOneByOneOrAll) {
+    Open();
+    for (int i = 0; i < 10; ++i) {
+        form->TAngleTir->setText(QString::number(70 + i));
+        Fire();
+        form->KeepAction->trigger();
+    }
+    ASSERT_EQ(form->KeptFlights().size(), 8u);
+    EXPECT_FALSE(form->KeepAction->isEnabled());
+    std::vector<QRgb> tints;
+    for (const TKeptFlight& k : form->KeptFlights()) tints.push_back(k.tint.rgb());
+    std::sort(tints.begin(), tints.end());
+    EXPECT_EQ(std::unique(tints.begin(), tints.end()), tints.end());  // one tint each
+    EXPECT_EQ(form->KeptFlights()[0].label, "70°");
+
+    // "Retirer ce vol" on the second legend entry.
+    form->Trajectoire->grab();
+    const auto entries = form->Trajectoire->LegendEntryRects();
+    ASSERT_EQ(entries.size(), 8u);
+    const auto menu = form->Trajectoire->ContextMenu(entries[1].center());
+    ASSERT_EQ(menu->actions().front()->text(), "Retirer ce vol");
+    menu->actions().front()->trigger();
+    ASSERT_EQ(form->KeptFlights().size(), 7u);
+    EXPECT_EQ(form->KeptFlights()[1].label, "72°");
+    EXPECT_EQ(form->Chart1->KeptFlights().size(), 7u);
+    EXPECT_TRUE(form->KeepAction->isEnabled());
+
+    QTest::keyClick(form->TPoids, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(form->KeptFlights().empty());
+    EXPECT_TRUE(form->Trajectoire->KeptFlights().empty());
+    EXPECT_FALSE(form->ClearKeptAction->isEnabled());
+}
+
+QByteArray Slurp(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(WindowTest, ExportedPointsAreThoseOfVoluteSim) {
+    QTemporaryDir dir;
+    Open();
+    Tick(form->Bietage);
+    Tick(form->Ortho);
+    form->TAngleTir->setText(QStringLiteral("80"));
+    Fire();
+    const QString window = dir.filePath(QStringLiteral("window.csv"));
+    const QString sim = dir.filePath(QStringLiteral("sim.csv"));
+    ASSERT_TRUE(form->ExportPoints(window));
+    QProcess process;
+    process.start(QStringLiteral(VOLUTE_SIM),
+                  {"--two-stage", "--ortho", "--launch-angle", "80", "--points", sim});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QByteArray expected = Slurp(sim);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_TRUE(Slurp(window) == expected);
+
+    // With a kept flight every line gains the flight's number.
+    form->KeepAction->trigger();
+    ASSERT_TRUE(form->ExportPoints(window));
+    const QList<QByteArray> lines = Slurp(window).split('\n');
+    EXPECT_EQ(lines.front(), "flight,series,x,y,colour");
+    EXPECT_EQ(lines.size(), 2 * (expected.count('\n') - 1) + 2);
+    EXPECT_EQ(lines[1], "0," + expected.split('\n')[1]);
+
+    const QString results = dir.filePath(QStringLiteral("results.txt"));
+    ASSERT_TRUE(form->ExportResults(results));
+    EXPECT_TRUE(Slurp(results).startsWith("Vitesse en sortie de rampe : "));
+    EXPECT_TRUE(Slurp(results).contains("\nVol gardé : même réglage\n"));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(WindowTest, PicturesAreSavedAtTheChosenSize) {
+    QTemporaryDir dir;
+    Open();
+    Fire();
+    const QString png = dir.filePath(QStringLiteral("t.png"));
+    const QString svg = dir.filePath(QStringLiteral("t.svg"));
+    const QString report = dir.filePath(QStringLiteral("report.png"));
+    ASSERT_TRUE(form->SaveChartImage(form->Trajectoire, png, QSize(800, 600)));
+    EXPECT_EQ(QImage(png).size(), QSize(800, 600));
+    ASSERT_TRUE(form->SaveChartImage(form->Chart1, svg, QSize(1000, 300)));
+    EXPECT_TRUE(Slurp(svg).contains("<svg"));
+    ASSERT_TRUE(form->SaveReport(report));
+    const QImage picture(report);
+    EXPECT_GE(picture.width(), form->Chart1->width());
+    EXPECT_GE(picture.height(), form->Trajectoire->height() + form->Chart1->height());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(WindowTest, AFailedWriteShowsTheBoxAndLeavesTheFileAsItWas) {
+    QTemporaryDir dir;
+    Open();
+    Fire();
+    // No such folder.
+    const QString missing = dir.filePath(QStringLiteral("absent/points.csv"));
+    EXPECT_FALSE(form->ExportPoints(missing));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, App()->Title());
+    EXPECT_TRUE(boxes[0].text.startsWith(
+        QStringLiteral("Impossible d'enregistrer les points dans le fichier « ")))
+        << boxes[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    // A write that fails half way (the size limit on files) leaves the file
+    // that was there and no temporary file.
+    const QString existing = dir.filePath(QStringLiteral("points.csv"));
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("before\n");
+    }
+    boxes.clear();
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = form->ExportPoints(existing);
+    const bool imageWritten = form->SaveChartImage(form->Chart1, existing, QSize(2000, 2000));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(imageWritten);
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(Slurp(existing), "before\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"points.csv"});
+
+    // The window carries on.
+    boxes.clear();
+    Fire();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Results(), kDefaultResults);
+}
+
+TEST_F(WindowTest, ChartActionsAreReachedByMenuShortcutsAndAssistiveTechnologies) {
+    Open();
+    Fire();
+    for (TChart* chart : {form->Trajectoire, form->Chart1}) {
+        EXPECT_EQ(chart->focusPolicy(), Qt::ClickFocus);
+        QStringList names;
+        for (QAction* a : chart->actions())
+            if (!a->isSeparator()) names << a->text() + u'|' + a->shortcut().toString();
+        EXPECT_EQ(
+            names,
+            (QStringList{"Copier l'image|Ctrl+C", "Enregistrer l'image (PNG ou SVG)…|Ctrl+S",
+                         "Exporter les points (CSV)…|Ctrl+E", "Exporter les résultats (texte)…|",
+                         "Enregistrer la planche (graphiques et résultats)…|",
+                         "Garder ce vol|Ctrl+G", "Effacer les vols gardés|Ctrl+Shift+G"}));
+    }
+    // The fields keep their own Ctrl+C.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    form->TPoids->setFocus();
+    form->TPoids->selectAll();
+    QTest::keyClick(form->TPoids, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "9,58");
+    EXPECT_TRUE(clipboard->image().isNull());
+
+    // A click gives the chart the focus, the menu's hint once, and Ctrl+C
+    // copies its picture.
+    SendMouse(form->Chart1, QEvent::MouseButtonPress, form->Chart1->PlotRect().center(),
+              Qt::LeftButton, Qt::LeftButton);
+    SendMouse(form->Chart1, QEvent::MouseButtonRelease, form->Chart1->PlotRect().center(),
+              Qt::LeftButton, Qt::NoButton);
+    form->Chart1->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), kChartMenuHintText);
+    QTest::keyClick(form->Chart1, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->image().size(), form->Chart1->size());
+
+    // Ctrl+1 from a field reaches the path chart, the menu key opens its menu.
+    form->TPoids->setFocus();
+    QTest::keyClick(form->TPoids, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_TRUE(form->Trajectoire->hasFocus());
+    QTest::keyClick(form->Trajectoire, Qt::Key_Menu);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_NE(accessible, nullptr);
+    QStringList read;
+    for (int i = 0; i < accessible->childCount(); ++i)
+        read << accessible->child(i)->text(QAccessible::Name);
+    EXPECT_TRUE(read.contains("Garder ce vol")) << read.join(" / ").toStdString();
+    EXPECT_TRUE(read.contains("Copier l'image"));
+    menu->close();
 }
 
 }  // namespace
