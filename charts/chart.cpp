@@ -485,29 +485,15 @@ const QImage& TChart::KeptImage(const TLayout& layout, QSize deviceSize) {
                               keptLines_.bytesPerLine() / 4};
     const TAxisMap xMap(range.x, 0.0, deviceSize.width() - 1.0);
     const TAxisMap yMap(range.y, deviceSize.height() - 1.0, 0.0);
-    // Each flight's lines in its tint, over the flights before it: the
-    // points go through a small buffer that gives them the tint, in pieces
-    // that share their end points, so that the pieces draw the very pixels
-    // of the whole line.
-    constexpr std::size_t kPiece = 512;
-    std::array<TSeriesPoint, kPiece> piece;
+    // Each flight's lines in its tint, over the flights before it; a kept
+    // series answers from its own summary, as the current ones do.
     for (const TKeptLines& kept : kept_) {
         const auto tint =
             static_cast<TPlotColour>(static_cast<std::uint32_t>(kept.tint.red()) |
                                      static_cast<std::uint32_t>(kept.tint.green()) << 8 |
                                      static_cast<std::uint32_t>(kept.tint.blue()) << 16);
-        for (const auto& series : kept.series) {
-            if (!series) continue;
-            const auto points = series->Points();
-            for (std::size_t first = 0; first + 1 < points.size();) {
-                const std::size_t last = std::min(points.size(), first + kPiece);
-                for (std::size_t i = first; i < last; ++i)
-                    piece[i - first] = {points[i].x, points[i].y, tint};
-                DrawLineSeries(buffer, std::span(piece.data(), last - first), xMap, yMap);
-                if (last == points.size()) break;
-                first = last - 1;
-            }
-        }
+        for (const auto& series : kept.series)
+            if (series) DrawLineSeries(buffer, *series, xMap, yMap, tint);
     }
     keptKey_ = key;
     return keptLines_;

@@ -173,14 +173,16 @@ class TColumnSkipper {
   public:
     TColumnSkipper(std::span<const TSeriesPoint> points, std::size_t offset,
                    const TSeriesSummary& summary, std::span<const TSeriesPoint> all,
-                   const TAxisMap& xMap, const TAxisMap& yMap, const TGuardBox& box)
+                   const TAxisMap& xMap, const TAxisMap& yMap, const TGuardBox& box,
+                   const TPlotColour* tint)
         : points_(points),
           offset_(offset),
           summary_(summary),
           all_(all),
           xMap_(xMap),
           yMap_(yMap),
-          box_(box) {}
+          box_(box),
+          tint_(tint) {}
 
     // Point k, in the box, has just been drawn and is the line's current
     // point. Draws the points after it that fall in its column, when they
@@ -237,6 +239,14 @@ class TColumnSkipper {
         if (!(top >= box_.y0 && top <= box_.y1 && bottom >= box_.y0 && bottom <= box_.y1)) {
             return k;
         }
+        if (tint_ != nullptr) {
+            // One colour for the whole line: the column's segments, all
+            // vertical and one after another, cover the span of its rows.
+            const std::int64_t a = Nearest(top), b = Nearest(bottom);
+            line.ColumnRun(*tint_, std::min(a, b), std::max(a, b),
+                           Nearest(yMap_.ToPixel(points_[end - 1].y)));
+            return end - 1;
+        }
         for (std::size_t from = k + 1; from < end;) {
             const std::size_t to =
                 summary_.NextColourChange(offset_ + from, offset_ + end) - offset_;
@@ -260,13 +270,14 @@ class TColumnSkipper {
     const TAxisMap& xMap_;
     const TAxisMap& yMap_;
     TGuardBox box_;
+    const TPlotColour* tint_;  // every segment in this colour, when given
     std::size_t skipFrom_ = 0;
     std::size_t blocksPerColumn_ = 1;
 };
 
 std::size_t DrawPoints(const TPixelBuffer& buffer, std::span<const TSeriesPoint> points,
                        const TAxisMap& xMap, const TAxisMap& yMap, bool joinColumns,
-                       TColumnSkipper* skipper) {
+                       TColumnSkipper* skipper, const TPlotColour* tint) {
     TLineDrawer line(buffer, joinColumns);
     const TGuardBox box{-kGuard, buffer.width - 1 + kGuard, -kGuard, buffer.height - 1 + kGuard};
     double prevX = 0.0, prevY = 0.0;
@@ -274,11 +285,12 @@ std::size_t DrawPoints(const TPixelBuffer& buffer, std::span<const TSeriesPoint>
     bool prevInBox = false;  // and then the line's current point
     for (std::size_t k = 0; k < points.size(); ++k) {
         const TSeriesPoint& p = points[k];
+        const TPlotColour colour = tint != nullptr ? *tint : p.colour;
         const double x = xMap.ToPixel(p.x);
         const double y = yMap.ToPixel(p.y);
         const bool inBox = box.Holds(x, y);
         if (inBox && prevInBox) {
-            line.LineTo({Nearest(x), Nearest(y)}, p.colour);
+            line.LineTo({Nearest(x), Nearest(y)}, colour);
         } else if (havePrev) {
             double t0 = 0.0, t1 = 1.0;
             if (ClipToBox(box, prevX, prevY, x, y, t0, t1)) {
@@ -287,9 +299,9 @@ std::size_t DrawPoints(const TPixelBuffer& buffer, std::span<const TSeriesPoint>
                     line.MoveTo({Nearest(prevX + t0 * dx), Nearest(prevY + t0 * dy)});
                 }
                 if (inBox) {
-                    line.LineTo({Nearest(x), Nearest(y)}, p.colour);
+                    line.LineTo({Nearest(x), Nearest(y)}, colour);
                 } else {
-                    line.LineTo({Nearest(prevX + t1 * dx), Nearest(prevY + t1 * dy)}, p.colour);
+                    line.LineTo({Nearest(prevX + t1 * dx), Nearest(prevY + t1 * dy)}, colour);
                 }
             } else if (inBox) {
                 line.MoveTo({Nearest(x), Nearest(y)});
@@ -358,18 +370,32 @@ std::size_t DrawLineSeries(const TPixelBuffer& buffer, std::span<const TSeriesPo
                            const TAxisMap& xMap, const TAxisMap& yMap, TSegmentMode mode) {
     if (buffer.width <= 0 || buffer.height <= 0 || points.size() < 2) return 0;
     const auto visible = VisiblePoints(points, xMap, buffer.width);
-    return DrawPoints(buffer, visible, xMap, yMap, mode == smJoinColumns, nullptr);
+    return DrawPoints(buffer, visible, xMap, yMap, mode == smJoinColumns, nullptr, nullptr);
 }
 
-std::size_t DrawLineSeries(const TPixelBuffer& buffer, const TSeriesData& series,
-                           const TAxisMap& xMap, const TAxisMap& yMap, TSegmentMode mode) {
-    if (mode != smJoinColumns) return DrawLineSeries(buffer, series.Points(), xMap, yMap, mode);
+namespace {
+
+std::size_t DrawSummarised(const TPixelBuffer& buffer, const TSeriesData& series,
+                           const TAxisMap& xMap, const TAxisMap& yMap, const TPlotColour* tint) {
     if (buffer.width <= 0 || buffer.height <= 0 || series.Count() < 2) return 0;
     const TSeriesSummary& summary = series.Summary();
     const auto points = series.Points();
     const auto visible = VisiblePoints(points, xMap, buffer.width);
     const TGuardBox box{-kGuard, buffer.width - 1 + kGuard, -kGuard, buffer.height - 1 + kGuard};
     TColumnSkipper skipper(visible, static_cast<std::size_t>(visible.data() - points.data()),
-                           summary, points, xMap, yMap, box);
-    return DrawPoints(buffer, visible, xMap, yMap, true, &skipper);
+                           summary, points, xMap, yMap, box, tint);
+    return DrawPoints(buffer, visible, xMap, yMap, true, &skipper, tint);
+}
+
+}  // namespace
+
+std::size_t DrawLineSeries(const TPixelBuffer& buffer, const TSeriesData& series,
+                           const TAxisMap& xMap, const TAxisMap& yMap, TSegmentMode mode) {
+    if (mode != smJoinColumns) return DrawLineSeries(buffer, series.Points(), xMap, yMap, mode);
+    return DrawSummarised(buffer, series, xMap, yMap, nullptr);
+}
+
+std::size_t DrawLineSeries(const TPixelBuffer& buffer, const TSeriesData& series,
+                           const TAxisMap& xMap, const TAxisMap& yMap, TPlotColour tint) {
+    return DrawSummarised(buffer, series, xMap, yMap, &tint);
 }

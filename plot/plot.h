@@ -65,3 +65,7 @@ std::size_t DrawLineSeries(const TPixelBuffer& buffer, std::span<const TSeriesPo
 std::size_t DrawLineSeries(const TPixelBuffer& buffer, const TSeriesData& series,
                            const TAxisMap& xMap, const TAxisMap& yMap,
                            TSegmentMode mode = smJoinColumns);
+// The same line with every segment in one colour (a kept flight's tint):
+// the picture of the points drawn segment by segment in that colour.
+std::size_t DrawLineSeries(const TPixelBuffer& buffer, const TSeriesData& series,
+                           const TAxisMap& xMap, const TAxisMap& yMap, TPlotColour tint);

@@ -195,6 +195,16 @@ class JoinedColumns : public testing::Test {
         EXPECT_TRUE(summed.FrameUntouched());
         EXPECT_LE(fromSummary, segments);
         ExpectSamePixels(summed, every, width, height);
+
+        // A kept flight's line: every segment in one tint, from the summary,
+        // is the picture of the recoloured points drawn segment by segment.
+        constexpr TPlotColour kTint = static_cast<TPlotColour>(0x00A0B0C0);
+        std::vector<TSeriesPoint> tinted(points.begin(), points.end());
+        for (TSeriesPoint& p : tinted) p.colour = kTint;
+        TCanvas tintSummed(width, height), tintEvery(width, height);
+        DrawLineSeries(tintSummed.Buffer(), data, xMap, yMap, kTint);
+        DrawLineSeries(tintEvery.Buffer(), tinted, xMap, yMap, smEverySegment);
+        ExpectSamePixels(tintSummed, tintEvery, width, height);
         if (alsoPointByPoint) {
             TCanvas joined(width, height);
             const std::size_t spans =
