@@ -638,16 +638,17 @@ std::vector<QRect> TChart::LegendEntryRects() const {
     return LegendRects(Layout(size()));
 }
 
-// The marks, the legend and, on screen, the mouse's read-out with its
-// crosshair, over everything else.
-void TChart::PaintOverlays(QPainter& painter, const TLayout& layout, bool vector, bool withHover) {
-    if (!layout.range || layout.plot.width() < 2 || layout.plot.height() < 2) return;
+// Where each visible mark's tick and label go. A label stands above its
+// tick, or below it when the plot's top is too near, and never past the
+// chart's right edge. Two events close together (both stages landing, say)
+// would write one label over the other: a label that meets one already
+// placed moves up a line, while the plot has room above.
+std::vector<TChart::TMarkerPlace> TChart::MarkerPlaces(const TLayout& layout) const {
+    std::vector<TMarkerPlace> places;
+    if (!layout.range || layout.plot.width() < 2 || layout.plot.height() < 2) return places;
     const QRect& plot = layout.plot;
     const int chartWidth = layout.title.width();
-    const QFont small = SmallFont(font());
-    const QFontMetrics smallMetrics(small);
-    painter.save();
-    painter.setFont(small);
+    const QFontMetrics metrics(SmallFont(font()));
     for (const TChartMarker& marker : markers_) {
         const double px = layout.xMap.ToPixel(marker.x);
         const double py = layout.yMap.ToPixel(marker.y);
@@ -655,16 +656,49 @@ void TChart::PaintOverlays(QPainter& painter, const TLayout& layout, bool vector
             continue;
         const int x = static_cast<int>(std::lround(px));
         const int y = static_cast<int>(std::lround(py));
-        painter.fillRect(x, y - kMarkerHalf, 1, 2 * kMarkerHalf + 1, kMarkerColour);
-        // The label above its tick, or below it when the plot's top is too
-        // near, and never past the chart's right edge.
-        const int advance = smallMetrics.horizontalAdvance(marker.label);
+        const int advance = metrics.horizontalAdvance(marker.label);
         const int textLeft = std::clamp(x + 2, 0, std::max(0, chartWidth - advance));
-        int baseline = y - kMarkerHalf - 1 - smallMetrics.descent();
-        if (baseline - smallMetrics.ascent() < plot.top())
-            baseline = y + kMarkerHalf + 1 + smallMetrics.ascent();
+        int baseline = y - kMarkerHalf - 1 - metrics.descent();
+        if (baseline - metrics.ascent() < plot.top())
+            baseline = y + kMarkerHalf + 1 + metrics.ascent();
+        const auto labelRect = [&](int base) {
+            return QRect(textLeft, base - metrics.ascent(), advance, metrics.height());
+        };
+        const auto meets = [&](const QRect& r) {
+            return std::any_of(places.begin(), places.end(),
+                               [&](const TMarkerPlace& q) { return q.label.intersects(r); });
+        };
+        for (int tries = 0; tries < 4 && meets(labelRect(baseline)); ++tries) {
+            const int up = baseline - metrics.height();
+            if (up - metrics.ascent() < plot.top()) break;
+            baseline = up;
+        }
+        places.push_back({QPoint(x, y), labelRect(baseline), marker.label});
+    }
+    return places;
+}
+
+std::vector<QRect> TChart::MarkerLabelRects() const {
+    std::vector<QRect> rects;
+    for (const TMarkerPlace& place : MarkerPlaces(Layout(size()))) rects.push_back(place.label);
+    return rects;
+}
+
+// The marks, the legend and, on screen, the mouse's read-out with its
+// crosshair, over everything else.
+void TChart::PaintOverlays(QPainter& painter, const TLayout& layout, bool vector, bool withHover) {
+    if (!layout.range || layout.plot.width() < 2 || layout.plot.height() < 2) return;
+    const QRect& plot = layout.plot;
+    const QFont small = SmallFont(font());
+    const QFontMetrics smallMetrics(small);
+    painter.save();
+    painter.setFont(small);
+    for (const TMarkerPlace& place : MarkerPlaces(layout)) {
+        painter.fillRect(place.tick.x(), place.tick.y() - kMarkerHalf, 1, 2 * kMarkerHalf + 1,
+                         kMarkerColour);
         painter.setPen(kMarkerColour);
-        painter.drawText(QPoint(textLeft, baseline), marker.label);
+        painter.drawText(QPoint(place.label.left(), place.label.top() + smallMetrics.ascent()),
+                         place.text);
     }
 
     const std::vector<QRect> legend = LegendRects(layout);

@@ -126,6 +126,9 @@ class TChart : public QWidget {
     // The marks drawn over the lines; they leave the axes as they are.
     void SetMarkers(std::vector<TChartMarker> markers);
     const std::vector<TChartMarker>& Markers() const { return markers_; }
+    // Where the labels of the visible marks are drawn at the current size;
+    // no two overlap while the plot has room above them.
+    std::vector<QRect> MarkerLabelRects() const;
 
     // The kept flights drawn beneath the current series, in the order given
     // (a later one over an earlier one). The axes cover them too.
@@ -187,6 +190,12 @@ class TChart : public QWidget {
     enum TDrag : std::uint8_t { dgNone, dgZoom, dgPan, dgMenu };
 
     TLayout Layout(QSize size) const;
+    struct TMarkerPlace {
+        QPoint tick;
+        QRect label;
+        QString text;
+    };
+    std::vector<TMarkerPlace> MarkerPlaces(const TLayout& layout) const;
     std::optional<TDataRange> DataRange() const;
     // The image of the lines for the plot area of the layout, `deviceSize`
     // device pixels; drawn afresh only when the data, the ranges or the size

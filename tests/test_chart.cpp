@@ -557,6 +557,20 @@ TEST_F(Layers, MarkersAreDrawnWithoutMovingTheAxes) {
     EXPECT_TRUE(Render(chart) == alone);
 }
 
+// Both stages landing a few metres apart: their labels would be written one
+// over the other.
+TEST_F(Layers, MarksCloseTogetherKeepTheirLabelsApart) {
+    chart.SetMarkers({{90.0, 1.0, QStringLiteral("Atterrissage 1")},
+                      {91.0, 1.5, QStringLiteral("Atterrissage 2")},
+                      {92.0, 2.0, QStringLiteral("Atterrissage 3")},
+                      {10.0, 25.0, QStringLiteral("Rampe")}});
+    const std::vector<QRect> labels = chart.MarkerLabelRects();
+    ASSERT_EQ(labels.size(), 4u);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        for (std::size_t j = i + 1; j < labels.size(); ++j)
+            EXPECT_FALSE(labels[i].intersects(labels[j])) << i << " and " << j;
+}
+
 TEST_F(Layers, TheReadOutFollowsTheMouseAndNeverTheDrags) {
     chart.SetReadOut([](std::size_t series, const TSeriesPoint& p) {
         return QStringLiteral("%1 %2 %3").arg(series).arg(p.x).arg(p.y);
