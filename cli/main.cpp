@@ -22,6 +22,7 @@
 #include "engine/errors.h"
 #include "inputs/inputs.h"
 #include "locale/locale.h"
+#include "results/export.h"
 #include "results/format.h"
 #include "results/series.h"
 
@@ -57,20 +58,6 @@ std::string JsonString(const std::string& s) {
     return out + "\"";
 }
 
-const char* ColourName(TPlotColour c) {
-    switch (c) {
-        case clYellow:
-            return "clYellow";
-        case clRed:
-            return "clRed";
-        case clBlue:
-            return "clBlue";
-        case clGreen:
-            return "clGreen";
-    }
-    return "clRed";
-}
-
 // Stores the points like the charts, and tells whether the run got as far as
 // clearing them.
 class TRecordingSink final : public TPlotSink {
@@ -93,12 +80,8 @@ class TEventRecorder final : public TFlightEventSink {
 };
 
 void WritePoints(std::ostream& out, const TSeriesStore& store) {
-    out << "series,x,y,colour\n";
-    const char* names[] = {"Series1", "Series2", "Series3"};
-    for (TSeriesId id : {siSeries1, siSeries2, siSeries3})
-        for (const TSeriesPoint& p : store.Series(id).Points())
-            out << names[id] << ',' << Number(p.x) << ',' << Number(p.y) << ','
-                << ColourName(p.colour) << '\n';
+    WritePointsCsv(out,
+                   {&store.Series(siSeries1), &store.Series(siSeries2), &store.Series(siSeries3)});
 }
 
 // Standard output was closed when the program started: nothing written to

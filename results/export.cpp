@@ -1,6 +1,9 @@
 #include "results/export.h"
 
 #include <charconv>
+#include <ostream>
+#include <sstream>
+#include <utility>
 
 namespace {
 
@@ -24,38 +27,49 @@ const char* ColourName(TPlotColour c) {
     return "clRed";
 }
 
-void AppendFlight(std::string& out, const TFlightPoints& flight, const std::string& prefix) {
+// Appends each point's line to `chunk`, handing the chunk to `out` whenever
+// it has grown past a few pages, so that millions of points never sit in
+// memory twice.
+void AppendFlight(std::ostream& out, std::string& chunk, const TFlightPoints& flight,
+                  const std::string& prefix) {
+    constexpr std::size_t kChunk = 1 << 16;
     const std::pair<const char*, const TSeriesData*> series[] = {
         {"Series1", flight.series1}, {"Series2", flight.series2}, {"Series3", flight.series3}};
     for (const auto& [name, data] : series) {
         if (!data) continue;
         for (const TSeriesPoint& p : data->Points()) {
-            out += prefix;
-            out += name;
-            out += ',';
-            out += Number(p.x);
-            out += ',';
-            out += Number(p.y);
-            out += ',';
-            out += ColourName(p.colour);
-            out += '\n';
+            chunk += prefix;
+            chunk += name;
+            chunk += ',';
+            chunk += Number(p.x);
+            chunk += ',';
+            chunk += Number(p.y);
+            chunk += ',';
+            chunk += ColourName(p.colour);
+            chunk += '\n';
+            if (chunk.size() >= kChunk) {
+                out << chunk;
+                chunk.clear();
+            }
         }
     }
 }
 
 }  // namespace
 
-std::string PointsCsv(const TFlightPoints& current, std::span<const TFlightPoints> kept) {
-    if (kept.empty()) {
-        std::string out = "series,x,y,colour\n";
-        AppendFlight(out, current, {});
-        return out;
-    }
-    std::string out = "flight,series,x,y,colour\n";
-    AppendFlight(out, current, "0,");
+void WritePointsCsv(std::ostream& out, const TFlightPoints& current,
+                    std::span<const TFlightPoints> kept) {
+    std::string chunk = kept.empty() ? "series,x,y,colour\n" : "flight,series,x,y,colour\n";
+    AppendFlight(out, chunk, current, kept.empty() ? std::string() : std::string("0,"));
     for (std::size_t i = 0; i < kept.size(); ++i)
-        AppendFlight(out, kept[i], std::to_string(i + 1) + ',');
-    return out;
+        AppendFlight(out, chunk, kept[i], std::to_string(i + 1) + ',');
+    out << chunk;
+}
+
+std::string PointsCsv(const TFlightPoints& current, std::span<const TFlightPoints> kept) {
+    std::ostringstream out;
+    WritePointsCsv(out, current, kept);
+    return std::move(out).str();
 }
 
 std::string ResultsText(const TResultTexts& texts) {

@@ -1,6 +1,7 @@
 #pragma once
 // The points and the results of flights as text files.
 
+#include <iosfwd>
 #include <span>
 #include <string>
 
@@ -20,6 +21,9 @@ struct TFlightPoints {
 // double. With kept flights a first column "flight" numbers them: 0 for the
 // current flight, then 1, 2… for the kept ones in the order given.
 std::string PointsCsv(const TFlightPoints& current, std::span<const TFlightPoints> kept = {});
+// The same, written to a stream as it is made.
+void WritePointsCsv(std::ostream& out, const TFlightPoints& current,
+                    std::span<const TFlightPoints> kept = {});
 
 // The five results, one per line, as volute-sim prints them.
 std::string ResultsText(const TResultTexts& texts);
