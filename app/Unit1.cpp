@@ -585,6 +585,21 @@ bool TForm1::WriteSafely(const QString& path, const QString& what,
     return false;
 }
 
+namespace {
+
+// A PNG is encoded in memory first and then written as plain bytes: the
+// encoder gives up on a device that refuses a write by jumping out of its
+// own frames, which would lose what they hold; the file's own write and
+// commit report the failure instead.
+bool WritePng(const QImage& image, QIODevice& device) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
+    return device.write(png) == png.size();
+}
+
+}  // namespace
+
 void TForm1::CopyChartImage(TChart* chart) {
     QGuiApplication::clipboard()->setImage(chart->RenderImage(chart->size()));
 }
@@ -594,7 +609,7 @@ bool TForm1::SaveChartImage(TChart* chart, const QString& path, QSize size) {
         QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
     return WriteSafely(path, QStringLiteral("l'image"), [&](QIODevice& device) {
         if (svg) return chart->RenderSvg(&device, size, chart->Title());
-        return chart->RenderImage(size).save(&device, "PNG");
+        return WritePng(chart->RenderImage(size), device);
     });
 }
 
@@ -666,5 +681,5 @@ QImage TForm1::ReportImage() {
 bool TForm1::SaveReport(const QString& path) {
     const QImage image = ReportImage();
     return WriteSafely(path, QStringLiteral("la planche"),
-                       [&](QIODevice& device) { return image.save(&device, "PNG"); });
+                       [&](QIODevice& device) { return WritePng(image, device); });
 }
