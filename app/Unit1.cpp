@@ -85,6 +85,11 @@ class TClearWatch final : public TPlotSink {
     TPlotSink& sink_;
 };
 
+// The five result texts, in the panel's row order (that of ResultRows).
+std::array<const std::string*, 5> InRowOrder(const TResultTexts& texts) {
+    return {&texts.vMaxRampe, &texts.altitudeMax, &texts.portee, &texts.vMax, &texts.culmination};
+}
+
 }  // namespace
 
 QFont WindowFont() {
@@ -274,7 +279,7 @@ void TForm1::BMiseAFeuClick() {
 }
 
 void TForm1::Run() {
-    TFlightInputs inputs = ReadFlightInputs(FieldTexts(), twoStage_, decimalSeparator_);
+    TFlightInputs inputs = ReadFlightInputs(FieldTexts(), Bietage->isChecked(), decimalSeparator_);
     inputs.motors = &motors_;
 
     TChartSink chartSink(*Series1, *Series2, *Series3);
@@ -295,9 +300,9 @@ void TForm1::Run() {
         // The charts hold the points up to the fault: they show its events
         // so far, and there is no complete flight to keep.
         if (sink.cleared) {
-            current_.reset();
+            currentResults_.reset();
             ShowEvents(events.events, inputs.twoStage);
-            KeepAction->setEnabled(false);
+            UpdateKeepAction();
         }
         throw;
     }
@@ -305,29 +310,28 @@ void TForm1::Run() {
     if (Ortho->isChecked()) Series1->AddEqualAxesPoints(results.maxRange1, results.maxAltitude1);
     ShowResults(results);
     ShowEvents(events.events, inputs.twoStage);
-    current_.emplace(inputs, results);
+    currentResults_ = results;
     lastInputs_ = inputs;
-    KeepAction->setEnabled(static_cast<int>(kept_.size()) < kMaxKeptFlights);
+    UpdateKeepAction();
     // The legend tells the kept flights apart from this one.
     if (!kept_.empty()) ShowKeptFlights();
 }
 
 void TForm1::ShowResults(const TFlightResults& results) {
     const TResultTexts texts = ResultTexts(results, decimalSeparator_);
-    const std::pair<QLabel*, const std::string&> rows[] = {
-        {LVMaxRampe, texts.vMaxRampe}, {LAltitudeMax, texts.altitudeMax}, {LPortee, texts.portee},
-        {LVMax, texts.vMax},           {LCulmination, texts.culmination},
-    };
-    for (const auto& [label, text] : rows) {
-        label->setText(QString::fromStdString(text));
+    const auto rows = ResultRows();
+    const auto values = InRowOrder(texts);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        QLabel* label = rows[i].second;
+        label->setText(QString::fromStdString(*values[i]));
         FitToText(label);
         KeepInView(label);
     }
 }
 
 void TForm1::BietageClick() {
-    twoStage_ = Bietage->isChecked();
-    for (QLineEdit* field : {TPoids2, TCx2, TS2, TMiseAFeu2}) field->setEnabled(twoStage_);
+    const bool twoStage = Bietage->isChecked();
+    for (QLineEdit* field : {TPoids2, TCx2, TS2, TMiseAFeu2}) field->setEnabled(twoStage);
 }
 
 void TForm1::TMiseAFeu2Change() {
@@ -360,24 +364,23 @@ void TForm1::SetUpChartActions() {
     addAction(ClearKeptAction);
     connect(KeepAction, &QAction::triggered, this, &TForm1::KeepFlight);
     connect(ClearKeptAction, &QAction::triggered, this, &TForm1::ClearKeptFlights);
-    connect(ExportPointsAction, &QAction::triggered, this, [this] {
-        const QString path =
-            AskSavePath(QStringLiteral("Exporter les points"), QStringLiteral("points.csv"),
-                        QStringLiteral("Fichiers CSV (*.csv)"));
-        if (!path.isEmpty()) ExportPoints(path);
-    });
-    connect(ExportResultsAction, &QAction::triggered, this, [this] {
-        const QString path =
-            AskSavePath(QStringLiteral("Exporter les résultats"), QStringLiteral("resultats.txt"),
-                        QStringLiteral("Fichiers texte (*.txt)"));
-        if (!path.isEmpty()) ExportResults(path);
-    });
-    connect(SaveReportAction, &QAction::triggered, this, [this] {
-        const QString path =
-            AskSavePath(QStringLiteral("Enregistrer la planche"), QStringLiteral("volute.png"),
-                        QStringLiteral("Images PNG (*.png)"));
-        if (!path.isEmpty()) SaveReport(path);
-    });
+    // Each export asks where to save, then saves there unless the user gives up.
+    const auto askThenSave = [this](QAction* a, const QString& caption, const QString& name,
+                                    const QString& filter, bool (TForm1::*save)(const QString&)) {
+        connect(a, &QAction::triggered, this, [this, caption, name, filter, save] {
+            const QString path = AskSavePath(caption, name, filter);
+            if (!path.isEmpty()) (this->*save)(path);
+        });
+    };
+    askThenSave(ExportPointsAction, QStringLiteral("Exporter les points"),
+                QStringLiteral("points.csv"), QStringLiteral("Fichiers CSV (*.csv)"),
+                &TForm1::ExportPoints);
+    askThenSave(ExportResultsAction, QStringLiteral("Exporter les résultats"),
+                QStringLiteral("resultats.txt"), QStringLiteral("Fichiers texte (*.txt)"),
+                &TForm1::ExportResults);
+    askThenSave(SaveReportAction, QStringLiteral("Enregistrer la planche"),
+                QStringLiteral("volute.png"), QStringLiteral("Images PNG (*.png)"),
+                &TForm1::SaveReport);
 
     const std::pair<TChart*, QString> charts[] = {{Trajectoire, QStringLiteral("trajectoire")},
                                                   {Chart1, QStringLiteral("altitude")}};
@@ -471,10 +474,10 @@ void TForm1::ShowEvents(const std::vector<TFlightEvent>& events, bool twoStage) 
 }
 
 void TForm1::KeepFlight() {
-    if (!current_ || static_cast<int>(kept_.size()) >= kMaxKeptFlights) return;
+    if (!currentResults_ || static_cast<int>(kept_.size()) >= kMaxKeptFlights) return;
     TKeptFlight flight;
-    flight.inputs = current_->first;
-    flight.results = current_->second;
+    flight.inputs = *lastInputs_;
+    flight.results = *currentResults_;
     flight.series[0] = std::make_shared<const TSeriesData>(Series1->Data());
     flight.series[1] = std::make_shared<const TSeriesData>(Series2->Data());
     flight.series[2] = std::make_shared<const TSeriesData>(Series3->Data());
@@ -549,8 +552,12 @@ void TForm1::ShowKeptFlights() {
     }
     Trajectoire->SetKeptFlights(std::move(path));
     Chart1->SetKeptFlights(std::move(altitude));
-    KeepAction->setEnabled(current_ && static_cast<int>(kept_.size()) < kMaxKeptFlights);
+    UpdateKeepAction();
     ClearKeptAction->setEnabled(!kept_.empty());
+}
+
+void TForm1::UpdateKeepAction() {
+    KeepAction->setEnabled(currentResults_ && static_cast<int>(kept_.size()) < kMaxKeptFlights);
 }
 
 void TForm1::Fail(const QString& text) {
@@ -598,6 +605,11 @@ bool WritePng(const QImage& image, QIODevice& device) {
     return device.write(png) == png.size();
 }
 
+bool WriteText(const std::string& text, QIODevice& device) {
+    return device.write(text.data(), static_cast<qint64>(text.size())) ==
+           static_cast<qint64>(text.size());
+}
+
 }  // namespace
 
 void TForm1::CopyChartImage(TChart* chart) {
@@ -618,38 +630,32 @@ bool TForm1::ExportPoints(const QString& path) {
     for (const TKeptFlight& flight : kept_)
         kept.push_back({flight.series[0].get(), flight.series[1].get(), flight.series[2].get()});
     const std::string csv = PointsCsv({&Series1->Data(), &Series2->Data(), &Series3->Data()}, kept);
-    return WriteSafely(path, QStringLiteral("les points"), [&](QIODevice& device) {
-        return device.write(csv.data(), static_cast<qint64>(csv.size())) ==
-               static_cast<qint64>(csv.size());
-    });
+    return WriteSafely(path, QStringLiteral("les points"),
+                       [&](QIODevice& device) { return WriteText(csv, device); });
 }
 
 bool TForm1::ExportResults(const QString& path) {
     std::string text;
-    if (current_) text = ResultsText(ResultTexts(current_->second, decimalSeparator_));
+    if (currentResults_) text = ResultsText(ResultTexts(*currentResults_, decimalSeparator_));
     for (const TKeptFlight& flight : kept_)
         text += "\nVol gardé : " + flight.label.toStdString() + '\n' +
                 ResultsText(ResultTexts(flight.results, decimalSeparator_));
-    return WriteSafely(path, QStringLiteral("les résultats"), [&](QIODevice& device) {
-        return device.write(text.data(), static_cast<qint64>(text.size())) ==
-               static_cast<qint64>(text.size());
-    });
+    return WriteSafely(path, QStringLiteral("les résultats"),
+                       [&](QIODevice& device) { return WriteText(text, device); });
 }
 
 QImage TForm1::ReportImage() {
     const QFont font = centralWidget()->font();
     const QFontMetrics metrics(font);
     QStringList lines;
-    const auto add = [&lines, this](const TFlightResults& results) {
-        const TResultTexts t = ResultTexts(results, decimalSeparator_);
-        const std::pair<QLabel*, const std::string&> rows[] = {
-            {Label13, t.vMaxRampe}, {Label14, t.altitudeMax}, {Label15, t.portee},
-            {Label16, t.vMax},      {Label17, t.culmination},
-        };
-        for (const auto& [caption, text] : rows)
-            lines << caption->text() + u' ' + QString::fromStdString(text);
+    const auto rows = ResultRows();
+    const auto add = [&lines, &rows, this](const TFlightResults& results) {
+        const TResultTexts texts = ResultTexts(results, decimalSeparator_);
+        const auto values = InRowOrder(texts);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            lines << rows[i].first->text() + u' ' + QString::fromStdString(*values[i]);
     };
-    if (current_) add(current_->second);
+    if (currentResults_) add(*currentResults_);
     for (const TKeptFlight& flight : kept_) {
         lines << QString() << QStringLiteral("Vol gardé : ") + flight.label;
         add(flight.results);

@@ -62,7 +62,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     // equal-axes points added when Ortho is ticked, the results shown. An
     // error that stops it is shown in the error box.
     void BMiseAFeuClick();
-    // The two-stage flag follows Bietage; the four stage-2 fields with it.
+    // The four stage-2 fields follow Bietage.
     void BietageClick();
     // The hint about the stage-2 ignition time replaces the welcome text.
     void TMiseAFeu2Change();
@@ -141,8 +141,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     // The motor folder's motors into the set and the boxes; the files skipped
     // are said in one box once the window is up.
     void ReadMotorFolder();
-    // The set's motors from position `from` on, added to both boxes.
-    void ListMotorsFrom(std::size_t from);
+    // Motors added to the set and listed in both boxes.
+    void AddMotors(std::vector<TEngMotor> motors);
     void ConnectMotorBoxMenus();
 
     TMotorSet motors_;
@@ -157,14 +157,18 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
                      const std::function<bool(QIODevice&)>& write);
     void Fail(const QString& text);
 
+    // "Garder ce vol" is offered while there is a complete flight on the
+    // charts and room among the kept ones.
+    void UpdateKeepAction();
+
     std::vector<TKeptFlight> kept_;
-    // The flight the charts show, complete (not ended by a fault).
-    std::optional<std::pair<TFlightInputs, TFlightResults>> current_;
     // The inputs of the last complete flight: the kept flights' labels say
-    // how they differ from it.
+    // how they differ from it, and a kept flight takes them.
     std::optional<TFlightInputs> lastInputs_;
+    // The results of the flight the charts show, when it is complete (not
+    // ended by a fault); its inputs are then lastInputs_.
+    std::optional<TFlightResults> currentResults_;
     bool menuHinted_ = false;
-    bool twoStage_ = false;
     std::string decimalSeparator_;
     double scale_ = 1.0;
 };

@@ -80,9 +80,7 @@ void TForm1::ReadMotorFolder() {
     const QString folder = MotorFolderPath();
     if (folder.isEmpty()) return;
     TEngRead read = ReadEngFolder(folder.toStdString());
-    const std::size_t from = motors_.Motors().size();
-    motors_.Add(std::move(read.motors));
-    ListMotorsFrom(from);
+    AddMotors(std::move(read.motors));
     if (read.problems.empty()) return;
     // Said once the window is up: a box before it would stand alone.
     const QString text = ProblemsText(
@@ -91,7 +89,9 @@ void TForm1::ReadMotorFolder() {
     QTimer::singleShot(0, this, [text] { ShowBox(text); });
 }
 
-void TForm1::ListMotorsFrom(std::size_t from) {
+void TForm1::AddMotors(std::vector<TEngMotor> motors) {
+    const std::size_t from = motors_.Motors().size();
+    motors_.Add(std::move(motors));
     const auto listed = motors_.Motors();
     for (std::size_t i = from; i < listed.size(); ++i) {
         const QString name = QString::fromStdString(std::string(listed[i].model.name));
@@ -169,9 +169,7 @@ void TForm1::ImportMotorClick() {
 
     // The copy is what the boxes list from now on, as at the next start.
     read = ReadEngFile(target.path.toStdString());
-    const std::size_t from = motors_.Motors().size();
-    motors_.Add(std::move(read.motors));
-    ListMotorsFrom(from);
+    AddMotors(std::move(read.motors));
     if (!read.problems.empty())
         ShowBox(
             ProblemsText(QStringLiteral("Des moteurs de %1 n'ont pas pu être lus :").arg(fileName),
