@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <cstdio>
@@ -59,9 +58,9 @@ double ResidentMegabytes() {
     return 0.0;
 }
 
-// The time step as the fields take it, in the locale's decimal separator.
-QString StepText(QString step) {
-    return step.replace(QLatin1Char('.'), QLocale::system().decimalPoint());
+// The time step as the window's fields take it, in its decimal separator.
+QString StepText(QString step, const TForm1& form) {
+    return step.replace(QLatin1Char('.'), QString::fromStdString(form.DecimalSeparator()));
 }
 
 // Notes which watched widgets received a paint event.
@@ -113,7 +112,7 @@ int main(int argc, char** argv) {
     std::printf("start-up to first paint: %.1f ms\n", MillisecondsSinceProcessStart());
 
     const auto click = [&](const QString& stepText, int i) {
-        form.TPas->setText(StepText(stepText));
+        form.TPas->setText(StepText(stepText, form));
         watch.Reset();
         QElapsedTimer timer;
         timer.start();
