@@ -131,6 +131,22 @@ class WindowTest : public ::testing::Test {
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
     }
 
+    // The fields' first texts, their decimals written with `separator`, and
+    // the motors first chosen.
+    void ExpectDefaultFields(QChar separator) const {
+        const std::vector<std::pair<QLineEdit*, QString>> edits = {
+            {form->TLongRampe, "6"}, {form->TAngleTir, "85"}, {form->TPoids, "9,58"},
+            {form->TCx, "1"},        {form->TPas, "0,01"},    {form->TS, "0,0115"},
+            {form->TPoids2, "0,48"}, {form->TCx2, "0,4"},     {form->TS2, "0,002"},
+            {form->TMiseAFeu2, "0"},
+        };
+        for (const auto& [edit, text] : edits)
+            EXPECT_EQ(edit->text(), QString(text).replace(u',', separator))
+                << edit->objectName().toStdString();
+        EXPECT_EQ(form->Moteur1->currentText(), "Chamois");
+        EXPECT_EQ(form->Moteur2->currentText(), "Wapiti");
+    }
+
     std::vector<QString> Results() const {
         return {form->LVMaxRampe->text(), form->LAltitudeMax->text(), form->LPortee->text(),
                 form->LVMax->text(), form->LCulmination->text()};
@@ -177,16 +193,7 @@ TEST_F(WindowTest, StartsWithDefaultsBlanksAndWelcome) {
     EXPECT_EQ(form->windowTitle(), "Volute Ilvarine");
     EXPECT_EQ(form->objectName(), "Form1");
     EXPECT_TRUE(form->windowIcon().availableSizes().contains(QSize(32, 32)));
-    const std::vector<std::pair<QLineEdit*, QString>> edits = {
-        {form->TLongRampe, "6"}, {form->TAngleTir, "85"}, {form->TPoids, "9,58"},
-        {form->TCx, "1"},        {form->TPas, "0,01"},    {form->TS, "0,0115"},
-        {form->TPoids2, "0,48"}, {form->TCx2, "0,4"},     {form->TS2, "0,002"},
-        {form->TMiseAFeu2, "0"},
-    };
-    for (const auto& [edit, text] : edits)
-        EXPECT_EQ(edit->text(), text) << edit->objectName().toStdString();
-    EXPECT_EQ(form->Moteur1->currentText(), "Chamois");
-    EXPECT_EQ(form->Moteur2->currentText(), "Wapiti");
+    ExpectDefaultFields(u',');
     for (QComboBox* motor : {form->Moteur1, form->Moteur2}) {
         ASSERT_EQ(motor->count(), 3);
         EXPECT_EQ(motor->itemText(0), "Chamois");
@@ -594,16 +601,7 @@ TEST_F(WindowTest, PointLocaleWritesItsDefaultsWithPoints) {
         boxes.clear();
         Open();
         EXPECT_EQ(form->DecimalSeparator(), ".");
-        const std::vector<std::pair<QLineEdit*, QString>> edits = {
-            {form->TLongRampe, "6"}, {form->TAngleTir, "85"}, {form->TPoids, "9.58"},
-            {form->TCx, "1"},        {form->TPas, "0.01"},    {form->TS, "0.0115"},
-            {form->TPoids2, "0.48"}, {form->TCx2, "0.4"},     {form->TS2, "0.002"},
-            {form->TMiseAFeu2, "0"},
-        };
-        for (const auto& [edit, text] : edits)
-            EXPECT_EQ(edit->text(), text) << edit->objectName().toStdString();
-        EXPECT_EQ(form->Moteur1->currentText(), "Chamois");
-        EXPECT_EQ(form->Moteur2->currentText(), "Wapiti");
+        ExpectDefaultFields(u'.');
 
         Fire();
         EXPECT_TRUE(boxes.empty());
