@@ -198,6 +198,16 @@ template <bool kChecked>
     return Ck<kChecked>(motorThrust * ctx.thrustScale);
 }
 
+// The stage's mass `time` after its mass count starts: the catalogue's
+// `rate` of the phase, or the file motor's propellant burnt, taken from `start`.
+template <bool kChecked>
+[[gnu::always_inline]] inline double MassAt(const TStageConfig& cfg, double start, double rate,
+                                            double time) {
+    const double lost = cfg.catalogueMass ? Ck<kChecked>(rate * time)
+                                          : Ck<kChecked>(cfg.motor->PropellantBurnt(time));
+    return Ck<kChecked>(start - lost);
+}
+
 // Moves one stage through one step. The forces use the angle and the drag
 // left by the previous step; the density, drag and angle computed at the end
 // serve the next one. Each formula is written one operation a line, in its
@@ -215,26 +225,16 @@ template <bool kChecked>
     // A file motor's propellant burnt counts from its ignition too.
     switch (st.phase) {
         case fpRail:
-            st.mass =
-                cfg.catalogueMass
-                    ? Ck<kChecked>(run.liftOffMass - Ck<kChecked>(kRailMassRate * t))
-                    : Ck<kChecked>(run.liftOffMass - Ck<kChecked>(cfg.motor->PropellantBurnt(t)));
+            st.mass = MassAt<kChecked>(cfg, run.liftOffMass, kRailMassRate, t);
             st.thrust = Thrust<kChecked>(cfg, ctx, t);
             break;
         case fpBoost:
             if (cfg.stage2) {
                 const double sinceIgnition = Ck<kChecked>(t - ctx.ignitionTime2);
-                st.mass =
-                    cfg.catalogueMass
-                        ? Ck<kChecked>(ctx.mass2 - Ck<kChecked>(kStage2MassRate * sinceIgnition))
-                        : Ck<kChecked>(ctx.mass2 -
-                                       Ck<kChecked>(cfg.motor->PropellantBurnt(sinceIgnition)));
+                st.mass = MassAt<kChecked>(cfg, ctx.mass2, kStage2MassRate, sinceIgnition);
                 st.thrust = Thrust<kChecked>(cfg, ctx, sinceIgnition);
             } else {
-                st.mass = cfg.catalogueMass
-                              ? Ck<kChecked>(run.liftOffMass - Ck<kChecked>(kBoostMassRate * t))
-                              : Ck<kChecked>(run.liftOffMass -
-                                             Ck<kChecked>(cfg.motor->PropellantBurnt(t)));
+                st.mass = MassAt<kChecked>(cfg, run.liftOffMass, kBoostMassRate, t);
                 st.thrust = Thrust<kChecked>(cfg, ctx, t);
             }
             break;
@@ -483,16 +483,11 @@ class TNullSink final : public TPlotSink {
 // is no set.
 const TMotorModel& RequireMotor(const TMotorSet* motors, const std::string& name, const char* box) {
     const TMotorModel* motor = motors ? motors->Find(name) : FindMotor(name);
-    if (!motor) {
-        std::vector<std::string_view> names;
-        if (motors) {
-            for (const TListedMotor& listed : motors->Motors()) names.push_back(listed.model.name);
-        } else {
-            for (const TMotorModel& model : MotorCatalogue()) names.push_back(model.name);
-        }
-        throw ERunRefused(UnknownMotorMessage(name, box, names));
-    }
-    return *motor;
+    if (motor) return *motor;
+    if (!motors) throw ERunRefused(UnknownMotorMessage(name, box));
+    std::vector<std::string_view> names;
+    for (const TListedMotor& listed : motors->Motors()) names.push_back(listed.model.name);
+    throw ERunRefused(UnknownMotorMessage(name, box, names));
 }
 
 // What the inputs fix for the whole run. The launch angle's sine may meet a

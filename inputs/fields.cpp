@@ -1,9 +1,7 @@
 #include "inputs/fields.h"
 
 TFieldTexts DefaultFieldTexts() {
-    TFieldTexts texts;
-    for (const TField& field : kFields) texts.*field.text = field.defaultText;
-    return texts;
+    return DefaultFieldTexts(",");
 }
 
 TFieldTexts DefaultFieldTexts(std::string_view decimalSeparator) {

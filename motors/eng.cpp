@@ -119,6 +119,11 @@ bool ValidDelays(std::string_view delays) {
     }
 }
 
+// A fault of the whole file `name`, with no line.
+TEngProblem FileProblem(const std::string& name, const std::string& what) {
+    return {Printable(name), 0, Printable(name) + " : " + what};
+}
+
 class TEngParser {
   public:
     TEngParser(std::string_view text, std::string_view fileName)
@@ -126,7 +131,9 @@ class TEngParser {
 
     TEngRead Run() {
         if (text_.size() > kEngMaxFileBytes) {
-            FileFault("le fichier dépasse 1 Mio (" + std::to_string(text_.size()) + " octets)");
+            read_.problems.push_back(FileProblem(
+                fileName_,
+                "le fichier dépasse 1 Mio (" + std::to_string(text_.size()) + " octets)"));
             return std::move(read_);
         }
         std::string_view rest = text_;
@@ -295,10 +302,6 @@ class TEngParser {
         return false;
     }
 
-    void FileFault(const std::string& what) {
-        read_.problems.push_back({printableName_, 0, printableName_ + " : " + what});
-    }
-
     std::string_view text_;
     std::string fileName_;
     std::string printableName_;
@@ -311,10 +314,6 @@ class TEngParser {
     int lastDataLine_ = 0;
     std::string_view previousTime_;
 };
-
-TEngProblem FileProblem(const std::string& name, const std::string& what) {
-    return {Printable(name), 0, Printable(name) + " : " + what};
-}
 
 }  // namespace
 
@@ -358,13 +357,14 @@ TEngRead ReadEngFile(const std::filesystem::path& path) {
 
 TEngRead ReadEngFolder(const std::filesystem::path& folder) {
     TEngRead read;
+    const auto unreadable = [&] {
+        read.problems.push_back(
+            {folder.string(), 0, Printable(folder.string()) + " : le dossier ne peut pas être lu"});
+    };
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
     if (ec) {
-        if (ec != std::errc::no_such_file_or_directory)
-            read.problems.push_back(
-                {folder.string(), 0,
-                 Printable(folder.string()) + " : le dossier ne peut pas être lu"});
+        if (ec != std::errc::no_such_file_or_directory) unreadable();
         return read;
     }
     std::vector<std::filesystem::path> files;
@@ -376,9 +376,7 @@ TEngRead ReadEngFolder(const std::filesystem::path& folder) {
         std::error_code typeEc;
         if (extension == ".eng" && it->is_regular_file(typeEc)) files.push_back(it->path());
     }
-    if (ec)
-        read.problems.push_back(
-            {folder.string(), 0, Printable(folder.string()) + " : le dossier ne peut pas être lu"});
+    if (ec) unreadable();
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
         return a.filename().string() < b.filename().string();
     });
