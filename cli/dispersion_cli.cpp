@@ -254,9 +254,9 @@ class TSamplesFile {
     bool Finish() {
         if (temp_.empty()) return false;
         file_.close();
-        if (!file_ || std::rename(temp_.c_str(), path_.c_str()) != 0) return false;
+        const bool written = CommitTempFile(temp_, path_, static_cast<bool>(file_));
         temp_.clear();
-        return true;
+        return written;
     }
 
   private:

@@ -117,9 +117,7 @@ bool SavePointsFile(const std::string& path, const TSeriesStore& store) {
     std::ofstream file(*temp, std::ios::binary | std::ios::trunc);
     WritePoints(file, store);
     file.close();
-    const bool written = static_cast<bool>(file) && std::rename(temp->c_str(), path.c_str()) == 0;
-    if (!written) std::remove(temp->c_str());
-    return written;
+    return CommitTempFile(*temp, path, static_cast<bool>(file));
 }
 
 void PrintJson(const TFlightResults& r, const TResultTexts& t, const TSeriesStore& store,
