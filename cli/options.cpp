@@ -2,17 +2,10 @@
 
 #include <array>
 
+#include "cli/text.h"
 #include "engine/errors.h"
 
 namespace {
-
-// Counts the code points of a UTF-8 text.
-std::size_t CodePoints(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
 
 // The field options wrapped to lines of at most six: "  --cx2 T  --s2 T ...".
 std::string FieldOptionLines() {
