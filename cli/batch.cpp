@@ -1,6 +1,5 @@
 #include "cli/batch.h"
 
-#include <charconv>
 #include <condition_variable>
 #include <cstdint>
 #include <istream>
@@ -10,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/text.h"
 #include "engine/errors.h"
 #include "inputs/fields.h"
 #include "inputs/inputs.h"
@@ -35,9 +35,7 @@ class TEventList final : public TFlightEventSink {
 
 // A JSON number as a field's text, written with the active separator.
 std::string NumberText(double v, const std::string& separator) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    std::string text(buf, r.ptr);
+    std::string text = ShortestText(v);
     if (const auto dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, separator);
     return text;
 }

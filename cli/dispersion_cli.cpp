@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -18,6 +17,7 @@
 
 #include "cli/dispersion_plot.h"
 #include "cli/temp_file.h"
+#include "cli/text.h"
 #include "dispersion/runner.h"
 #include "dispersion/summary.h"
 #include "engine/errors.h"
@@ -32,13 +32,6 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void OnInterrupt(int) {
     interrupted = true;
-}
-
-// Shortest decimal text that reads back as the same double.
-std::string Exact(double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
 }
 
 // Six significant digits with the active separator, for people.
@@ -234,12 +227,12 @@ class TSamplesFile {
 
     void Add(const TVariantOutcome& o) {
         file_ << o.index;
-        for (double v : o.drawn) file_ << ',' << Exact(v);
+        for (double v : o.drawn) file_ << ',' << ShortestText(v);
         static const char* const kStatus[] = {"flown", "impossible", "failed"};
         file_ << ',' << kStatus[o.status];
         for (const TResultKind& k : kinds_) {
             file_ << ',';
-            if (o.status == osFlown) file_ << Exact(o.results.*k.value);
+            if (o.status == osFlown) file_ << ShortestText(o.results.*k.value);
         }
         file_ << ',';
         if (!o.reason.empty()) {
@@ -254,9 +247,9 @@ class TSamplesFile {
     bool Finish() {
         if (temp_.empty()) return false;
         file_.close();
-        if (!file_ || std::rename(temp_.c_str(), path_.c_str()) != 0) return false;
+        const bool written = CommitTempFile(temp_, path_, static_cast<bool>(file_));
         temp_.clear();
-        return true;
+        return written;
     }
 
   private:

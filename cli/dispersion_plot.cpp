@@ -1,14 +1,13 @@
 #include "cli/dispersion_plot.h"
 
-#include <cstdio>
-
 #ifdef VOLUTE_SIM_PLOT
-#include <QFont>
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgGenerator>
 #include <algorithm>
+#include <fstream>
 #include <memory>
 
 #include "cli/temp_file.h"
@@ -99,11 +98,18 @@ bool SaveDispersionPlot(const std::string& path, const TDispersionSummary& summa
         QPainter p(&image);
         Paint(p, summary);
         p.end();
-        written = image.save(QString::fromStdString(*temp), "PNG");
+        // Encoded in memory, then written as plain bytes: the encoder gives
+        // up on a file that refuses a write by jumping out of its own frames.
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG")) {
+            std::ofstream file(*temp, std::ios::binary | std::ios::trunc);
+            file.write(png.constData(), png.size());
+            file.close();
+            written = static_cast<bool>(file);
+        }
     }
-    written = written && std::rename(temp->c_str(), path.c_str()) == 0;
-    if (!written) std::remove(temp->c_str());
-    return written;
+    return CommitTempFile(*temp, path, written);
 }
 
 #else

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +18,7 @@
 #include "cli/options.h"
 #include "cli/scale_options.h"
 #include "cli/temp_file.h"
+#include "cli/text.h"
 #include "engine/errors.h"
 #include "inputs/inputs.h"
 #include "locale/locale.h"
@@ -27,13 +27,6 @@
 #include "results/series.h"
 
 namespace {
-
-// Shortest decimal text that reads back as the same double.
-std::string Number(double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
 
 std::string JsonString(const std::string& s) {
     std::string out = "\"";
@@ -117,23 +110,21 @@ bool SavePointsFile(const std::string& path, const TSeriesStore& store) {
     std::ofstream file(*temp, std::ios::binary | std::ios::trunc);
     WritePoints(file, store);
     file.close();
-    const bool written = static_cast<bool>(file) && std::rename(temp->c_str(), path.c_str()) == 0;
-    if (!written) std::remove(temp->c_str());
-    return written;
+    return CommitTempFile(*temp, path, static_cast<bool>(file));
 }
 
 void PrintJson(const TFlightResults& r, const TResultTexts& t, const TSeriesStore& store,
                const std::vector<TFlightEvent>& events) {
     std::string s = "{\"results\":{";
-    s += "\"railExitSpeed\":" + Number(r.railExitSpeed);
-    s += ",\"maxAltitude1\":" + Number(r.maxAltitude1);
-    s += ",\"maxRange1\":" + Number(r.maxRange1);
-    s += ",\"maxSpeed1\":" + Number(r.maxSpeed1);
-    s += ",\"apogeeTime1\":" + Number(r.apogeeTime1);
-    s += ",\"maxAltitude2\":" + Number(r.maxAltitude2);
-    s += ",\"maxRange2\":" + Number(r.maxRange2);
-    s += ",\"maxSpeed2\":" + Number(r.maxSpeed2);
-    s += ",\"apogeeTime2\":" + Number(r.apogeeTime2);
+    s += "\"railExitSpeed\":" + ShortestText(r.railExitSpeed);
+    s += ",\"maxAltitude1\":" + ShortestText(r.maxAltitude1);
+    s += ",\"maxRange1\":" + ShortestText(r.maxRange1);
+    s += ",\"maxSpeed1\":" + ShortestText(r.maxSpeed1);
+    s += ",\"apogeeTime1\":" + ShortestText(r.apogeeTime1);
+    s += ",\"maxAltitude2\":" + ShortestText(r.maxAltitude2);
+    s += ",\"maxRange2\":" + ShortestText(r.maxRange2);
+    s += ",\"maxSpeed2\":" + ShortestText(r.maxSpeed2);
+    s += ",\"apogeeTime2\":" + ShortestText(r.apogeeTime2);
     s += std::string(",\"twoStage\":") + (r.twoStage ? "true" : "false");
     s += "},\"texts\":{";
     s += "\"LVMaxRampe\":" + JsonString(t.vMaxRampe);
@@ -152,9 +143,9 @@ void PrintJson(const TFlightResults& r, const TResultTexts& t, const TSeriesStor
         s += std::string("{\"name\":") + JsonString(EventName(e.kind));
         s += ",\"stage\":" + std::to_string(e.stage);
         s += ",\"step\":" + std::to_string(e.step);
-        s += ",\"t\":" + Number(e.t);
-        s += ",\"x\":" + Number(e.x);
-        s += ",\"z\":" + Number(e.z);
+        s += ",\"t\":" + ShortestText(e.t);
+        s += ",\"x\":" + ShortestText(e.x);
+        s += ",\"z\":" + ShortestText(e.z);
         s += '}';
     }
     s += "]}\n";

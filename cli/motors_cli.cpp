@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "cli/text.h"
 #include "motors/eng.h"
 #include "motors/motorfolder.h"
 
@@ -13,14 +14,6 @@ namespace {
 
 void Report(const TEngRead& read, std::ostream& err) {
     for (const TEngProblem& problem : read.problems) err << problem.message << '\n';
-}
-
-// Counts the code points of a UTF-8 text, for the table's columns.
-std::size_t CodePoints(std::string_view s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
 }
 
 // `value` with `decimals` decimals, the point replaced by `separator`.

@@ -2,17 +2,10 @@
 
 #include <array>
 
+#include "cli/text.h"
 #include "engine/errors.h"
 
 namespace {
-
-// Counts the code points of a UTF-8 text.
-std::size_t CodePoints(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
 
 // The field options wrapped to lines of at most six: "  --cx2 T  --s2 T ...".
 std::string FieldOptionLines() {
@@ -24,7 +17,42 @@ std::string FieldOptionLines() {
     return lines;
 }
 
+// The field whose option is `name` ("--mass"), or kFields.size().
+std::size_t FieldOption(std::string_view name) {
+    for (std::size_t f = 0; f < kFields.size(); ++f)
+        if (name.size() > 2 && name.starts_with("--") && name.substr(2) == kFields[f].option)
+            return f;
+    return kFields.size();
+}
+
 }  // namespace
+
+bool TOptionCursor::Next() {
+    if (++i_ >= args_.size()) return false;
+    name_ = args_[i_];
+    inlineValue_.reset();
+    if (name_.starts_with("--"))
+        if (const auto eq = name_.find('='); eq != std::string::npos) {
+            inlineValue_ = name_.substr(eq + 1);
+            name_.resize(eq);
+        }
+    return true;
+}
+
+std::string TOptionCursor::Value() {
+    if (inlineValue_) return *inlineValue_;
+    if (i_ + 1 >= args_.size()) throw TUsageError{"l'option " + name_ + " attend une valeur"};
+    return args_[++i_];
+}
+
+void TOptionCursor::Flag() const {
+    if (inlineValue_) throw TUsageError{"l'option " + name_ + " ne prend pas de valeur"};
+}
+
+bool SimOptionTakesValue(std::string_view name) {
+    return name == "--points" || name == "--decimal-separator" || name == "--motor-file" ||
+           FieldOption(name) < kFields.size();
+}
 
 std::string SimUsage() {
     return "Usage : volute-sim [options]\n"
@@ -65,35 +93,19 @@ TSimOptions ParseSimOptions(const std::vector<std::string>& args,
     std::array<std::optional<std::string>, kFields.size()> given;
     std::optional<std::string> separator;
 
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::optional<std::string> inlineValue;
-        if (name.rfind("--", 0) == 0) {
-            if (const auto eq = name.find('='); eq != std::string::npos) {
-                inlineValue = name.substr(eq + 1);
-                name.resize(eq);
-            }
-        }
-        const auto value = [&]() -> std::string {
-            if (inlineValue) return *inlineValue;
-            if (i + 1 >= args.size()) throw TUsageError{"l'option " + name + " attend une valeur"};
-            return args[++i];
-        };
+    TOptionCursor cursor(args);
+    while (cursor.Next()) {
+        const std::string& name = cursor.Name();
+        const auto value = [&] { return cursor.Value(); };
         const auto flag = [&](bool& target) {
-            if (inlineValue) throw TUsageError{"l'option " + name + " ne prend pas de valeur"};
+            cursor.Flag();
             target = true;
         };
 
-        bool matched = false;
-        for (std::size_t f = 0; f < kFields.size(); ++f) {
-            if (name.size() > 2 && name.starts_with("--") &&
-                std::string_view(name).substr(2) == kFields[f].option) {
-                given[f] = value();
-                matched = true;
-                break;
-            }
+        if (const std::size_t f = FieldOption(name); f < kFields.size()) {
+            given[f] = value();
+            continue;
         }
-        if (matched) continue;
         if (name == "--two-stage")
             flag(o.twoStage);
         else if (name == "--ortho")
@@ -115,7 +127,7 @@ TSimOptions ParseSimOptions(const std::vector<std::string>& args,
             if (CodePoints(*separator) != 1)
                 throw TUsageError{"le séparateur décimal doit être un seul caractère"};
         } else {
-            throw TUsageError{"option inconnue : " + args[i]};
+            throw TUsageError{"option inconnue : " + cursor.Arg()};
         }
     }
 

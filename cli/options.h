@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,34 @@ class TUsageError : public std::exception {
   private:
     std::string message_;
 };
+
+// Walks a command line one argument at a time: "--name=value" is split, and
+// a value not given inline is the next argument.
+class TOptionCursor {
+  public:
+    explicit TOptionCursor(const std::vector<std::string>& args) : args_(args) {}
+
+    // Moves to the next argument; false past the last.
+    bool Next();
+    // The argument as given, and its name without any "=value".
+    const std::string& Arg() const { return args_[i_]; }
+    const std::string& Name() const { return name_; }
+    bool HasInlineValue() const { return inlineValue_.has_value(); }
+    bool HasNextArg() const { return i_ + 1 < args_.size(); }
+    // The option's value, inline or the next argument. Throws TUsageError.
+    std::string Value();
+    // Checks that the option, a flag, was given no value. Throws TUsageError.
+    void Flag() const;
+
+  private:
+    const std::vector<std::string>& args_;
+    std::size_t i_ = static_cast<std::size_t>(-1);
+    std::string name_;
+    std::optional<std::string> inlineValue_;
+};
+
+// Whether a single run's option `name` ("--points") takes a value.
+bool SimOptionTakesValue(std::string_view name);
 
 // Parses the arguments after the program name. Fields left out take the
 // window's default texts written with the active decimal separator, which is

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <thread>
 
-#include "inputs/fields.h"
 #include "inputs/inputs.h"
 
 namespace {
@@ -19,15 +18,6 @@ std::uint64_t PositiveInteger(const std::string& option, const std::string& text
     return v;
 }
 
-// Whether a single run's option takes a value, so that its value is not
-// mistaken for one of ours.
-bool TakesValue(std::string_view name) {
-    if (name == "--points" || name == "--decimal-separator") return true;
-    for (const TField& field : kFields)
-        if (name.size() > 2 && name.substr(2) == field.option) return true;
-    return false;
-}
-
 }  // namespace
 
 unsigned TScaleOptions::Threads() const {
@@ -38,21 +28,12 @@ unsigned TScaleOptions::Threads() const {
 TScaleOptions ExtractScaleOptions(std::vector<std::string>& args) {
     TScaleOptions s;
     std::vector<std::string> rest;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::optional<std::string> inlineValue;
-        if (name.starts_with("--"))
-            if (const auto eq = name.find('='); eq != std::string::npos) {
-                inlineValue = name.substr(eq + 1);
-                name.resize(eq);
-            }
-        const auto value = [&]() -> std::string {
-            if (inlineValue) return *inlineValue;
-            if (i + 1 >= args.size()) throw TUsageError{"l'option " + name + " attend une valeur"};
-            return args[++i];
-        };
+    TOptionCursor cursor(args);
+    while (cursor.Next()) {
+        const std::string& name = cursor.Name();
+        const auto value = [&] { return cursor.Value(); };
         if (name == "--batch") {
-            if (inlineValue) throw TUsageError{"l'option --batch ne prend pas de valeur"};
+            cursor.Flag();
             s.batch = true;
         } else if (name == "--dispersion") {
             s.dispersion = PositiveInteger(name, value(), 1'000'000'000'000ULL);
@@ -73,8 +54,11 @@ TScaleOptions ExtractScaleOptions(std::vector<std::string>& args) {
         } else if (name == "--plot") {
             s.plotPath = value();
         } else {
-            rest.push_back(args[i]);
-            if (!inlineValue && TakesValue(name) && i + 1 < args.size()) rest.push_back(args[++i]);
+            // A single run's option keeps its value, which is not mistaken
+            // for one of ours.
+            rest.push_back(cursor.Arg());
+            if (!cursor.HasInlineValue() && SimOptionTakesValue(name) && cursor.HasNextArg())
+                rest.push_back(cursor.Value());
         }
     }
     args = std::move(rest);

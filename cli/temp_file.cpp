@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -32,4 +33,10 @@ std::optional<std::string> TempFileBeside(const std::string& path) {
         return std::nullopt;
     }
     return name;
+}
+
+bool CommitTempFile(const std::string& temp, const std::string& path, bool written) {
+    written = written && std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!written) std::remove(temp.c_str());
+    return written;
 }

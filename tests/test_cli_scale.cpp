@@ -1,8 +1,6 @@
 // volute-sim's many-flight modes end to end: --batch and --dispersion.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,20 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "run_sim.h"
+
 namespace {
-
-struct TRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class VoluteSimScale : public testing::Test {
   protected:
@@ -39,30 +26,8 @@ class VoluteSimScale : public testing::Test {
 
     // Runs volute-sim in the C locale with `input` on standard input; killed
     // after 60 seconds.
-    TRun Run(std::vector<std::string> args, const std::string& input = "") {
-        const auto in = dir_ / "in", out = dir_ / "out", err = dir_ / "err";
-        std::ofstream(in, std::ios::binary) << input;
-        args.insert(args.begin(), VOLUTE_SIM);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string inPath = in.string(), outPath = out.string(), errPath = err.string(),
-                          dir = dir_.string();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int i = ::open(inPath.c_str(), O_RDONLY);
-            const int o = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int e = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (i == -1 || o == -1 || e == -1 || ::chdir(dir.c_str()) != 0) ::_exit(126);
-            ::dup2(i, 0), ::dup2(o, 1), ::dup2(e, 2);
-            ::setenv("LC_ALL", "C", 1);
-            ::alarm(60);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        int raw = 0;
-        if (pid == -1 || ::waitpid(pid, &raw, 0) != pid) return {-1, "", ""};
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+    TRun Run(const std::vector<std::string>& args, const std::string& input = "") {
+        return Launch({.args = args, .locale = "C", .dir = dir_, .input = input});
     }
 
     std::filesystem::path dir_;
