@@ -488,10 +488,7 @@ const QImage& TChart::KeptImage(const TLayout& layout, QSize deviceSize) {
     // Each flight's lines in its tint, over the flights before it; a kept
     // series answers from its own summary, as the current ones do.
     for (const TKeptLines& kept : kept_) {
-        const auto tint =
-            static_cast<TPlotColour>(static_cast<std::uint32_t>(kept.tint.red()) |
-                                     static_cast<std::uint32_t>(kept.tint.green()) << 8 |
-                                     static_cast<std::uint32_t>(kept.tint.blue()) << 16);
+        const TPlotColour tint = PlotColour(kept.tint.rgb());
         for (const auto& series : kept.series)
             if (series) DrawLineSeries(buffer, *series, xMap, yMap, tint);
     }
