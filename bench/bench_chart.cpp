@@ -140,14 +140,14 @@ BENCHMARK(BM_AddPoint)
 // six million points on the flight-path chart's plot (about 300 × 300
 // pixels): with the mouse on the line (second argument 0), where the walk
 // stops after a few columns, and 10 pixels beside it (1), where every point
-// of the columns within reach whose block comes near enough is read.
+// of the columns within reach whose run comes near enough is read.
 void BM_HoverLookUp(benchmark::State& state) {
     TChart chart;
     TLineSeries& path = *chart.AddSeries(QStringLiteral("Series1"), clRed);
     TLineSeries& altitude = *chart.AddSeries(QStringLiteral("Series3"), clRed);
     FillFlight(path, altitude, state.range(0));
+    const TSeriesSummary& summary = path.Data().Summary();
     const auto points = path.Data().Points();
-    const TPointBlocks blocks(points);  // built once a run, at the first look-up
     const TDataRange range = *path.Data().DataRange();
     const TAxisMap xMap(range.x, 40.0, 340.0);
     const TAxisMap yMap(range.y, 330.0, 30.0);
@@ -156,24 +156,11 @@ void BM_HoverLookUp(benchmark::State& state) {
     const double px = xMap.ToPixel(target.x) + (state.range(1) == 1 ? 10.0 : 0.3);
     const double py = yMap.ToPixel(target.y) + 0.4;
     for (auto _ : state) {
-        const auto found = NearestPoint(points, blocks, xMap, yMap, px, py, 16.0);
+        const auto found = NearestPoint(points, summary, xMap, yMap, px, py, 16.0);
         benchmark::DoNotOptimize(found);
     }
     state.counters["points"] = static_cast<double>(points.size());
 }
-// Building the blocks the look-up searches, once after each run.
-void BM_HoverBlocks(benchmark::State& state) {
-    TChart chart;
-    TLineSeries& path = *chart.AddSeries(QStringLiteral("Series1"), clRed);
-    TLineSeries& altitude = *chart.AddSeries(QStringLiteral("Series3"), clRed);
-    FillFlight(path, altitude, state.range(0));
-    for (auto _ : state) {
-        const TPointBlocks blocks(path.Data().Points());
-        benchmark::DoNotOptimize(blocks.Count());
-    }
-}
-BENCHMARK(BM_HoverBlocks)->Arg(6'000'000)->Unit(benchmark::kMillisecond);
-
 BENCHMARK(BM_HoverLookUp)
     ->ArgNames({"points", "beside"})
     ->Args({6'000'000, 0})

@@ -488,10 +488,7 @@ const QImage& TChart::KeptImage(const TLayout& layout, QSize deviceSize) {
     // Each flight's lines in its tint, over the flights before it; a kept
     // series answers from its own summary, as the current ones do.
     for (const TKeptLines& kept : kept_) {
-        const auto tint =
-            static_cast<TPlotColour>(static_cast<std::uint32_t>(kept.tint.red()) |
-                                     static_cast<std::uint32_t>(kept.tint.green()) << 8 |
-                                     static_cast<std::uint32_t>(kept.tint.blue()) << 16);
+        const TPlotColour tint = PlotColour(kept.tint.rgb());
         for (const auto& series : kept.series)
             if (series) DrawLineSeries(buffer, *series, xMap, yMap, tint);
     }
@@ -777,39 +774,22 @@ void TChart::PaintOverlays(QPainter& painter, const TLayout& layout, bool vector
 
 std::optional<THoverPoint> TChart::HoverPoint(const TLayout& layout, QPoint at) const {
     if (!layout.range || !layout.plot.contains(at)) return std::nullopt;
-    if (blocksGeneration_ != generation_ || blocks_.size() != series_.size()) {
-        blocks_.clear();
-        for (const TLineSeries* series : series_) blocks_.emplace_back(series->Data().Points());
-        blocksGeneration_ = generation_;
-    }
-    if (keptBlocksGeneration_ != keptGeneration_) {
-        keptBlocks_.clear();
-        for (const TKeptLines& kept : kept_) {
-            std::vector<TPointBlocks> blocks;
-            for (const auto& series : kept.series)
-                blocks.push_back(series ? TPointBlocks(series->Points()) : TPointBlocks());
-            keptBlocks_.push_back(std::move(blocks));
-        }
-        keptBlocksGeneration_ = keptGeneration_;
-    }
     // The current flight first: a kept point is taken only when nearer.
     std::optional<THoverPoint> best;
     double bestDistance = kHoverReach;
-    const auto search = [&](std::span<const TSeriesPoint> points, const TPointBlocks& blocks,
-                            std::size_t series, int kept) {
-        const auto found =
-            NearestPoint(points, blocks, layout.xMap, layout.yMap, at.x(), at.y(), bestDistance);
+    const auto search = [&](const TSeriesData& data, std::size_t series, int kept) {
+        const TSeriesSummary& summary = data.Summary();
+        const auto found = NearestPoint(data.Points(), summary, layout.xMap, layout.yMap, at.x(),
+                                        at.y(), bestDistance);
         if (found && (!best || found->distance < bestDistance)) {
             best = THoverPoint{series, found->index, kept};
             bestDistance = found->distance;
         }
     };
-    for (std::size_t s = 0; s < series_.size(); ++s)
-        search(series_[s]->Data().Points(), blocks_[s], s, -1);
+    for (std::size_t s = 0; s < series_.size(); ++s) search(series_[s]->Data(), s, -1);
     for (std::size_t k = 0; k < kept_.size(); ++k)
         for (std::size_t s = 0; s < kept_[k].series.size(); ++s)
-            if (kept_[k].series[s])
-                search(kept_[k].series[s]->Points(), keptBlocks_[k][s], s, static_cast<int>(k));
+            if (kept_[k].series[s]) search(*kept_[k].series[s], s, static_cast<int>(k));
     return best;
 }
 

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "engine/plotting.h"
-#include "plot/nearest.h"
 #include "results/series.h"
 
 class TChart;
@@ -257,12 +256,6 @@ class TChart : public QWidget {
     };
     TLegendKey legendKey_;
     QImage legendImage_;
-    // The blocks the read-out searches, one per series, for the data of
-    // blocksGeneration_; built at the first look-up after a change.
-    mutable std::vector<TPointBlocks> blocks_;
-    mutable std::uint64_t blocksGeneration_ = ~std::uint64_t{0};
-    mutable std::vector<std::vector<TPointBlocks>> keptBlocks_;
-    mutable std::uint64_t keptBlocksGeneration_ = ~std::uint64_t{0};
     TReadOut readOut_;
     std::optional<QPoint> hoverAt_;
     std::optional<TDataRange> zoomBeforePan_;

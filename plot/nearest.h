@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "plot/axis.h"
+#include "results/lod.h"
 #include "results/series.h"
 
 struct TNearestPoint {
@@ -15,35 +15,19 @@ struct TNearestPoint {
     double distance;    // pixels from the position asked
 };
 
-// The bounds of each run of kBlock consecutive points of a series in x
-// order, so that a search passes over a run that lies too far as a whole.
-// Built once for a series (one pass over its points), it holds one bound per
-// kBlock points.
-class TPointBlocks {
-  public:
-    static constexpr std::size_t kBlock = 256;
-    struct TBounds {
-        double xMin, xMax, yMin, yMax;
-    };
-
-    TPointBlocks() = default;
-    explicit TPointBlocks(std::span<const TSeriesPoint> points);
-
-    std::size_t Count() const { return bounds_.size(); }
-    const TBounds& operator[](std::size_t block) const { return bounds_[block]; }
-
-  private:
-    std::vector<TBounds> bounds_;
-};
+// The search passes over runs of this many consecutive points whose bounds,
+// from the series' summary, lie too far as a whole.
+constexpr std::size_t kNearestRun = 8 * TSeriesSummary::kBlock;
 
 // The point nearest to the pixel position (px, py), by distance in pixels,
 // among the points no further than `reach` pixels from it; nothing when there
-// is none. `blocks` are those of `points`. The points are in ascending x and
-// xMap must map larger x to larger pixels: the search starts where px falls
-// among the x values (a binary search) and walks outwards over the blocks in
-// both directions while a block's columns could still hold a nearer point,
-// reading the points only of the blocks whose bounds come near enough. On
-// equal distances the point stored first wins.
+// is none. `summary` is that of `points` (nothing is found when it covers
+// fewer). The points are in ascending x and xMap must map larger x to larger
+// pixels: the search starts where px falls among the x values (a binary
+// search) and walks outwards over the runs in both directions while a run's
+// columns could still hold a nearer point, reading the points only of the
+// runs whose bounds come near enough. On equal distances the point stored
+// first wins.
 std::optional<TNearestPoint> NearestPoint(std::span<const TSeriesPoint> points,
-                                          const TPointBlocks& blocks, const TAxisMap& xMap,
+                                          const TSeriesSummary& summary, const TAxisMap& xMap,
                                           const TAxisMap& yMap, double px, double py, double reach);

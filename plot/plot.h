@@ -35,6 +35,12 @@ constexpr std::uint32_t PixelColour(TPlotColour colour) {
     return 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
 }
 
+// An 0xAARRGGBB colour (a QRgb) to 0x00BBGGRR, its alpha dropped.
+constexpr TPlotColour PlotColour(std::uint32_t pixel) {
+    return static_cast<TPlotColour>((pixel & 0xFFu) << 16 | (pixel & 0xFF00u) |
+                                    (pixel >> 16 & 0xFFu));
+}
+
 // Sets the pixels of the segment from a to b that lie in the buffer: along
 // the longer direction one pixel per row or column, across it the pixel
 // nearest to the exact line (halves rounded up). Both ends are set, a

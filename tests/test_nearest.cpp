@@ -24,6 +24,13 @@ std::optional<TNearestPoint> Scan(const std::vector<TSeriesPoint>& points, const
     return best;
 }
 
+// The summary a series keeps beside its points.
+TSeriesSummary SummaryOf(const std::vector<TSeriesPoint>& points) {
+    TSeriesSummary summary;
+    summary.Extend(points);
+    return summary;
+}
+
 // 100 units over 500 pixels on both axes, y upwards.
 const TAxisMap kX({0.0, 100.0}, 0.0, 500.0);
 const TAxisMap kY({0.0, 100.0}, 500.0, 0.0);
@@ -39,12 +46,12 @@ TEST(NearestPoint, AgreesWithTryingEveryPoint) {
         points.push_back({x, 50.0 + 30.0 * std::sin(x / 5.0) + jitter(random), clRed});
     }
     for (int i = 0; i < 50; ++i) points.push_back({100.0, i * 2.0, clGreen});
-    const TPointBlocks blocks(points);
+    const TSeriesSummary summary = SummaryOf(points);
     std::uniform_real_distribution<double> pixel(-20.0, 520.0);
     for (int trial = 0; trial < 2000; ++trial) {
         const double px = pixel(random), py = pixel(random);
         for (const double reach : {0.0, 5.0, 16.0, 1000.0}) {
-            const auto found = NearestPoint(points, blocks, kX, kY, px, py, reach);
+            const auto found = NearestPoint(points, summary, kX, kY, px, py, reach);
             const auto expected = Scan(points, kX, kY, px, py, reach);
             ASSERT_EQ(found.has_value(), expected.has_value()) << px << ", " << py << " " << reach;
             if (!found) continue;
@@ -57,7 +64,7 @@ TEST(NearestPoint, AgreesWithTryingEveryPoint) {
 TEST(NearestPoint, EdgesAndTies) {
     const auto nearest = [](const std::vector<TSeriesPoint>& points, double px, double py,
                             double reach) {
-        return NearestPoint(points, TPointBlocks(points), kX, kY, px, py, reach);
+        return NearestPoint(points, SummaryOf(points), kX, kY, px, py, reach);
     };
     const std::vector<TSeriesPoint> none;
     EXPECT_FALSE(nearest(none, 10.0, 10.0, 100.0));
@@ -77,10 +84,10 @@ TEST(NearestPoint, EdgesAndTies) {
         {0.0, 0.0, clRed}, {50.0, 50.0, clRed}, {100.0, 100.0, clRed}};
     EXPECT_EQ(nearest(line, -5.0, 500.0, 10.0)->index, 0u);
     EXPECT_EQ(nearest(line, 505.0, 0.0, 10.0)->index, 2u);
-    // Blocks of other points are refused rather than read past their end.
-    EXPECT_FALSE(NearestPoint(line, TPointBlocks(), kX, kY, 0.0, 500.0, 10.0));
-    // On one pixel across two blocks, the first point stored still wins.
-    std::vector<TSeriesPoint> many(3 * TPointBlocks::kBlock, {10.0, 10.0, clRed});
+    // The summary of other points is refused rather than read past its end.
+    EXPECT_FALSE(NearestPoint(line, TSeriesSummary(), kX, kY, 0.0, 500.0, 10.0));
+    // On one pixel across two runs, the first point stored still wins.
+    std::vector<TSeriesPoint> many(3 * kNearestRun, {10.0, 10.0, clRed});
     EXPECT_EQ(nearest(many, 50.0, 450.0, 1.0)->index, 0u);
 }
 

@@ -133,6 +133,9 @@ TEST(LineSeries, EachSegmentTakesTheColourOfItsLaterPoint) {
     EXPECT_EQ(canvas.At(20, 10), PixelColour(clBlue));
     EXPECT_EQ(PixelColour(clGreen), 0xFF008000u);
     EXPECT_EQ(PixelColour(clYellow), 0xFFFFFF00u);
+    // Back from a pixel (a QRgb) to the plot colour, the alpha dropped.
+    EXPECT_EQ(PlotColour(PixelColour(clYellow) & 0x00FFFFFFu), clYellow);
+    EXPECT_EQ(PlotColour(0x80123456u), static_cast<TPlotColour>(0x00563412u));
 
     TCanvas single(21, 11);
     EXPECT_EQ(DrawLineSeries(single.Buffer(), {{{5, 5, clRed}}}, Identity(21), Identity(11)), 0u);
