@@ -1,17 +1,11 @@
 #pragma once
 // Small text helpers shared by volute-sim's outputs.
 
-#include <charconv>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-// Shortest decimal text that reads back as the same double.
-inline std::string ShortestText(double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
+#include "results/export.h"  // ShortestText
 
 // Counts the code points of a UTF-8 text.
 inline std::size_t CodePoints(std::string_view s) {

@@ -7,12 +7,6 @@
 
 namespace {
 
-std::string Number(double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
 const char* ColourName(TPlotColour c) {
     switch (c) {
         case clYellow:
@@ -41,9 +35,9 @@ void AppendFlight(std::ostream& out, std::string& chunk, const TFlightPoints& fl
             chunk += prefix;
             chunk += name;
             chunk += ',';
-            chunk += Number(p.x);
+            chunk += ShortestText(p.x);
             chunk += ',';
-            chunk += Number(p.y);
+            chunk += ShortestText(p.y);
             chunk += ',';
             chunk += ColourName(p.colour);
             chunk += '\n';
@@ -70,6 +64,12 @@ std::string PointsCsv(const TFlightPoints& current, std::span<const TFlightPoint
     std::ostringstream out;
     WritePointsCsv(out, current, kept);
     return std::move(out).str();
+}
+
+std::string ShortestText(double v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
 }
 
 std::string ResultsText(const TResultTexts& texts) {

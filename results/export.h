@@ -8,6 +8,9 @@
 #include "results/format.h"
 #include "results/series.h"
 
+// The shortest decimal text that reads back as the same double.
+std::string ShortestText(double v);
+
 // The three series of one flight.
 struct TFlightPoints {
     const TSeriesData* series1 = nullptr;
