@@ -1,28 +1,17 @@
 #include "app/Unit1.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QDir>
 #include <QEvent>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFontMetricsF>
-#include <QFormLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
-#include <QSaveFile>
-#include <QSpinBox>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <algorithm>
 #include <array>
@@ -30,6 +19,8 @@
 #include <utility>
 
 #include "app/application.h"
+#include "app/chartactions.h"
+#include "app/exports.h"
 #include "charts/chart.h"
 #include "locale/locale.h"
 #include "results/export.h"
@@ -55,35 +46,6 @@ constexpr int kDesignResultColumn = 536;
 constexpr int kDesignResultMargin = 8;
 // The widest result text of an ordinary two-stage run.
 constexpr auto kWidestUsualResult = "9999 km/h / 9999 km/h";
-
-// The kept flights' tints: muted, apart from the current flight's colours
-// and from one another.
-const QColor kKeptTints[kMaxKeptFlights] = {
-    QColor(120, 144, 176), QColor(190, 140, 150), QColor(140, 170, 130), QColor(196, 170, 120),
-    QColor(160, 140, 190), QColor(110, 165, 165), QColor(170, 150, 130), QColor(150, 150, 150),
-};
-
-// Keeps the events of a run.
-class TEventRecorder final : public TFlightEventSink {
-  public:
-    void OnEvent(const TFlightEvent& event) override { events.push_back(event); }
-    std::vector<TFlightEvent> events;
-};
-
-// Passes the points on and notes whether the run cleared the series.
-class TClearWatch final : public TPlotSink {
-  public:
-    explicit TClearWatch(TPlotSink& sink) : sink_(sink) {}
-    void Clear(TSeriesId series) override {
-        cleared = true;
-        sink_.Clear(series);
-    }
-    void AddPoint(const TPlotPoint& point) override { sink_.AddPoint(point); }
-    bool cleared = false;
-
-  private:
-    TPlotSink& sink_;
-};
 
 // The five result texts, in the panel's row order (that of ResultRows).
 std::array<const std::string*, 5> InRowOrder(const TResultTexts& texts) {
@@ -113,10 +75,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
     Trajectoire->SetTitle(QStringLiteral("Trajectoire"));
     Trajectoire->SetLeftAxisTitle(QStringLiteral("Altitude"));
-    Series1 = Trajectoire->AddSeries(QStringLiteral("Series1"), clRed);
-    Series2 = Trajectoire->AddSeries(QStringLiteral("Series2"), clGreen);
+    Series1 = Trajectoire->AddSeries(QStringLiteral("Series1"), siSeries1);
+    Series2 = Trajectoire->AddSeries(QStringLiteral("Series2"), siSeries2);
     Chart1->SetTitle(QStringLiteral("TChart"));
-    Series3 = Chart1->AddSeries(QStringLiteral("Series3"), clRed);
+    Series3 = Chart1->AddSeries(QStringLiteral("Series3"), siSeries3);
 
     // The motor boxes keep whatever is typed, letter case included: only the
     // exact listed name finds a motor.
@@ -140,7 +102,20 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connect(BMiseAFeu, &QPushButton::clicked, this, &TForm1::BMiseAFeuClick);
     connect(Bietage, &QCheckBox::toggled, this, &TForm1::BietageClick);
     connect(TMiseAFeu2, &QLineEdit::textChanged, this, &TForm1::TMiseAFeu2Change);
-    SetUpChartActions();
+    actions_ = new TChartActions(*this, *Trajectoire, *Chart1, *StatusBar1);
+    KeepAction = actions_->keep;
+    ClearKeptAction = actions_->clearKept;
+    ExportPointsAction = actions_->exportPoints;
+    ExportResultsAction = actions_->exportResults;
+    SaveReportAction = actions_->saveReport;
+    Trajectoire->SetReadOut([this](std::size_t series, const TSeriesPoint& p) {
+        return QString::fromStdString(
+            PathReadOut(p.x, p.y, p.kind, series == 0 ? 1 : 2, decimalSeparator_));
+    });
+    Chart1->SetReadOut([this](std::size_t, const TSeriesPoint& p) {
+        return QString::fromStdString(AltitudeReadOut(p.x, p.y, decimalSeparator_));
+    });
+    ShowFlights();
 
     StatusBar1->showMessage(kWelcomeText);
 
@@ -272,49 +247,25 @@ void TForm1::BMiseAFeuClick() {
     try {
         Run();
     } catch (const std::exception& error) {
-        TApplication* app = TApplication::Instance();
-        if (!app) throw;
-        app->ReportError(error);
+        // The charts show what the run reached: its points and events up to
+        // a fault, or, for a run refused before its first step, the flight
+        // they showed.
+        ShowFlights();
+        ShowErrorBox(error);
     }
 }
 
 void TForm1::Run() {
     TFlightInputs inputs = ReadFlightInputs(FieldTexts(), Bietage->isChecked(), decimalSeparator_);
     inputs.motors = &motors_;
-
-    TChartSink chartSink(*Series1, *Series2, *Series3);
-    TClearWatch sink(chartSink);
-    TEventRecorder events;
-    TFlightResults results;
-    try {
-        results = RunFlight(
-            inputs, sink,
-            [](std::string_view function, std::string_view kind) {
-                if (TApplication* app = TApplication::Instance())
-                    app->ShowMathError(function, kind);
-                else
-                    ExecErrorBox(QString(), QString::fromStdString(MathErrorText(function, kind)));
-            },
-            &events);
-    } catch (...) {
-        // The charts hold the points up to the fault: they show its events
-        // so far, and there is no complete flight to keep.
-        if (sink.cleared) {
-            currentResults_.reset();
-            ShowEvents(events.events, inputs.twoStage);
-            UpdateKeepAction();
-        }
-        throw;
-    }
-
-    if (Ortho->isChecked()) Series1->AddEqualAxesPoints(results.maxRange1, results.maxAltitude1);
+    const TFlightResults& results =
+        FlyInto(flight_, inputs, Ortho->isChecked(), [](std::string_view function,
+                                                        std::string_view kind) {
+            ShowMathErrorBox(function, kind);
+        });
+    lastInputs_ = flight_.inputs;
     ShowResults(results);
-    ShowEvents(events.events, inputs.twoStage);
-    currentResults_ = results;
-    lastInputs_ = inputs;
-    UpdateKeepAction();
-    // The legend tells the kept flights apart from this one.
-    if (!kept_.empty()) ShowKeptFlights();
+    ShowFlights();
 }
 
 void TForm1::ShowResults(const TFlightResults& results) {
@@ -338,131 +289,13 @@ void TForm1::TMiseAFeu2Change() {
     StatusBar1->showMessage(kIgnitionHintText);
 }
 
-void TForm1::SetUpChartActions() {
-    const auto action = [this](const QString& text, const QKeySequence& keys,
-                               Qt::ShortcutContext context) {
-        auto* a = new QAction(text, this);
-        a->setShortcut(keys);
-        a->setShortcutContext(context);
-        a->setToolTip(text);
-        return a;
-    };
-    // Keeping and clearing work wherever the focus is: no field uses these keys.
-    KeepAction = action(QStringLiteral("Garder ce vol"), QKeySequence(Qt::CTRL | Qt::Key_G),
-                        Qt::WindowShortcut);
-    KeepAction->setEnabled(false);
-    ClearKeptAction = action(QStringLiteral("Effacer les vols gardés"),
-                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), Qt::WindowShortcut);
-    ClearKeptAction->setEnabled(false);
-    ExportPointsAction = action(QStringLiteral("Exporter les points (CSV)…"),
-                                QKeySequence(Qt::CTRL | Qt::Key_E), Qt::WidgetShortcut);
-    ExportResultsAction = action(QStringLiteral("Exporter les résultats (texte)…"), QKeySequence(),
-                                 Qt::WidgetShortcut);
-    SaveReportAction = action(QStringLiteral("Enregistrer la planche (graphiques et résultats)…"),
-                              QKeySequence(), Qt::WidgetShortcut);
-    addAction(KeepAction);
-    addAction(ClearKeptAction);
-    connect(KeepAction, &QAction::triggered, this, &TForm1::KeepFlight);
-    connect(ClearKeptAction, &QAction::triggered, this, &TForm1::ClearKeptFlights);
-    // Each export asks where to save, then saves there unless the user gives up.
-    const auto askThenSave = [this](QAction* a, const QString& caption, const QString& name,
-                                    const QString& filter, bool (TForm1::*save)(const QString&)) {
-        connect(a, &QAction::triggered, this, [this, caption, name, filter, save] {
-            const QString path = AskSavePath(caption, name, filter);
-            if (!path.isEmpty()) (this->*save)(path);
-        });
-    };
-    askThenSave(ExportPointsAction, QStringLiteral("Exporter les points"),
-                QStringLiteral("points.csv"), QStringLiteral("Fichiers CSV (*.csv)"),
-                &TForm1::ExportPoints);
-    askThenSave(ExportResultsAction, QStringLiteral("Exporter les résultats"),
-                QStringLiteral("resultats.txt"), QStringLiteral("Fichiers texte (*.txt)"),
-                &TForm1::ExportResults);
-    askThenSave(SaveReportAction, QStringLiteral("Enregistrer la planche"),
-                QStringLiteral("volute.png"), QStringLiteral("Images PNG (*.png)"),
-                &TForm1::SaveReport);
 
-    const std::pair<TChart*, QString> charts[] = {{Trajectoire, QStringLiteral("trajectoire")},
-                                                  {Chart1, QStringLiteral("altitude")}};
-    int number = 1;
-    for (const auto& [chart, name] : charts) {
-        QAction* copy = action(QStringLiteral("Copier l'image"), QKeySequence(Qt::CTRL | Qt::Key_C),
-                               Qt::WidgetShortcut);
-        QAction* save = action(QStringLiteral("Enregistrer l'image (PNG ou SVG)…"),
-                               QKeySequence(Qt::CTRL | Qt::Key_S), Qt::WidgetShortcut);
-        TChart* target = chart;
-        const QString fileName = name;
-        connect(copy, &QAction::triggered, this, [this, target] { CopyChartImage(target); });
-        connect(save, &QAction::triggered, this, [this, target, fileName] {
-            const QString path = AskSavePath(
-                QStringLiteral("Enregistrer l'image"), fileName + QStringLiteral(".png"),
-                QStringLiteral("Images PNG (*.png);;Images SVG (*.svg)"));
-            if (path.isEmpty()) return;
-            // The size of the picture, the chart's own at first.
-            QDialog dialog(this);
-            dialog.setWindowTitle(QStringLiteral("Taille de l'image"));
-            auto* form = new QFormLayout(&dialog);
-            auto* width = new QSpinBox(&dialog);
-            auto* height = new QSpinBox(&dialog);
-            for (QSpinBox* box : {width, height}) {
-                box->setRange(64, 8192);
-                box->setSuffix(QStringLiteral(" px"));
-            }
-            width->setValue(target->width());
-            height->setValue(target->height());
-            width->setAccessibleName(QStringLiteral("Largeur de l'image"));
-            height->setAccessibleName(QStringLiteral("Hauteur de l'image"));
-            form->addRow(QStringLiteral("&Largeur :"), width);
-            form->addRow(QStringLiteral("&Hauteur :"), height);
-            auto* buttons =
-                new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-            form->addRow(buttons);
-            connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-            connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-            if (dialog.exec() != QDialog::Accepted) return;
-            SaveChartImage(target, path, QSize(width->value(), height->value()));
-        });
-        // The keyboard's way to a chart: Ctrl+1 and Ctrl+2 give it the focus;
-        // the menu key or Shift+F10 then opens its menu.
-        QAction* focus = action(QStringLiteral("Aller au graphique %1").arg(number),
-                                QKeySequence(Qt::CTRL | (number == 1 ? Qt::Key_1 : Qt::Key_2)),
-                                Qt::WindowShortcut);
-        connect(focus, &QAction::triggered, chart,
-                [target] { target->setFocus(Qt::ShortcutFocusReason); });
-        addAction(focus);
-        ++number;
-
-        chart->addAction(copy);
-        chart->addAction(save);
-        for (QAction* a : {ExportPointsAction, ExportResultsAction, SaveReportAction})
-            chart->addAction(a);
-        auto* separator = new QAction(this);
-        separator->setSeparator(true);
-        chart->addAction(separator);
-        chart->addAction(KeepAction);
-        chart->addAction(ClearKeptAction);
-        connect(chart, &TChart::RemoveKeptRequested, this, &TForm1::RemoveKeptFlight);
-        connect(chart, &TChart::FocusTaken, this, [this] {
-            if (menuHinted_) return;
-            menuHinted_ = true;
-            StatusBar1->showMessage(kChartMenuHintText);
-        });
-    }
-
-    Trajectoire->SetReadOut([this](std::size_t series, const TSeriesPoint& p) {
-        return QString::fromStdString(
-            PathReadOut(p.x, p.y, p.colour, series == 0 ? 1 : 2, decimalSeparator_));
-    });
-    Chart1->SetReadOut([this](std::size_t, const TSeriesPoint& p) {
-        return QString::fromStdString(AltitudeReadOut(p.x, p.y, decimalSeparator_));
-    });
-}
-
-// Stage 1's events on the altitude chart; the apogee and the landing of each
-// stage on the flight path.
-void TForm1::ShowEvents(const std::vector<TFlightEvent>& events, bool twoStage) {
+// The events: stage 1's on the altitude chart; the apogee and the landing of
+// each stage on the flight path.
+void TForm1::ShowFlights() {
     std::vector<TChartMarker> altitude, path;
-    for (const TFlightEvent& e : events) {
+    const bool twoStage = flight_.inputs.twoStage;
+    for (const TFlightEvent& e : flight_.events) {
         const QString label = QString::fromStdString(EventLabel(e.kind));
         if (e.stage == 1) altitude.push_back({e.t, e.z, label});
         if (e.kind == evApogee || e.kind == evLanding)
@@ -471,182 +304,71 @@ void TForm1::ShowEvents(const std::vector<TFlightEvent>& events, bool twoStage) 
     }
     Chart1->SetMarkers(std::move(altitude));
     Trajectoire->SetMarkers(std::move(path));
+
+    // The legend tells the kept flights apart from the last complete flight.
+    if (lastInputs_) kept_.Relabel(*lastInputs_, decimalSeparator_);
+    const auto details = [this](const TKeptFlight& k) { return KeptDetails(k); };
+    Trajectoire->SetFlights(&flight_, kept_.Lines({siSeries1, siSeries2}, details));
+    Chart1->SetFlights(&flight_, kept_.Lines({siSeries3}, details));
+    UpdateKeepAction();
+    ClearKeptAction->setEnabled(!kept_.Empty());
 }
 
 void TForm1::KeepFlight() {
-    if (!currentResults_ || static_cast<int>(kept_.size()) >= kMaxKeptFlights) return;
-    TKeptFlight flight;
-    flight.inputs = *lastInputs_;
-    flight.results = *currentResults_;
-    flight.series[0] = std::make_shared<const TSeriesData>(Series1->Data());
-    flight.series[1] = std::make_shared<const TSeriesData>(Series2->Data());
-    flight.series[2] = std::make_shared<const TSeriesData>(Series3->Data());
-    // The first tint no kept flight wears.
-    for (const QColor& tint : kKeptTints) {
-        const bool used = std::any_of(kept_.begin(), kept_.end(),
-                                      [&tint](const TKeptFlight& k) { return k.tint == tint; });
-        if (!used) {
-            flight.tint = tint;
-            break;
-        }
-    }
-    kept_.push_back(std::move(flight));
-    ShowKeptFlights();
+    if (!flight_.results || kept_.Full()) return;
+    kept_.Keep(flight_);
+    ShowFlights();
 }
 
 void TForm1::RemoveKeptFlight(int index) {
-    if (index < 0 || index >= static_cast<int>(kept_.size())) return;
-    kept_.erase(kept_.begin() + index);
-    ShowKeptFlights();
+    kept_.Remove(index);
+    ShowFlights();
 }
 
 void TForm1::ClearKeptFlights() {
-    kept_.clear();
-    ShowKeptFlights();
-}
-
-QString TForm1::DifferenceLabel(const TFlightInputs& kept, const TFlightInputs& current) const {
-    const auto number = [this](double v) {
-        return QString::fromStdString(FormatResultValue(v, decimalSeparator_));
-    };
-    QStringList parts;
-    if (kept.twoStage != current.twoStage)
-        parts << (kept.twoStage ? QStringLiteral("bi-étage") : QStringLiteral("un étage"));
-    if (kept.motor1 != current.motor1) parts << QString::fromStdString(kept.motor1);
-    if (kept.launchAngle != current.launchAngle) parts << number(kept.launchAngle) + u'°';
-    if (kept.mass != current.mass) parts << number(kept.mass) + QStringLiteral(" kg");
-    if (kept.railLength != current.railLength)
-        parts << QStringLiteral("rampe ") + number(kept.railLength) + QStringLiteral(" m");
-    if (kept.cx != current.cx) parts << QStringLiteral("Cx ") + number(kept.cx);
-    if (kept.s != current.s) parts << QStringLiteral("S ") + number(kept.s) + QStringLiteral(" m²");
-    if (kept.timeStep != current.timeStep)
-        parts << QStringLiteral("pas ") + number(kept.timeStep) + QStringLiteral(" s");
-    if (kept.twoStage) {
-        if (kept.motor2 != current.motor2)
-            parts << QString::fromStdString(kept.motor2) + QStringLiteral(" (étage 2)");
-        if (kept.mass2 != current.mass2)
-            parts << number(kept.mass2) + QStringLiteral(" kg (étage 2)");
-        if (kept.cx2 != current.cx2) parts << QStringLiteral("Cx2 ") + number(kept.cx2);
-        if (kept.s2 != current.s2)
-            parts << QStringLiteral("S2 ") + number(kept.s2) + QStringLiteral(" m²");
-        if (kept.ignitionDelay2 != current.ignitionDelay2)
-            parts << QStringLiteral("délai ") + number(kept.ignitionDelay2) + QStringLiteral(" s");
-    }
-    if (parts.isEmpty()) return QStringLiteral("même réglage");
-    return parts.join(QStringLiteral(", "));
+    kept_.Clear();
+    ShowFlights();
 }
 
 QString TForm1::KeptDetails(const TKeptFlight& flight) const {
     return flight.label + u'\n' +
-           QString::fromStdString(ResultsText(ResultTexts(flight.results, decimalSeparator_)))
+           QString::fromStdString(ResultsText(ResultTexts(flight.Results(), decimalSeparator_)))
                .trimmed();
 }
 
-void TForm1::ShowKeptFlights() {
-    std::vector<TKeptLines> path, altitude;
-    for (TKeptFlight& flight : kept_) {
-        flight.label = DifferenceLabel(flight.inputs, lastInputs_ ? *lastInputs_ : flight.inputs);
-        const QString details = KeptDetails(flight);
-        path.push_back({{flight.series[0], flight.series[1]}, flight.tint, flight.label, details});
-        altitude.push_back({{flight.series[2]}, flight.tint, flight.label, details});
-    }
-    Trajectoire->SetKeptFlights(std::move(path));
-    Chart1->SetKeptFlights(std::move(altitude));
-    UpdateKeepAction();
-    ClearKeptAction->setEnabled(!kept_.empty());
-}
-
 void TForm1::UpdateKeepAction() {
-    KeepAction->setEnabled(currentResults_ && static_cast<int>(kept_.size()) < kMaxKeptFlights);
+    KeepAction->setEnabled(flight_.results.has_value() && !kept_.Full());
 }
-
-void TForm1::Fail(const QString& text) {
-    if (TApplication* app = TApplication::Instance())
-        app->ShowFailure(text);
-    else
-        ExecErrorBox(QString(), text);
-}
-
-QString TForm1::AskSavePath(const QString& caption, const QString& name, const QString& filter) {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFileDialog::getSaveFileName(this, caption, QDir(folder).filePath(name), filter);
-}
-
-bool TForm1::WriteSafely(const QString& path, const QString& what,
-                         const std::function<bool(QIODevice&)>& write) {
-    QSaveFile file(path);
-    QString reason;
-    if (!file.open(QIODevice::WriteOnly)) {
-        reason = file.errorString();
-    } else if (!write(file)) {
-        reason = file.errorString();
-        file.cancelWriting();
-    } else if (!file.commit()) {
-        reason = file.errorString();
-    } else {
-        return true;
-    }
-    Fail(QStringLiteral("Impossible d'enregistrer %1 dans le fichier « %2 » : %3.")
-             .arg(what, QDir::toNativeSeparators(path),
-                  reason.isEmpty() ? QStringLiteral("erreur d'écriture") : reason));
-    return false;
-}
-
-namespace {
-
-// A PNG is encoded in memory first and then written as plain bytes: the
-// encoder gives up on a device that refuses a write by jumping out of its
-// own frames, which would lose what they hold; the file's own write and
-// commit report the failure instead.
-bool WritePng(const QImage& image, QIODevice& device) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
-    return device.write(png) == png.size();
-}
-
-bool WriteText(const std::string& text, QIODevice& device) {
-    return device.write(text.data(), static_cast<qint64>(text.size())) ==
-           static_cast<qint64>(text.size());
-}
-
-}  // namespace
 
 void TForm1::CopyChartImage(TChart* chart) {
     QGuiApplication::clipboard()->setImage(chart->RenderImage(chart->size()));
 }
 
 bool TForm1::SaveChartImage(TChart* chart, const QString& path, QSize size) {
-    const bool svg =
-        QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
     return WriteSafely(path, QStringLiteral("l'image"), [&](QIODevice& device) {
-        if (svg) return chart->RenderSvg(&device, size, chart->Title());
-        return WritePng(chart->RenderImage(size), device);
+        return WriteChartImage(*chart, path, size, device);
     });
 }
 
 bool TForm1::ExportPoints(const QString& path) {
-    std::vector<TFlightPoints> kept;
-    for (const TKeptFlight& flight : kept_)
-        kept.push_back({flight.series[0].get(), flight.series[1].get(), flight.series[2].get()});
-    const std::string csv = PointsCsv({&Series1->Data(), &Series2->Data(), &Series3->Data()}, kept);
-    return WriteSafely(path, QStringLiteral("les points"),
-                       [&](QIODevice& device) { return WriteText(csv, device); });
+    std::vector<const TFlight*> kept;
+    for (const TKeptFlight& k : kept_.All()) kept.push_back(k.flight.get());
+    return WriteSafely(path, QStringLiteral("les points"), [&](QIODevice& device) {
+        return WritePointsCsv(device, flight_, kept);
+    });
 }
 
 bool TForm1::ExportResults(const QString& path) {
     std::string text;
-    if (currentResults_) text = ResultsText(ResultTexts(*currentResults_, decimalSeparator_));
-    for (const TKeptFlight& flight : kept_)
-        text += "\nVol gardé : " + flight.label.toStdString() + '\n' +
-                ResultsText(ResultTexts(flight.results, decimalSeparator_));
+    if (flight_.results) text = ResultsText(ResultTexts(*flight_.results, decimalSeparator_));
+    for (const TKeptFlight& k : kept_.All())
+        text += "\nVol gardé : " + k.label.toStdString() + '\n' +
+                ResultsText(ResultTexts(k.Results(), decimalSeparator_));
     return WriteSafely(path, QStringLiteral("les résultats"),
                        [&](QIODevice& device) { return WriteText(text, device); });
 }
 
 QImage TForm1::ReportImage() {
-    const QFont font = centralWidget()->font();
-    const QFontMetrics metrics(font);
     QStringList lines;
     const auto rows = ResultRows();
     const auto add = [&lines, &rows, this](const TFlightResults& results) {
@@ -655,33 +377,12 @@ QImage TForm1::ReportImage() {
         for (std::size_t i = 0; i < rows.size(); ++i)
             lines << rows[i].first->text() + u' ' + QString::fromStdString(*values[i]);
     };
-    if (currentResults_) add(*currentResults_);
-    for (const TKeptFlight& flight : kept_) {
-        lines << QString() << QStringLiteral("Vol gardé : ") + flight.label;
-        add(flight.results);
+    if (flight_.results) add(*flight_.results);
+    for (const TKeptFlight& k : kept_.All()) {
+        lines << QString() << QStringLiteral("Vol gardé : ") + k.label;
+        add(k.Results());
     }
-    int textWidth = 0;
-    for (const QString& line : lines)
-        textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
-    const int gap = metrics.height();
-    const QSize path = Trajectoire->size(), altitude = Chart1->size();
-    const int textHeight = static_cast<int>(lines.size()) * metrics.height();
-    const int top = std::max(path.height(), textHeight + gap);
-    const QSize size(std::max(path.width() + gap + textWidth + gap, altitude.width()),
-                     top + gap + altitude.height());
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.drawImage(0, 0, Trajectoire->RenderImage(path));
-    painter.drawImage(0, top + gap, Chart1->RenderImage(altitude));
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    int y = gap + metrics.ascent();
-    for (const QString& line : lines) {
-        painter.drawText(path.width() + gap, y, line);
-        y += metrics.height();
-    }
-    return image;
+    return ::ReportImage(*Trajectoire, *Chart1, centralWidget()->font(), lines);
 }
 
 bool TForm1::SaveReport(const QString& path) {

@@ -2,65 +2,55 @@
 // The main window: the launch set-up and the rocket's fields, the button that
 // starts a run, the results panel, the two charts and the status line.
 
-#include <QColor>
 #include <QFont>
 #include <QMainWindow>
 #include <QSize>
 #include <QString>
 #include <array>
-#include <cstddef>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/keptflights.h"
 #include "engine/flight.h"
 #include "inputs/inputs.h"
 #include "motors/motorset.h"
+#include "results/flight.h"
 #include "ui_Unit1.h"
 
 class QComboBox;
 class QMenu;
 class QAction;
-class QIODevice;
 class TChart;
 class TLineSeries;
-class TSeriesData;
+class TChartActions;
 
-// A flight kept for comparison: a copy of its points and its results, so
-// that later runs change nothing of it.
-struct TKeptFlight {
-    TFlightInputs inputs;
-    TFlightResults results;
-    std::shared_ptr<const TSeriesData> series[3];
-    QColor tint;
-    QString label;  // what differs from the current flight
-};
-
-// At most this many flights are kept.
-inline constexpr int kMaxKeptFlights = 8;
-
-// The controls keep their names (for the tests and assistive technologies):
-// the generated class is inherited publicly, as Qt's Designer examples do.
-class TForm1 : public QMainWindow, public Ui::TForm1 {
+// The generated form is inherited privately, as Qt's Designer examples do:
+// every control keeps its name as its objectName, and Control() finds it.
+class TForm1 : public QMainWindow, private Ui::TForm1 {
     Q_OBJECT
 
   public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The controls are the generated class's members, named as in the form
-    // description; the series are added to the charts here. The window owns
-    // them all (Qt parents).
+    // The control named `name` in the form description.
+    template <typename T = QWidget>
+    T* Control(const char* name) const {
+        return findChild<T*>(QString::fromLatin1(name));
+    }
+
+    // The charts' series, views of the flight shown (Qt children of the
+    // charts).
     TLineSeries* Series1 = nullptr;
     TLineSeries* Series2 = nullptr;
     TLineSeries* Series3 = nullptr;
 
-    // One run: the fields are read, the flight computed into the series, the
-    // equal-axes points added when Ortho is ticked, the results shown. An
-    // error that stops it is shown in the error box.
+    // One run: the fields are read, the flight computed, the equal-axes
+    // points added when Ortho is ticked, the results shown. An error that
+    // stops it is shown in the error box.
     void BMiseAFeuClick();
     // The four stage-2 fields follow Bietage.
     void BietageClick();
@@ -70,15 +60,16 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     // The five result labels, in row order.
     void ShowResults(const TFlightResults& results);
 
+    // The flight the charts show: the last run's, up to its fault if it
+    // failed.
+    const TFlight& CurrentFlight() const { return flight_; }
+
     // Keeps the flight on the charts (when there is a complete one and fewer
     // than kMaxKeptFlights are kept); removes one or all kept flights.
     void KeepFlight();
     void RemoveKeptFlight(int index);
     void ClearKeptFlights();
-    const std::vector<TKeptFlight>& KeptFlights() const { return kept_; }
-    // What distinguishes a flight from another, for the legend ("Koudou, 80°,
-    // 9,58 kg"); "même réglage" when nothing does.
-    QString DifferenceLabel(const TFlightInputs& kept, const TFlightInputs& current) const;
+    const std::vector<TKeptFlight>& KeptFlights() const { return kept_.All(); }
 
     // The exports. Each writes through a temporary file renamed into place;
     // on failure a box says what went wrong, nothing is left behind and false
@@ -145,30 +136,23 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void AddMotors(std::vector<TEngMotor> motors);
     void ConnectMotorBoxMenus();
 
-    TMotorSet motors_;
-    TMotorFileChooser chooseMotorFile_;
-    void SetUpChartActions();
-    void ShowEvents(const std::vector<TFlightEvent>& events, bool twoStage);
-    void ShowKeptFlights();
+    // The current and kept flights to the charts, with the events of the
+    // current one as marks.
+    void ShowFlights();
     QString KeptDetails(const TKeptFlight& flight) const;
-    // Asks where to save (nothing when the user cancels).
-    QString AskSavePath(const QString& caption, const QString& name, const QString& filter);
-    bool WriteSafely(const QString& path, const QString& what,
-                     const std::function<bool(QIODevice&)>& write);
-    void Fail(const QString& text);
-
     // "Garder ce vol" is offered while there is a complete flight on the
     // charts and room among the kept ones.
     void UpdateKeepAction();
 
-    std::vector<TKeptFlight> kept_;
+    TMotorSet motors_;
+    TMotorFileChooser chooseMotorFile_;
+    TChartActions* actions_ = nullptr;
+
+    TFlight flight_;
+    TKeptFlights kept_;
     // The inputs of the last complete flight: the kept flights' labels say
     // how they differ from it, and a kept flight takes them.
     std::optional<TFlightInputs> lastInputs_;
-    // The results of the flight the charts show, when it is complete (not
-    // ended by a fault); its inputs are then lastInputs_.
-    std::optional<TFlightResults> currentResults_;
-    bool menuHinted_ = false;
     std::string decimalSeparator_;
     double scale_ = 1.0;
 };

@@ -111,3 +111,27 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     }
     return false;
 }
+
+void ShowErrorBox(const std::exception& error) {
+    if (TApplication* app = TApplication::Instance()) {
+        app->ReportError(error);
+        return;
+    }
+    const auto* exception = dynamic_cast<const Exception*>(&error);
+    const std::string message = exception ? exception->Message() : std::string(error.what());
+    ExecErrorBox(QString(), BoxText(QString::fromStdString(ErrorBoxText(message))));
+}
+
+void ShowFailureBox(const QString& text) {
+    if (TApplication* app = TApplication::Instance())
+        app->ShowFailure(text);
+    else
+        ExecErrorBox(QString(), BoxText(text));
+}
+
+void ShowMathErrorBox(std::string_view function, std::string_view kind) {
+    if (TApplication* app = TApplication::Instance())
+        app->ShowMathError(function, kind);
+    else
+        ExecErrorBox(QString(), QString::fromStdString(MathErrorText(function, kind)));
+}

@@ -81,3 +81,9 @@ class TApplication : public QApplication {
 // The message box presenter the program uses: a modal QMessageBox that shows
 // its text as it is, never as markup.
 void ExecErrorBox(const QString& caption, const QString& text);
+
+// The one way the window shows a box: through the application object (see
+// ReportError, ShowFailure, ShowMathError), or, with none, in a plain box.
+void ShowErrorBox(const std::exception& error);
+void ShowFailureBox(const QString& text);
+void ShowMathErrorBox(std::string_view function, std::string_view kind);

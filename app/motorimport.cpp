@@ -35,10 +35,7 @@ QString ProblemsText(const QString& heading, const std::vector<TEngProblem>& pro
 }
 
 void ShowBox(const QString& text) {
-    if (TApplication* app = TApplication::Instance())
-        app->ShowError(std::runtime_error(text.toStdString()));
-    else
-        ExecErrorBox(QString(), text);
+    ShowErrorBox(std::runtime_error(text.toStdString()));
 }
 
 QString DefaultMotorFileChooser(QWidget* parent) {

@@ -24,12 +24,12 @@ void FillFlight(TLineSeries& path, TLineSeries& altitude, std::int64_t steps) {
         const double t = 30.0 * f;
         const double x = 308.3 * f * f;
         const double z = 1.0 + 4.0 * 1060.0 * f * (1.0 - f) - (f > 0.99 ? 1.9 : 0.0);
-        const TPlotColour colour = f < 0.005  ? clYellow
-                                   : f < 0.08 ? clRed
-                                   : f < 0.47 ? clBlue
-                                              : clGreen;
-        path.AddPoint(x, z, colour);
-        altitude.AddPoint(t, z, clRed);
+        const TPointKind kind = f < 0.005  ? pkRail
+                                : f < 0.08 ? pkBoost
+                                : f < 0.47 ? pkCoast
+                                           : pkDescent;
+        path.AddPoint(x, z, kind);
+        altitude.AddPoint(t, z, pkAltitude);
     }
 }
 
@@ -39,11 +39,11 @@ void BM_PaintCharts(benchmark::State& state) {
     TChart trajectoire;
     trajectoire.SetTitle(QStringLiteral("Trajectoire"));
     trajectoire.SetLeftAxisTitle(QStringLiteral("Altitude"));
-    TLineSeries& series1 = *trajectoire.AddSeries(QStringLiteral("Series1"), clRed);
-    trajectoire.AddSeries(QStringLiteral("Series2"), clGreen);
+    TLineSeries& series1 = *trajectoire.AddSeries(QStringLiteral("Series1"), siSeries1);
+    trajectoire.AddSeries(QStringLiteral("Series2"), siSeries2);
     TChart chart1;
     chart1.SetTitle(QStringLiteral("TChart"));
-    TLineSeries& series3 = *chart1.AddSeries(QStringLiteral("Series3"), clRed);
+    TLineSeries& series3 = *chart1.AddSeries(QStringLiteral("Series3"), siSeries3);
     FillFlight(series1, series3, state.range(0) / 2);
     trajectoire.resize(673, 337);
     chart1.resize(673, 337);
@@ -70,10 +70,10 @@ void SendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButtons b
 // painted at their new ranges; the argument as for BM_PaintCharts.
 void BM_PanStep(benchmark::State& state) {
     TChart trajectoire;
-    TLineSeries& series1 = *trajectoire.AddSeries(QStringLiteral("Series1"), clRed);
-    trajectoire.AddSeries(QStringLiteral("Series2"), clGreen);
+    TLineSeries& series1 = *trajectoire.AddSeries(QStringLiteral("Series1"), siSeries1);
+    trajectoire.AddSeries(QStringLiteral("Series2"), siSeries2);
     TChart chart1;
-    TLineSeries& series3 = *chart1.AddSeries(QStringLiteral("Series3"), clRed);
+    TLineSeries& series3 = *chart1.AddSeries(QStringLiteral("Series3"), siSeries3);
     FillFlight(series1, series3, state.range(0) / 2);
     QImage image(673, 337, QImage::Format_ARGB32_Premultiplied);
     TChart* charts[] = {&trajectoire, &chart1};
@@ -107,24 +107,25 @@ BENCHMARK(BM_PanStep)->Arg(3'000)->Arg(6'000'000)->Unit(benchmark::kMillisecond)
 // (whose cost is mostly the system handing out fresh memory).
 void BM_AddPoint(benchmark::State& state) {
     TChart trajectoire, chart1;
-    TLineSeries& series1 = *trajectoire.AddSeries(QStringLiteral("Series1"), clRed);
-    TLineSeries& series2 = *trajectoire.AddSeries(QStringLiteral("Series2"), clGreen);
-    TLineSeries& series3 = *chart1.AddSeries(QStringLiteral("Series3"), clRed);
+    TLineSeries& series1 = *trajectoire.AddSeries(QStringLiteral("Series1"), siSeries1);
+    TLineSeries& series2 = *trajectoire.AddSeries(QStringLiteral("Series2"), siSeries2);
+    TLineSeries& series3 = *chart1.AddSeries(QStringLiteral("Series3"), siSeries3);
     TChartSink sink(series1, series2, series3);
     const std::int64_t held = state.range(0);
     if (state.range(1) == 1) {
         for (std::int64_t i = 0; i < held + state.max_iterations; ++i) {
-            sink.AddPoint({siSeries1, i * 1e-3, 1.0, clBlue});
+            sink.OnPoint({2, i + 1, 0.0, i * 1e-3, 1.0, fpCoast});
         }
-        sink.Clear(siSeries1);
+        sink.OnStart();
     }
-    for (std::int64_t i = 0; i < held; ++i) sink.AddPoint({siSeries1, i * 1e-3, 1.0, clBlue});
+    for (std::int64_t i = 0; i < held; ++i) sink.OnPoint({2, i + 1, 0.0, i * 1e-3, 1.0, fpCoast});
     double x = static_cast<double>(held) * 1e-3;
+    std::int64_t step = held;
     for (auto _ : state) {
-        sink.AddPoint({siSeries1, x, 2.0, clBlue});
+        sink.OnPoint({2, ++step, 0.0, x, 2.0, fpCoast});
         x += 1e-3;
     }
-    benchmark::DoNotOptimize(series1.Data().Points().data());
+    benchmark::DoNotOptimize(series2.Data().Points().data());
     state.SetItemsProcessed(state.iterations());
 }
 // A fixed count keeps the series from growing without end.
@@ -143,8 +144,8 @@ BENCHMARK(BM_AddPoint)
 // of the columns within reach whose run comes near enough is read.
 void BM_HoverLookUp(benchmark::State& state) {
     TChart chart;
-    TLineSeries& path = *chart.AddSeries(QStringLiteral("Series1"), clRed);
-    TLineSeries& altitude = *chart.AddSeries(QStringLiteral("Series3"), clRed);
+    TLineSeries& path = *chart.AddSeries(QStringLiteral("Series1"), siSeries1);
+    TLineSeries& altitude = *chart.AddSeries(QStringLiteral("Series3"), siSeries3);
     FillFlight(path, altitude, state.range(0));
     const TSeriesSummary& summary = path.Data().Summary();
     const auto points = path.Data().Points();
@@ -178,17 +179,17 @@ void BM_PaintKeptFlights(benchmark::State& state) {
     TChart trajectoire;
     trajectoire.SetTitle(QStringLiteral("Trajectoire"));
     trajectoire.SetLeftAxisTitle(QStringLiteral("Altitude"));
-    TLineSeries& series1 = *trajectoire.AddSeries(QStringLiteral("Series1"), clRed);
-    TLineSeries& series2 = *trajectoire.AddSeries(QStringLiteral("Series2"), clGreen);
+    TLineSeries& series1 = *trajectoire.AddSeries(QStringLiteral("Series1"), siSeries1);
+    TLineSeries& series2 = *trajectoire.AddSeries(QStringLiteral("Series2"), siSeries2);
     TChart scratch;
-    TLineSeries& altitude = *scratch.AddSeries(QStringLiteral("Series3"), clRed);
+    TLineSeries& altitude = *scratch.AddSeries(QStringLiteral("Series3"), siSeries3);
     FillFlight(series1, altitude, kSteps);
     std::vector<TKeptLines> kept;
     for (std::int64_t k = 0; k < state.range(0); ++k) {
         auto data = std::make_shared<TSeriesData>();
         for (const TSeriesPoint& p : series1.Data().Points())
             data->AddPoint(p.x * (1.0 + 0.05 * static_cast<double>(k + 1)),
-                           p.y * (1.0 - 0.04 * static_cast<double>(k + 1)), p.colour);
+                           p.y * (1.0 - 0.04 * static_cast<double>(k + 1)), p.kind);
         kept.push_back({{data}, QColor(120, 144, 176), QStringLiteral("vol"), QString()});
     }
     trajectoire.SetKeptFlights(std::move(kept));
@@ -200,7 +201,7 @@ void BM_PaintKeptFlights(benchmark::State& state) {
         if (state.range(1) == 1) {
             // A point that moves the right end of the axes every time.
             series2.Clear();
-            series2.AddPoint(wide ? 1000.0 : 900.0, 0.0, clGreen);
+            series2.AddPoint(wide ? 1000.0 : 900.0, 0.0, pkDescent);
             wide = !wide;
         }
         trajectoire.render(&image);

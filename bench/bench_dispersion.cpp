@@ -26,8 +26,7 @@ TDispersionPlan Plan(bool twoStage, unsigned threads) {
 void BM_RunFlightNoPoints(benchmark::State& state) {
     TFlightInputs in;
     in.twoStage = state.range(0) != 0;
-    TDiscardingSink sink;
-    for (auto _ : state) benchmark::DoNotOptimize(RunFlight(in, sink));
+    for (auto _ : state) benchmark::DoNotOptimize(RunFlight(in));
     state.counters["flights_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

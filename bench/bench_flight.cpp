@@ -1,29 +1,28 @@
-// Time of one flight, per step, with a sink that stores every point as the
-// charts do.
+// Time of one flight, per step, recorded into a flight value that stores
+// every point as the charts read them.
 
 #include <benchmark/benchmark.h>
 
 #include "engine/flight.h"
-#include "results/series.h"
+#include "results/flight.h"
 
 namespace {
 
-void RunStoredFlight(benchmark::State& state, const TFlightInputs& in,
-                     TFlightEventSink* events = nullptr) {
-    TSeriesStore store;    // kept across runs: a run clears it, as the window's charts
-    RunFlight(in, store);  // the first run pays for the memory the store then keeps
+void RunStoredFlight(benchmark::State& state, const TFlightInputs& in) {
+    TFlight flight;       // kept across runs: a run empties it, as the window's
+    FlyInto(flight, in);  // the first run pays for the memory the flight then keeps
     std::size_t steps = 0;
     for (auto _ : state) {
-        const TFlightResults r = RunFlight(in, store, {}, events);
+        const TFlightResults r = FlyInto(flight, in);
         benchmark::DoNotOptimize(r);
         // The charts read the stage-1 path once the run is over.
-        benchmark::DoNotOptimize(store.Series(siSeries1).Points().data());
-        steps += store.Series(siSeries3).Count();  // one Series3 point per step
+        benchmark::DoNotOptimize(flight.series1.Points().data());
+        steps += flight.series3.Count();  // one Series3 point per step
     }
     state.counters["ns_per_step"] =
         benchmark::Counter(static_cast<double>(steps) * 1e-9,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["steps"] = static_cast<double>(store.Series(siSeries3).Count());
+    state.counters["steps"] = static_cast<double>(flight.series3.Count());
 }
 
 void RunDefaultFlight(benchmark::State& state, bool twoStage, double timeStep) {
@@ -39,16 +38,16 @@ void BM_SingleStage(benchmark::State& state) {
 void BM_TwoStage(benchmark::State& state) {
     RunDefaultFlight(state, true, 0.01);
 }
-// The two-stage flight with a front end that takes the events.
+// The two-stage flight told to an observer that only counts the events.
 void BM_TwoStageWithEvents(benchmark::State& state) {
-    class TEventCounter final : public TFlightEventSink {
+    class TEventCounter final : public TFlightObserver {
       public:
         void OnEvent(const TFlightEvent&) override { ++count; }
         long count = 0;
     } counter;
     TFlightInputs in;
     in.twoStage = true;
-    RunStoredFlight(state, in, &counter);
+    for (auto _ : state) benchmark::DoNotOptimize(RunFlight(in, counter));
     benchmark::DoNotOptimize(counter.count);
 }
 // A step users try: about 3.1 million steps and 6.2 million stored points.

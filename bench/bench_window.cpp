@@ -106,17 +106,17 @@ int main(int argc, char** argv) {
         failed = true;
     });
     TForm1 form;
-    TPaintWatch watch({form.Trajectoire, form.Chart1});
+    TPaintWatch watch({form.Control<TChart>("Trajectoire"), form.Control<TChart>("Chart1")});
     form.show();
     if (!WaitForPaints(watch)) return 1;
     std::printf("start-up to first paint: %.1f ms\n", MillisecondsSinceProcessStart());
 
     const auto click = [&](const QString& stepText, int i) {
-        form.TPas->setText(StepText(stepText, form));
+        form.Control<QLineEdit>("TPas")->setText(StepText(stepText, form));
         watch.Reset();
         QElapsedTimer timer;
         timer.start();
-        QTest::mouseClick(form.BMiseAFeu, Qt::LeftButton);
+        QTest::mouseClick(form.Control<QPushButton>("BMiseAFeu"), Qt::LeftButton);
         if (!WaitForPaints(watch)) return false;
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         std::printf("click %d at %s (%d points) to both charts painted: %.1f ms, VmRSS %.1f MB\n",

@@ -14,19 +14,21 @@
 #include <vector>
 
 #include "engine/flight.h"
+#include "results/flight.h"
 #include "results/pointbuffer.h"
 
 namespace {
 
 template <typename TArray>
-class TTightSink final : public TPlotSink {
+class TTightSink final : public TFlightObserver {
   public:
     explicit TTightSink(std::size_t room) {
         for (auto& s : series_) s.reserve(room);
     }
-    void Clear(TSeriesId id) override { series_[id].clear(); }
-    void AddPoint(const TPlotPoint& p) override {
-        series_[p.series].push_back({p.x, p.y, p.colour});
+    void OnPoint(const TFlightPoint& p) override {
+        ForEachSeriesPoint(p, [this](TSeriesId s, double x, double y, TPointKind kind) {
+            series_[s].push_back({x, y, kind});
+        });
     }
     std::size_t Count(TSeriesId id) const { return series_[id].size(); }
 

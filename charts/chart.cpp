@@ -171,13 +171,13 @@ struct TChart::TLayout {
     std::vector<QRect> xLabelRects, yLabelRects;  // where each label is drawn
 };
 
-TLineSeries::TLineSeries(TChart* chart, const QString& name, TPlotColour seriesColour)
-    : QObject(chart), chart_(chart), seriesColour_(seriesColour) {
+TLineSeries::TLineSeries(TChart* chart, const QString& name, TSeriesId id)
+    : QObject(chart), chart_(chart), id_(id) {
     setObjectName(name);
 }
 
-void TLineSeries::AddPoint(double x, double y, TPlotColour colour) {
-    data_.AddPoint(x, y, colour);
+void TLineSeries::AddPoint(double x, double y, TPointKind kind) {
+    data_.AddPoint(x, y, kind);
     chart_->MarkDirty();
 }
 
@@ -225,8 +225,14 @@ void TChart::SetLeftAxisTitle(const QString& title) {
     update();
 }
 
-TLineSeries* TChart::AddSeries(const QString& name, TPlotColour seriesColour) {
-    auto* series = new TLineSeries(this, name, seriesColour);  // owned as a child
+void TChart::SetFlights(const TFlight* current, std::vector<TKeptLines> kept) {
+    for (TLineSeries* series : series_) series->flight_ = current;
+    MarkDirty();
+    SetKeptFlights(std::move(kept));
+}
+
+TLineSeries* TChart::AddSeries(const QString& name, TSeriesId id) {
+    auto* series = new TLineSeries(this, name, id);  // owned as a child
     series_.push_back(series);
     MarkDirty();
     return series;
@@ -547,7 +553,7 @@ void TChart::PaintVectorLines(QPainter& painter, const TLayout& layout) {
         };
         std::vector<TColourPath> paths;
         for (std::size_t k = 1; k < points.size(); ++k) {
-            const TPlotColour colour = points[k].colour;
+            const TPlotColour colour = PointColour(points[k].kind);
             auto found = std::find_if(paths.begin(), paths.end(), [colour](const TColourPath& c) {
                 return c.colour == colour;
             });
@@ -1031,10 +1037,12 @@ void TChart::Pan(QPoint to) {
 TChartSink::TChartSink(TLineSeries& series1, TLineSeries& series2, TLineSeries& series3)
     : series_{&series1, &series2, &series3} {}
 
-void TChartSink::Clear(TSeriesId series) {
-    series_[series]->Clear();
+void TChartSink::OnStart() {
+    for (TLineSeries* series : series_) series->Clear();
 }
 
-void TChartSink::AddPoint(const TPlotPoint& point) {
-    series_[point.series]->AddPoint(point.x, point.y, point.colour);
+void TChartSink::OnPoint(const TFlightPoint& point) {
+    ForEachSeriesPoint(point, [this](TSeriesId s, double x, double y, TPointKind kind) {
+        series_[s]->AddPoint(x, y, kind);
+    });
 }

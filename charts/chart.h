@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/plotting.h"
+#include "results/flight.h"
 #include "results/series.h"
 
 class TChart;
@@ -36,7 +36,8 @@ struct TChartMarker {
 };
 
 // A kept flight as a chart shows it: its lines beneath the current ones, all
-// in one tint, and an entry in the legend.
+// in one tint, and an entry in the legend. `series` holds the kept flight's
+// series in the order of the chart's own (TChart::Series()).
 struct TKeptLines {
     std::vector<std::shared_ptr<const TSeriesData>> series;
     QColor tint;
@@ -53,33 +54,34 @@ struct THoverPoint {
     int kept = -1;
 };
 
-// A line series owned by its chart (a QObject child, objectName = its name).
+// One series of a chart (a QObject child, objectName = its name): series
+// `id` of the flight the chart shows (see TChart::SetFlights). A chart shown
+// no flight draws the series' own points, added here.
 class TLineSeries : public QObject {
     Q_OBJECT
   public:
-    TLineSeries(TChart* chart, const QString& name, TPlotColour seriesColour);
+    TLineSeries(TChart* chart, const QString& name, TSeriesId id);
 
-    const TSeriesData& Data() const { return data_; }
-    // The store itself: changing it marks nothing; call TChart::MarkDirty after.
-    TSeriesData& Data() { return data_; }
+    TSeriesId Id() const { return id_; }
+    const TSeriesData& Data() const { return flight_ ? flight_->Series(id_) : data_; }
 
     // Inserts the point at its place in x order and marks the chart for a
     // redraw; nothing is drawn now.
-    void AddPoint(double x, double y, TPlotColour colour);
+    void AddPoint(double x, double y, TPointKind kind);
     // Removes every point and marks the chart for a redraw.
     void Clear();
     // Adds the two equal-axes points (see ::AddEqualAxesPoints) and marks the
     // chart for a redraw.
     void AddEqualAxesPoints(double maxRange1, double maxAltitude1);
 
-    int Count() const { return static_cast<int>(data_.Count()); }
-    // The colour of a point that brings none; every point here brings its own.
-    TPlotColour SeriesColour() const { return seriesColour_; }
+    int Count() const { return static_cast<int>(Data().Count()); }
 
   private:
+    friend class TChart;
     TChart* chart_;
+    TSeriesId id_;
+    const TFlight* flight_ = nullptr;
     TSeriesData data_;
-    TPlotColour seriesColour_;
 };
 
 class TChart : public QWidget {
@@ -92,8 +94,13 @@ class TChart : public QWidget {
     void SetLeftAxisTitle(const QString& title);
     QString LeftAxisTitle() const { return leftAxisTitle_; }
 
-    // A new, empty series drawn after those added before; owned by the chart.
-    TLineSeries* AddSeries(const QString& name, TPlotColour seriesColour);
+    // A series drawn after those added before, series `id` of the flights
+    // shown; owned by the chart.
+    TLineSeries* AddSeries(const QString& name, TSeriesId id);
+    // The flights drawn: `current` (not owned; it must outlive its showing,
+    // and MarkDirty tells when its points change), none for the series' own
+    // points, and the kept ones beneath it.
+    void SetFlights(const TFlight* current, std::vector<TKeptLines> kept);
     const std::vector<TLineSeries*>& Series() const { return series_; }
 
     // The decimal separator of the axis labels; the system locale's at first.
@@ -263,11 +270,11 @@ class TChart : public QWidget {
 
 // The sink a run writes to: Series1, Series2 and Series3 go to the three
 // series given.
-class TChartSink final : public TPlotSink {
+class TChartSink final : public TFlightObserver {
   public:
     TChartSink(TLineSeries& series1, TLineSeries& series2, TLineSeries& series3);
-    void Clear(TSeriesId series) override;
-    void AddPoint(const TPlotPoint& point) override;
+    void OnStart() override;
+    void OnPoint(const TFlightPoint& point) override;
 
   private:
     TLineSeries* series_[3];

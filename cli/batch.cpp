@@ -13,23 +13,21 @@
 #include "engine/errors.h"
 #include "inputs/fields.h"
 #include "inputs/inputs.h"
+#include "results/flight.h"
 #include "results/format.h"
 
 namespace {
 
 using TJson = nlohmann::ordered_json;
 
-// Counts the points of each series; keeps none.
-class TCountingSink final : public TPlotSink {
+// Counts the points of each series and keeps the events; keeps no point.
+class TCountingSink final : public TFlightObserver {
   public:
-    void Clear(TSeriesId s) override { counts[s] = 0; }
-    void AddPoint(const TPlotPoint& p) override { ++counts[p.series]; }
-    std::uint64_t counts[3] = {0, 0, 0};
-};
-
-class TEventList final : public TFlightEventSink {
-  public:
+    void OnPoint(const TFlightPoint& p) override {
+        ForEachSeriesPoint(p, [this](TSeriesId s, double, double, TPointKind) { ++counts[s]; });
+    }
     void OnEvent(const TFlightEvent& e) override { events.push_back(e); }
+    std::uint64_t counts[3] = {0, 0, 0};
     std::vector<TFlightEvent> events;
 };
 
@@ -80,12 +78,11 @@ std::string BatchLine(const std::string& line, std::uint64_t lineNumber,
     }
 
     TCountingSink sink;
-    TEventList events;
     TFlightResults r;
     try {
         TFlightInputs inputs = ReadFlightInputs(texts, twoStage, options.decimalSeparator);
         inputs.motors = options.motors;
-        r = RunFlight(inputs, sink, {}, &events);
+        r = RunFlight(inputs, sink);
     } catch (const std::exception& e) {
         return error(ErrorBoxText(e.what()));
     }
@@ -105,7 +102,7 @@ std::string BatchLine(const std::string& line, std::uint64_t lineNumber,
                      {"Series2", sink.counts[siSeries2]},
                      {"Series3", sink.counts[siSeries3]}};
     TJson list = TJson::array();
-    for (const TFlightEvent& e : events.events)
+    for (const TFlightEvent& e : sink.events)
         list.push_back({{"name", EventName(e.kind)},
                         {"stage", e.stage},
                         {"step", e.step},

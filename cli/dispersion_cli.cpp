@@ -303,8 +303,7 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale) {
     try {
         plan.nominal = ReadFlightInputs(options.texts, options.twoStage, options.decimalSeparator);
         plan.nominal.motors = options.motors;
-        TDiscardingSink sink;
-        nominal = RunFlight(plan.nominal, sink);
+        nominal = RunFlight(plan.nominal);
     } catch (const std::exception& e) {
         std::cerr << "Vol nominal : " << ErrorBoxText(e.what()) << '\n';
         return 1;

@@ -24,7 +24,7 @@
 #include "locale/locale.h"
 #include "results/export.h"
 #include "results/format.h"
-#include "results/series.h"
+#include "results/flight.h"
 
 namespace {
 
@@ -51,31 +51,6 @@ std::string JsonString(const std::string& s) {
     return out + "\"";
 }
 
-// Stores the points like the charts, and tells whether the run got as far as
-// clearing them.
-class TRecordingSink final : public TPlotSink {
-  public:
-    void Clear(TSeriesId s) override {
-        cleared = true;
-        store.Clear(s);
-    }
-    void AddPoint(const TPlotPoint& p) override { store.AddPoint(p); }
-
-    TSeriesStore store;
-    bool cleared = false;
-};
-
-// Keeps the events of the run, in the order the steps meet them.
-class TEventRecorder final : public TFlightEventSink {
-  public:
-    void OnEvent(const TFlightEvent& event) override { events.push_back(event); }
-    std::vector<TFlightEvent> events;
-};
-
-void WritePoints(std::ostream& out, const TSeriesStore& store) {
-    WritePointsCsv(out,
-                   {&store.Series(siSeries1), &store.Series(siSeries2), &store.Series(siSeries3)});
-}
 
 // Standard output was closed when the program started: nothing written to
 // it arrives anywhere.
@@ -104,17 +79,17 @@ bool StdoutWritten() {
 // Writes the points to PATH through a temporary file in the same folder,
 // renamed into place once complete: a failed write leaves no half file and
 // an existing file as it was. False when the file cannot be written.
-bool SavePointsFile(const std::string& path, const TSeriesStore& store) {
+bool SavePointsFile(const std::string& path, const TFlight& flight) {
     const std::optional<std::string> temp = TempFileBeside(path);
     if (!temp) return false;
     std::ofstream file(*temp, std::ios::binary | std::ios::trunc);
-    WritePoints(file, store);
+    WritePointsCsv(file, flight);
     file.close();
     return CommitTempFile(*temp, path, static_cast<bool>(file));
 }
 
-void PrintJson(const TFlightResults& r, const TResultTexts& t, const TSeriesStore& store,
-               const std::vector<TFlightEvent>& events) {
+void PrintJson(const TFlightResults& r, const TResultTexts& t, const TFlight& flight) {
+    const std::vector<TFlightEvent>& events = flight.events;
     std::string s = "{\"results\":{";
     s += "\"railExitSpeed\":" + ShortestText(r.railExitSpeed);
     s += ",\"maxAltitude1\":" + ShortestText(r.maxAltitude1);
@@ -133,9 +108,9 @@ void PrintJson(const TFlightResults& r, const TResultTexts& t, const TSeriesStor
     s += ",\"LVMax\":" + JsonString(t.vMax);
     s += ",\"LCulmination\":" + JsonString(t.culmination);
     s += "},\"points\":{";
-    s += "\"Series1\":" + std::to_string(store.Series(siSeries1).Count());
-    s += ",\"Series2\":" + std::to_string(store.Series(siSeries2).Count());
-    s += ",\"Series3\":" + std::to_string(store.Series(siSeries3).Count());
+    s += "\"Series1\":" + std::to_string(flight.series1.Count());
+    s += ",\"Series2\":" + std::to_string(flight.series2.Count());
+    s += ",\"Series3\":" + std::to_string(flight.series3.Count());
     s += "},\"events\":[";
     for (std::size_t i = 0; i < events.size(); ++i) {
         const TFlightEvent& e = events[i];
@@ -202,21 +177,19 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    TRecordingSink sink;
-    TEventRecorder events;
-    const auto onMathError = [](std::string_view function, std::string_view kind) {
+    TFlight flight;
+    TFlightRecorder recorder(flight, [](std::string_view function, std::string_view kind) {
         std::cerr << MathErrorText(function, kind) << '\n';
-    };
+    });
     int status = 0;
     TFlightResults results;
     try {
         TFlightInputs inputs =
             ReadFlightInputs(options.texts, options.twoStage, options.decimalSeparator);
         inputs.motors = &motors;
-        results = RunFlight(inputs, sink, onMathError, &events);
+        results = RunFlight(inputs, recorder);
         if (options.ortho)
-            AddEqualAxesPoints(sink.store.Series(siSeries1), results.maxRange1,
-                               results.maxAltitude1);
+            AddEqualAxesPoints(flight.series1, results.maxRange1, results.maxAltitude1);
     } catch (const Exception& e) {
         std::cerr << ErrorBoxText(e.Message()) << '\n';
         status = 1;
@@ -228,14 +201,15 @@ int main(int argc, char** argv) {
     }
 
     // After a fault the points emitted before it are kept, as the charts keep them.
-    if (options.pointsPath && sink.cleared) {
+    // A run refused before its first step has no points to write.
+    if (options.pointsPath && recorder.Started()) {
         if (*options.pointsPath == "-") {
-            WritePoints(std::cout, sink.store);
+            WritePointsCsv(std::cout, flight);
             if (!StdoutWritten()) {
                 std::cerr << "Impossible d'écrire les points sur la sortie standard.\n";
                 return 1;
             }
-        } else if (!SavePointsFile(*options.pointsPath, sink.store)) {
+        } else if (!SavePointsFile(*options.pointsPath, flight)) {
             std::cerr << "Impossible d'écrire les points dans '" << *options.pointsPath << "'.\n";
             return 1;
         }
@@ -244,7 +218,7 @@ int main(int argc, char** argv) {
 
     const TResultTexts texts = ResultTexts(results, options.decimalSeparator);
     if (options.json) {
-        PrintJson(results, texts, sink.store, events.events);
+        PrintJson(results, texts, flight);
     } else if (options.pointsPath != "-") {
         std::cout << "Vitesse en sortie de rampe : " << texts.vMaxRampe << '\n'
                   << "Altitude maximale atteinte : " << texts.altitudeMax << '\n'

@@ -20,9 +20,8 @@ TVariantOutcome FlyVariant(const TDispersionPlan& plan, std::uint64_t index) {
         out.reason = std::move(*impossible);
         return out;
     }
-    TDiscardingSink sink;
     try {
-        out.results = RunFlight(inputs, sink);
+        out.results = RunFlight(inputs);
     } catch (const std::exception& e) {
         out.status = osFailed;
         out.reason = e.what();

@@ -38,13 +38,6 @@ struct TDispersionPlan {
     unsigned threads = 1;
 };
 
-// A plot sink that keeps nothing: the results come back from RunFlight.
-class TDiscardingSink final : public TPlotSink {
-  public:
-    void Clear(TSeriesId) override {}
-    void AddPoint(const TPlotPoint&) override {}
-};
-
 // Draws and flies variant `index` of the plan.
 TVariantOutcome FlyVariant(const TDispersionPlan& plan, std::uint64_t index);
 

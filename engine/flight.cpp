@@ -83,12 +83,12 @@ template <bool kChecked>
 }
 
 // Sine, cosine, square root and arc cosine with the domain errors reported
-// to the front end's handler: the function then returns a NaN. An argument
-// already spoilt by a pending arithmetic fault is not reported; that fault
-// ends the run first.
+// to the observer: the function then returns a NaN. An argument already
+// spoilt by a pending arithmetic fault is not reported; that fault ends the
+// run first.
 class TMathFunctions {
   public:
-    explicit TMathFunctions(const TMathErrorHandler& handler) : handler_(handler) {}
+    explicit TMathFunctions(TFlightObserver& observer) : observer_(observer) {}
 
     double Sin(double a) const {
         return std::fabs(a) < 0x1p53 ? std::sin(a) : DomainError("sin", "TLOSS");
@@ -113,11 +113,11 @@ class TMathFunctions {
 
   private:
     [[gnu::noinline, gnu::cold]] double DomainError(const char* function, const char* kind) const {
-        if (handler_ && !FaultPending()) handler_(function, kind);
+        if (!FaultPending()) observer_.OnMathError(function, kind);
         return kNaN;
     }
 
-    const TMathErrorHandler& handler_;
+    TFlightObserver& observer_;
 };
 
 // What a stage brings of its own to its update.
@@ -159,34 +159,15 @@ struct TFlightState {
     TStageState s2;
 };
 
-// Where a step sends what it finds.
-struct TStepOutputs {
-    TPlotSink& points;
-    TFlightEventSink& events;
-};
-
-TPlotColour PhaseColour(TFlightPhase phase) {
-    switch (phase) {
-        case fpRail:
-            return clYellow;
-        case fpBoost:
-            return clRed;
-        case fpCoast:
-            return clBlue;
-        default:
-            return clGreen;
-    }
-}
-
 bool Moving(TFlightPhase phase) {
     return phase != fpLanded && phase != fpAttached;
 }
 
 // Out of line and given the position by value, so that the stages' state
 // never escapes the run and stays in registers on the fast path.
-[[gnu::noinline]] void Report(TFlightEventSink& events, TFlightEventKind kind, int stage,
+[[gnu::noinline]] void Report(TFlightObserver& observer, TFlightEventKind kind, int stage,
                               std::int64_t step, double t, double x, double z) {
-    events.OnEvent({kind, stage, step, t, x, z});
+    observer.OnEvent({kind, stage, step, t, x, z});
 }
 
 // The motor's thrust at `time` since its ignition, scaled. A scale of 1
@@ -361,7 +342,7 @@ template <bool kChecked>
 // the order they happen.
 template <bool kChecked>
 [[gnu::always_inline]] inline void ChangePhases(const TStepContext& ctx, TFlightState& state,
-                                                TFlightEventSink& events, std::int64_t step) {
+                                                TFlightObserver& events, std::int64_t step) {
     TStageState& s1 = state.s1;
     TStageState& s2 = state.s2;
     const double t = state.run.t;
@@ -406,23 +387,21 @@ template <bool kChecked>
     }
 }
 
-// Stage 1's update and stage 2's, each followed by its points. Series3
-// follows stage 1's altitude at every step, flat once it has landed.
+// Stage 1's update and stage 2's, each followed by its point. Stage 1 is
+// reported at every step, flat once it has landed.
 template <bool kChecked>
 [[gnu::always_inline]] inline void MoveStages(const TStepContext& ctx, TFlightState& state,
-                                              TPlotSink& sink, const TMathFunctions& math) {
+                                              TFlightObserver& observer,
+                                              const TMathFunctions& math, std::int64_t step) {
     TStageState& s1 = state.s1;
     TStageState& s2 = state.s2;
-    if (s1.phase != fpLanded) {
-        MoveStage<kChecked>(s1, ctx.stage1, ctx, state.run, math);
-        sink.AddPoint({siSeries1, s1.x, s1.z, PhaseColour(s1.phase)});
-    }
+    if (s1.phase != fpLanded) MoveStage<kChecked>(s1, ctx.stage1, ctx, state.run, math);
     UpdateMaxima(s1);
-    sink.AddPoint({siSeries3, state.run.t, s1.z, clRed});
+    observer.OnPoint({1, step, state.run.t, s1.x, s1.z, s1.phase});
 
     if (Moving(s2.phase)) {
         MoveStage<kChecked>(s2, ctx.stage2, ctx, state.run, math);
-        sink.AddPoint({siSeries2, s2.x, s2.z, PhaseColour(s2.phase)});
+        observer.OnPoint({2, step, state.run.t, s2.x, s2.z, s2.phase});
     }
     UpdateMaxima(s2);
 }
@@ -430,22 +409,16 @@ template <bool kChecked>
 // One time step, `step` counting from 1.
 template <bool kChecked>
 [[gnu::always_inline]] inline void Step(const TStepContext& ctx, TFlightState& state,
-                                        const TStepOutputs& out, const TMathFunctions& math,
+                                        TFlightObserver& observer, const TMathFunctions& math,
                                         std::int64_t step) {
     AdvanceTime<kChecked>(ctx, state.run);
-    ChangePhases<kChecked>(ctx, state, out.events, step);
-    MoveStages<kChecked>(ctx, state, out.points, math);
+    ChangePhases<kChecked>(ctx, state, observer, step);
+    MoveStages<kChecked>(ctx, state, observer, math, step);
 }
 
 // A run keeps the state it had at the start of every this many steps, to
 // replay a failing step from it.
 constexpr std::int64_t kCheckpointSteps = 4096;
-
-class TNullSink final : public TPlotSink {
-  public:
-    void Clear(TSeriesId) override {}
-    void AddPoint(const TPlotPoint&) override {}
-};
 
 // A step has found a fault. Its flags may hold several faults, and the one
 // they name first need not be the first to happen: the run is replayed from
@@ -462,16 +435,13 @@ class TNullSink final : public TPlotSink {
     constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
     std::fexcept_t seen;
     std::fegetexceptflag(&seen, kFaults);
-    TNullSink none;
-    TFlightEventSink noEvents;
-    const TStepOutputs out{none, noEvents};
-    const TMathErrorHandler noHandler;
-    const TMathFunctions quiet(noHandler);
+    TFlightObserver none;
+    const TMathFunctions quiet(none);
     for (std::int64_t i = 0; i < stepsBefore; ++i)
-        Step<false>(ctx, state, out, quiet, firstStep + i);
+        Step<false>(ctx, state, none, quiet, firstStep + i);
     std::feclearexcept(FE_ALL_EXCEPT);
     try {
-        Step<true>(ctx, state, out, quiet, firstStep + stepsBefore);
+        Step<true>(ctx, state, none, quiet, firstStep + stepsBefore);
     } catch (const TStepFault&) {
     }
     std::feclearexcept(FE_ALL_EXCEPT);
@@ -492,7 +462,7 @@ const TMotorModel& RequireMotor(const TMotorSet* motors, const std::string& name
 
 // What the inputs fix for the whole run. The launch angle's sine may meet a
 // domain error, reported here, and a stage-2 ignition time beyond single
-// precision overflows here, before the series are cleared.
+// precision overflows here, before the first step.
 TStepContext MakeContext(const TFlightInputs& in, const TMotorModel& motor1,
                          const TMotorModel& motor2, const TMathFunctions& math) {
     TStepContext ctx{};
@@ -544,7 +514,7 @@ TFlightState InitialState(const TFlightInputs& in, const TStepContext& ctx) {
 // The stages still moving when the run ends: the last step took them to the
 // ground.
 void ReportLastLandings(const TFlightState& state, std::int64_t lastStep,
-                        TFlightEventSink& events) {
+                        TFlightObserver& events) {
     if (Moving(state.s1.phase))
         Report(events, evLanding, 1, lastStep, state.run.t, state.s1.x, state.s1.z);
     if (Moving(state.s2.phase))
@@ -608,26 +578,20 @@ std::string EventLabel(TFlightEventKind kind) {
     return {};
 }
 
-TFlightResults RunFlight(const TFlightInputs& in, TPlotSink& sink,
-                         const TMathErrorHandler& onMathError, TFlightEventSink* events) {
+TFlightResults RunFlight(const TFlightInputs& in, TFlightObserver& observer) {
     // Both motors are found before anything else, motor 2's first, in
-    // single-stage mode too; a run that cannot be computed changes nothing.
+    // single-stage mode too; a run that cannot be computed tells nothing.
     const TMotorModel& motor2 = RequireMotor(in.motors, in.motor2, "Moteur 2");
     const TMotorModel& motor1 = RequireMotor(in.motors, in.motor1, "Moteur 1");
     if (!(in.timeStep > 0.0) || !std::isfinite(in.timeStep))
         throw ERunRefused("Le pas de calcul doit être un nombre strictement positif");
 
     std::feclearexcept(FE_ALL_EXCEPT);
-    const TMathFunctions math(onMathError);
+    const TMathFunctions math(observer);
     const TStepContext ctx = MakeContext(in, motor1, motor2, math);
 
-    sink.Clear(siSeries1);
-    sink.Clear(siSeries2);
-    sink.Clear(siSeries3);
-
+    observer.OnStart();
     TFlightState state = InitialState(in, ctx);
-    TFlightEventSink ignored;
-    const TStepOutputs out{sink, events ? *events : ignored};
 
     std::int64_t steps = 0;
     TFlightState checkpoint = state;
@@ -639,12 +603,17 @@ TFlightResults RunFlight(const TFlightInputs& in, TPlotSink& sink,
                 checkpoint = state;
                 checkpointStep = steps;
             }
-            Step<false>(ctx, state, out, math, steps);
+            Step<false>(ctx, state, observer, math, steps);
         }
     } catch (const TStepFault&) {
         RaiseFirstFault(ctx, checkpoint, checkpointStep, steps - checkpointStep);
     }
 
-    ReportLastLandings(state, steps, out.events);
+    ReportLastLandings(state, steps, observer);
     return Results(state, ctx.twoStage);
+}
+
+TFlightResults RunFlight(const TFlightInputs& in) {
+    TFlightObserver none;
+    return RunFlight(in, none);
 }

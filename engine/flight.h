@@ -1,15 +1,12 @@
 #pragma once
 // One flight of a one- or two-stage rocket in a vertical plane, stepped at a
 // fixed time step from the foot of the rail until the rocket is back on the
-// ground. The engine draws nothing: it reports its points through TPlotSink
-// and returns its results by value.
+// ground. The engine draws nothing: it reports each point and each event to
+// one observer and returns its results by value.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-
-#include "engine/plotting.h"
 
 struct TMotorModel;
 class TMotorSet;
@@ -88,12 +85,32 @@ struct TFlightEvent {
     double z;  // m
 };
 
-// A front end that wants the events overrides OnEvent; the default ignores
-// them.
-class TFlightEventSink {
+// Where one stage is at the end of a step, and the phase it moved in. Stage 1
+// is reported at every step, landed ones included (its altitude stays flat
+// once it is on the ground); stage 2 only while it moves on its own.
+struct TFlightPoint {
+    int stage;  // 1 or 2
+    std::int64_t step;
+    double t;  // s
+    double x;  // m
+    double z;  // m
+    TFlightPhase phase;
+};
+
+// What a run tells as it goes. Every method does nothing by default: a front
+// end fills in what it needs. OnStart comes once the run is known to be
+// computable, before the first step; a refused run calls nothing. A domain
+// error of sine, cosine, square root or arc cosine is told with the
+// function's name ("sin", "cos", "sqrt", "acos") and the kind of error
+// ("TLOSS" or "DOMAIN"); the function then returns a NaN, and the run ends
+// with EInvalidOp at the next check.
+class TFlightObserver {
   public:
-    virtual ~TFlightEventSink() = default;
+    virtual ~TFlightObserver() = default;
+    virtual void OnStart() {}
+    virtual void OnPoint(const TFlightPoint&) {}
     virtual void OnEvent(const TFlightEvent&) {}
+    virtual void OnMathError(std::string_view /*function*/, std::string_view /*kind*/) {}
 };
 
 // A stable machine name: "rail-exit", "burn-out", "separation", "apogee",
@@ -101,12 +118,6 @@ class TFlightEventSink {
 const char* EventName(TFlightEventKind kind);
 // A short French label for the charts.
 std::string EventLabel(TFlightEventKind kind);
-
-// Called when sine, cosine, square root or arc cosine is given an argument
-// outside its domain: the function's name ("sin", "cos", "sqrt", "acos") and
-// the kind of error ("TLOSS" or "DOMAIN"). The function then returns a NaN,
-// and the run ends with EInvalidOp at the next check.
-using TMathErrorHandler = std::function<void(std::string_view function, std::string_view kind)>;
 
 // The text "%s: %s error" shown for a domain error.
 std::string MathErrorText(std::string_view function, std::string_view kind);
@@ -116,11 +127,10 @@ std::string MathErrorText(std::string_view function, std::string_view kind);
 inline constexpr std::int64_t kMaxSteps = 5'000'000;
 
 // Runs one flight. Refuses a motor the set (or the catalogue) does not list or a time step that is
-// not a positive finite number with ERunRefused before the series are cleared; an arithmetic fault
-// ends the run with EInvalidOp, EZeroDivide or EOverflow, that of the first fault in the failing
-// step's order of operations (a time too large for single precision overflows where it is
-// converted), leaving in the sink the points emitted before it. The events of the run go to
-// `events` when one is given, as the steps meet them.
-TFlightResults RunFlight(const TFlightInputs& inputs, TPlotSink& sink,
-                         const TMathErrorHandler& onMathError = {},
-                         TFlightEventSink* events = nullptr);
+// not a positive finite number with ERunRefused before the observer hears anything; an arithmetic
+// fault ends the run with EInvalidOp, EZeroDivide or EOverflow, that of the first fault in the
+// failing step's order of operations (a time too large for single precision overflows where it is
+// converted), after the points of the steps before it were reported.
+TFlightResults RunFlight(const TFlightInputs& inputs, TFlightObserver& observer);
+// The same flight, told to no one: its results alone.
+TFlightResults RunFlight(const TFlightInputs& inputs);

@@ -1,9 +1,5 @@
 #include "inputs/fields.h"
 
-TFieldTexts DefaultFieldTexts() {
-    return DefaultFieldTexts(",");
-}
-
 TFieldTexts DefaultFieldTexts(std::string_view decimalSeparator) {
     TFieldTexts texts;
     for (const TField& field : kFields) {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/plotting.h"
+#include "results/pointkind.h"
 #include "plot/axis.h"
 #include "results/series.h"
 

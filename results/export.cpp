@@ -24,13 +24,12 @@ const char* ColourName(TPlotColour c) {
 // Appends each point's line to `chunk`, handing the chunk to `out` whenever
 // it has grown past a few pages, so that millions of points never sit in
 // memory twice.
-void AppendFlight(std::ostream& out, std::string& chunk, const TFlightPoints& flight,
+void AppendFlight(std::ostream& out, std::string& chunk, const TFlight& flight,
                   const std::string& prefix) {
     constexpr std::size_t kChunk = 1 << 16;
     const std::pair<const char*, const TSeriesData*> series[] = {
-        {"Series1", flight.series1}, {"Series2", flight.series2}, {"Series3", flight.series3}};
+        {"Series1", &flight.series1}, {"Series2", &flight.series2}, {"Series3", &flight.series3}};
     for (const auto& [name, data] : series) {
-        if (!data) continue;
         for (const TSeriesPoint& p : data->Points()) {
             chunk += prefix;
             chunk += name;
@@ -39,7 +38,7 @@ void AppendFlight(std::ostream& out, std::string& chunk, const TFlightPoints& fl
             chunk += ',';
             chunk += ShortestText(p.y);
             chunk += ',';
-            chunk += ColourName(p.colour);
+            chunk += ColourName(PointColour(p.kind));
             chunk += '\n';
             if (chunk.size() >= kChunk) {
                 out << chunk;
@@ -51,16 +50,16 @@ void AppendFlight(std::ostream& out, std::string& chunk, const TFlightPoints& fl
 
 }  // namespace
 
-void WritePointsCsv(std::ostream& out, const TFlightPoints& current,
-                    std::span<const TFlightPoints> kept) {
+void WritePointsCsv(std::ostream& out, const TFlight& current,
+                    std::span<const TFlight* const> kept) {
     std::string chunk = kept.empty() ? "series,x,y,colour\n" : "flight,series,x,y,colour\n";
     AppendFlight(out, chunk, current, kept.empty() ? std::string() : std::string("0,"));
     for (std::size_t i = 0; i < kept.size(); ++i)
-        AppendFlight(out, chunk, kept[i], std::to_string(i + 1) + ',');
+        AppendFlight(out, chunk, *kept[i], std::to_string(i + 1) + ',');
     out << chunk;
 }
 
-std::string PointsCsv(const TFlightPoints& current, std::span<const TFlightPoints> kept) {
+std::string PointsCsv(const TFlight& current, std::span<const TFlight* const> kept) {
     std::ostringstream out;
     WritePointsCsv(out, current, kept);
     return std::move(out).str();

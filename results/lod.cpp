@@ -84,7 +84,8 @@ void TSeriesSummary::Extend(std::span<const TSeriesPoint> points) {
     for (std::size_t b = levels_[0].size(); b * kBlock < n; ++b) {
         const std::size_t first = b * kBlock, last = std::min(first + kBlock, n);
         for (std::size_t i = std::max<std::size_t>(std::max(first, covered_), 1); i < last; ++i) {
-            if (points[i].colour != points[i - 1].colour) colourChanges_.push_back(i);
+            if (PointColour(points[i].kind) != PointColour(points[i - 1].kind))
+                colourChanges_.push_back(i);
         }
         if (b == blockX_.size()) blockX_.push_back(points[first].x);
         if (last - first < kBlock) break;  // the last block, not whole yet

@@ -1,8 +1,8 @@
 #pragma once
 // A small summary kept beside a series' points, so that a chart can draw a
 // pixel column of millions of points from a few questions: the lowest and
-// highest y of the points between two indices, and where the colour changes
-// between them, each answered in logarithmic time.
+// highest y of the points between two indices, and where the drawing colour
+// changes between them, each answered in logarithmic time.
 
 #include <cstddef>
 #include <span>

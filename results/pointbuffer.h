@@ -8,13 +8,13 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/plotting.h"
+#include "results/pointkind.h"
 
 // One stored point: 24 bytes.
 struct TSeriesPoint {
     double x;
     double y;
-    TPlotColour colour;
+    TPointKind kind;
 };
 static_assert(sizeof(TSeriesPoint) == 24);
 

@@ -2,25 +2,31 @@
 
 #include "results/format.h"
 
-std::string PhaseName(TPlotColour colour) {
-    switch (colour) {
-        case clYellow:
+std::string PhaseName(TPointKind kind) {
+    switch (kind) {
+        case pkRail:
             return "rampe";
-        case clRed:
+        case pkBoost:
             return "propulsion";
-        case clBlue:
+        case pkCoast:
             return "vol balistique";
-        case clGreen:
+        case pkDescent:
             return "descente";
+        case pkEqualAxes:
+            return "repère orthonormé";
+        case pkAltitude:
+            break;
     }
     return {};
 }
 
-std::string PathReadOut(double x, double z, TPlotColour colour, int stage,
+std::string PathReadOut(double x, double z, TPointKind kind, int stage,
                         std::string_view decimalSeparator) {
-    return "Distance : " + FormatResultValue(x, decimalSeparator) +
-           " m\nAltitude : " + FormatResultValue(z, decimalSeparator) + " m\n" + PhaseName(colour) +
-           ", étage " + std::to_string(stage);
+    std::string text = "Distance : " + FormatResultValue(x, decimalSeparator) +
+                       " m\nAltitude : " + FormatResultValue(z, decimalSeparator) + " m\n" +
+                       PhaseName(kind);
+    if (kind != pkEqualAxes) text += ", étage " + std::to_string(stage);
+    return text;
 }
 
 std::string AltitudeReadOut(double t, double z, std::string_view decimalSeparator) {

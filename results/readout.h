@@ -5,15 +5,17 @@
 #include <string>
 #include <string_view>
 
-#include "engine/plotting.h"
+#include "results/pointkind.h"
 
-// The flight phase a point's colour stands for: "rampe", "propulsion",
-// "vol balistique", "descente".
-std::string PhaseName(TPlotColour colour);
+// What a path point is: the phase it was flown in ("rampe", "propulsion",
+// "vol balistique", "descente"), or "repère orthonormé" for the two points
+// that give the path equal axes.
+std::string PhaseName(TPointKind kind);
 
 // On the flight path: "Distance : 308,3 m", "Altitude : 1061 m", then the
-// phase and the stage ("descente, étage 1"), one per line.
-std::string PathReadOut(double x, double z, TPlotColour colour, int stage,
+// phase and the stage ("descente, étage 1"), one per line; an equal-axes
+// point, which belongs to no stage, is named alone.
+std::string PathReadOut(double x, double z, TPointKind kind, int stage,
                         std::string_view decimalSeparator);
 
 // On the altitude chart: "Temps : 14,07 s", "Altitude : 1061 m".

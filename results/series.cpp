@@ -90,6 +90,6 @@ std::optional<TDataRange> DataRange(std::span<const TSeriesData* const> series) 
 
 void AddEqualAxesPoints(TSeriesData& series1, double maxRange1, double maxAltitude1) {
     const double v = maxRange1 > maxAltitude1 ? maxRange1 : maxAltitude1;
-    series1.AddPoint(v, 0.0, clGreen);
-    series1.AddPoint(v, v, clGreen);
+    series1.AddPoint(v, 0.0, pkEqualAxes);
+    series1.AddPoint(v, v, pkEqualAxes);
 }

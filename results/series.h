@@ -33,14 +33,14 @@ class TSeriesData {
     // waiting points stably and merges them in, so x going back and forth
     // costs O(n log n) in all rather than a move of every later point for
     // each insertion.
-    void AddPoint(double x, double y, TPlotColour colour) {
+    void AddPoint(double x, double y, TPointKind kind) {
         // The normal case, inline: the flight moves forward, time always does.
         if (store_.size() > head_ && !(x < store_.back().x)) {
             yMin_ = y < yMin_ ? y : yMin_;
             yMax_ = y > yMax_ ? y : yMax_;
-            store_.push_back({x, y, colour});
+            store_.push_back({x, y, kind});
         } else {
-            Insert({x, y, colour});
+            Insert({x, y, kind});
         }
     }
     void Clear();
@@ -101,18 +101,5 @@ inline std::optional<TDataRange> DataRange(std::initializer_list<const TSeriesDa
 
 // After a complete run with equal axes asked for: v is the larger of the
 // stage-1 range and maximum altitude (the altitude on equality); adds (v, 0)
-// then (v, v), both green, to Series1.
+// then (v, v), both equal-axes points, to Series1.
 void AddEqualAxesPoints(TSeriesData& series1, double maxRange1, double maxAltitude1);
-
-// A sink that stores the three series of a run.
-class TSeriesStore final : public TPlotSink {
-  public:
-    void Clear(TSeriesId series) override { Series(series).Clear(); }
-    void AddPoint(const TPlotPoint& p) override { Series(p.series).AddPoint(p.x, p.y, p.colour); }
-
-    TSeriesData& Series(TSeriesId id) { return series_[id]; }
-    const TSeriesData& Series(TSeriesId id) const { return series_[id]; }
-
-  private:
-    TSeriesData series_[3];
-};

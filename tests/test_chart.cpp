@@ -99,12 +99,12 @@ class Trajectoire : public testing::Test {
     }
 
     void Fill(TLineSeries& series, std::initializer_list<TSeriesPoint> points) {
-        for (const TSeriesPoint& p : points) series.AddPoint(p.x, p.y, p.colour);
+        for (const TSeriesPoint& p : points) series.AddPoint(p.x, p.y, p.kind);
     }
 
     TChart chart;
-    TLineSeries& series1 = *chart.AddSeries(QStringLiteral("Series1"), clRed);
-    TLineSeries& series2 = *chart.AddSeries(QStringLiteral("Series2"), clGreen);
+    TLineSeries& series1 = *chart.AddSeries(QStringLiteral("Series1"), siSeries1);
+    TLineSeries& series2 = *chart.AddSeries(QStringLiteral("Series2"), siSeries2);
 };
 
 TEST_F(Trajectoire, AxesSpanExactlyTheDataOfBothSeries) {
@@ -113,8 +113,8 @@ TEST_F(Trajectoire, AxesSpanExactlyTheDataOfBothSeries) {
     EXPECT_EQ(series2.parent(), &chart);
 
     Fill(series1,
-         {{0.0000357, 1.0004, clYellow}, {150.0, 1060.8, clBlue}, {308.3, -0.907, clGreen}});
-    Fill(series2, {{40.0, 900.0, clRed}, {331.3, -0.2, clGreen}});
+         {{0.0000357, 1.0004, pkRail}, {150.0, 1060.8, pkCoast}, {308.3, -0.907, pkDescent}});
+    Fill(series2, {{40.0, 900.0, pkBoost}, {331.3, -0.2, pkDescent}});
     const auto range = chart.VisibleRange();
     ASSERT_TRUE(range.has_value());
     // No margin, no widening to a label, no forced zero.
@@ -138,7 +138,7 @@ TEST_F(Trajectoire, AnAxisWithNoExtentStillShowsARangeAroundItsValue) {
     EXPECT_TRUE(chart.LeftAxisLabels().isEmpty());
     Render(chart);  // and they draw
 
-    Fill(series1, {{5.0, 2.0, clRed}});
+    Fill(series1, {{5.0, 2.0, pkBoost}});
     const auto range = chart.VisibleRange();
     ASSERT_TRUE(range.has_value());
     EXPECT_LT(range->x.min, 5.0);
@@ -152,7 +152,7 @@ TEST_F(Trajectoire, AnAxisWithNoExtentStillShowsARangeAroundItsValue) {
 
 TEST_F(Trajectoire, TickLabelsAreRoundValuesInsideTheRangeWithTheSeparator) {
     Fill(series1,
-         {{0.0000357, 1.0004, clYellow}, {150.0, 1060.8, clBlue}, {308.3, -0.907, clGreen}});
+         {{0.0000357, 1.0004, pkRail}, {150.0, 1060.8, pkCoast}, {308.3, -0.907, pkDescent}});
     const QStringList left = chart.LeftAxisLabels();
     ASSERT_GE(left.size(), 3);
     EXPECT_EQ(left.front(), QStringLiteral("0"));
@@ -164,17 +164,17 @@ TEST_F(Trajectoire, TickLabelsAreRoundValuesInsideTheRangeWithTheSeparator) {
 
     // Fractional steps carry the separator, and follow a change of it.
     series1.Clear();
-    Fill(series1, {{0.0, 0.0, clRed}, {0.45, 0.6, clRed}});
+    Fill(series1, {{0.0, 0.0, pkBoost}, {0.45, 0.6, pkBoost}});
     EXPECT_TRUE(chart.LeftAxisLabels().contains(QStringLiteral("0,1")));
     chart.SetDecimalSeparator(QStringLiteral("."));
     EXPECT_TRUE(chart.LeftAxisLabels().contains(QStringLiteral("0.1")));
 }
 
 TEST_F(Trajectoire, SegmentsTakeTheColourOfTheirLaterPointAndSeriesStaySeparate) {
-    Fill(series1, {{0.0, 0.0, clYellow}, {10.0, 10.0, clRed}, {20.0, 0.0, clBlue}});
-    Fill(series2, {{30.0, 10.0, clGreen}, {40.0, 0.0, clGreen}});
-    TLineSeries& lone = *chart.AddSeries(QStringLiteral("Lone"), clRed);
-    lone.AddPoint(25.0, 6.0, clYellow);  // a single point draws nothing
+    Fill(series1, {{0.0, 0.0, pkRail}, {10.0, 10.0, pkBoost}, {20.0, 0.0, pkCoast}});
+    Fill(series2, {{30.0, 10.0, pkDescent}, {40.0, 0.0, pkDescent}});
+    TLineSeries& lone = *chart.AddSeries(QStringLiteral("Lone"), siSeries1);
+    lone.AddPoint(25.0, 6.0, pkRail);  // a single point draws nothing
     const QImage image = Render(chart);
 
     EXPECT_TRUE(ColourNear(image, PixelOf(chart, 5.0, 5.0), 1, Rgb(clRed)));
@@ -198,7 +198,7 @@ TEST_F(Trajectoire, AddingPointsAsksForOneRedrawAndDrawsNothingMeanwhile) {
     ASSERT_GT(counter.paints, 0);
 
     counter.paints = 0;
-    for (int i = 0; i < 10000; ++i) series1.AddPoint(i, i % 7, clRed);
+    for (int i = 0; i < 10000; ++i) series1.AddPoint(i, i % 7, pkBoost);
     EXPECT_EQ(counter.paints, 0);
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
     EXPECT_EQ(counter.paints, 1);
@@ -206,22 +206,19 @@ TEST_F(Trajectoire, AddingPointsAsksForOneRedrawAndDrawsNothingMeanwhile) {
 
 TEST(ChartSink, PointsGoToTheirSeries) {
     TChart trajectoire, chart1;
-    TLineSeries& s1 = *trajectoire.AddSeries(QStringLiteral("Series1"), clRed);
-    TLineSeries& s2 = *trajectoire.AddSeries(QStringLiteral("Series2"), clGreen);
-    TLineSeries& s3 = *chart1.AddSeries(QStringLiteral("Series3"), clRed);
+    TLineSeries& s1 = *trajectoire.AddSeries(QStringLiteral("Series1"), siSeries1);
+    TLineSeries& s2 = *trajectoire.AddSeries(QStringLiteral("Series2"), siSeries2);
+    TLineSeries& s3 = *chart1.AddSeries(QStringLiteral("Series3"), siSeries3);
     TChartSink sink(s1, s2, s3);
-    s2.AddPoint(1.0, 1.0, clRed);
-    sink.Clear(siSeries1);
-    sink.Clear(siSeries2);
-    sink.Clear(siSeries3);
-    sink.AddPoint({siSeries1, 2.0, 1.0, clYellow});
-    sink.AddPoint({siSeries1, 1.0, 3.0, clRed});  // in x order
-    sink.AddPoint({siSeries3, 0.01, 1.0, clRed});
+    s2.AddPoint(1.0, 1.0, pkBoost);
+    sink.OnStart();
+    sink.OnPoint({1, 1, 0.01, 2.0, 1.0, fpRail});
+    sink.OnPoint({1, 2, 0.02, 1.0, 3.0, fpBoost});  // in x order
     EXPECT_EQ(s1.Count(), 2);
     EXPECT_EQ(s2.Count(), 0);
-    EXPECT_EQ(s3.Count(), 1);
+    EXPECT_EQ(s3.Count(), 2);
     EXPECT_EQ(s1.Data()[0].x, 1.0);
-    EXPECT_EQ(s1.Data()[0].colour, clRed);
+    EXPECT_EQ(PointColour(s1.Data()[0].kind), clRed);
 }
 
 // ---------------------------------------------------------------- display scale
@@ -241,9 +238,9 @@ QImage RenderAt(TChart& chart, double ratio) {
 // axis, at any ratio: the flat red line on the ground and the green ground
 // segment of the equal-axes points both show.
 TEST_F(Trajectoire, TheBottomOfTheDataShowsAboveTheAxisAtEveryPixelRatio) {
-    Fill(series1, {{0.0, 0.0, clRed}, {25.0, 80.0, clRed}, {50.0, 0.0, clRed}});
+    Fill(series1, {{0.0, 0.0, pkBoost}, {25.0, 80.0, pkBoost}, {50.0, 0.0, pkBoost}});
     series1.AddEqualAxesPoints(50.0, 80.0);  // green from (50, 0) to (80, 0), then up
-    Fill(series2, {{0.0, 0.0, clRed}, {20.0, 0.0, clRed}});
+    Fill(series2, {{0.0, 0.0, pkBoost}, {20.0, 0.0, pkBoost}});
     for (const double ratio : {1.0, 1.25, 1.5, 1.75, 2.0}) {
         SCOPED_TRACE(ratio);
         const QImage image = RenderAt(chart, ratio);
@@ -278,7 +275,7 @@ TEST_F(Trajectoire, TickLabelsNeverOverlapAtAnyRangeOrSize) {
     const QSize sizes[] = {{337, 337}, {120, 90}, {700, 500}, {1600, 180}, {60, 400}};
     for (const TRange& range : ranges) {
         series1.Clear();
-        Fill(series1, {{range.min, range.min, clRed}, {range.max, range.max, clRed}});
+        Fill(series1, {{range.min, range.min, pkBoost}, {range.max, range.max, pkBoost}});
         for (const QSize size : sizes) {
             SCOPED_TRACE(testing::Message() << range.min << " to " << range.max << " at "
                                             << size.width() << "x" << size.height());
@@ -301,7 +298,7 @@ TEST_F(Trajectoire, TickLabelsNeverOverlapAtAnyRangeOrSize) {
     // A launch straight up: the range runs a few millionths of a micrometre
     // and still gets more than one label.
     series1.Clear();
-    Fill(series1, {{0.0, 0.0, clRed}, {5.5e-12, 900.0, clRed}});
+    Fill(series1, {{0.0, 0.0, pkBoost}, {5.5e-12, 900.0, pkBoost}});
     chart.resize(337, 337);
     EXPECT_GE(chart.BottomAxisLabels().size(), 2);
 }
@@ -311,8 +308,8 @@ TEST_F(Trajectoire, TickLabelsNeverOverlapAtAnyRangeOrSize) {
 class ChartMouse : public Trajectoire {
   protected:
     ChartMouse() {
-        Fill(series1, {{0.0, 0.0, clRed}, {100.0, 50.0, clRed}});
-        Fill(series2, {{20.0, 10.0, clGreen}, {80.0, 40.0, clGreen}});
+        Fill(series1, {{0.0, 0.0, pkBoost}, {100.0, 50.0, pkBoost}});
+        Fill(series2, {{20.0, 10.0, pkDescent}, {80.0, 40.0, pkDescent}});
     }
     static constexpr TDataRange kData{{0.0, 100.0}, {0.0, 50.0}};
 };
@@ -328,7 +325,7 @@ TEST_F(ChartMouse, ARectangleDraggedDownRightIsZoomedIntoAndKeptThroughLaterRuns
     // A later run: cleared, refilled wider, equal-axes points; the ranges stay.
     series1.Clear();
     series2.Clear();
-    Fill(series1, {{0.0, 0.0, clRed}, {500.0, 900.0, clRed}});
+    Fill(series1, {{0.0, 0.0, pkBoost}, {500.0, 900.0, pkBoost}});
     series1.AddEqualAxesPoints(500.0, 900.0);
     ExpectRange(chart.VisibleRange(), zoomed, 0.0);
     Render(chart);
@@ -385,7 +382,7 @@ TEST_F(ChartMouse, ARightDragPansTheDataAlongWithTheMouse) {
     ExpectRange(chart.VisibleRange(), {{dx, 100.0 + dx}, {dy, 50.0 + dy}}, 1e-9);
 
     // Panned ranges stay through a change of the data, like zoomed ones.
-    series2.AddPoint(1000.0, 1000.0, clBlue);
+    series2.AddPoint(1000.0, 1000.0, pkCoast);
     ExpectRange(chart.VisibleRange(), {{dx, 100.0 + dx}, {dy, 50.0 + dy}}, 1e-9);
     Drag(chart, Qt::LeftButton, from, from - QPoint(20, 20));
     EXPECT_FALSE(chart.Zoomed());
@@ -409,7 +406,7 @@ TEST_F(Trajectoire, DeepZoomsStopWhereTheNumbersEndAndStillPaint) {
         SCOPED_TRACE(c.name);
         chart.UndoZoom();
         series1.Clear();
-        Fill(series1, {{c.data.x.min, c.data.y.min, clRed}, {c.data.x.max, c.data.y.max, clRed}});
+        Fill(series1, {{c.data.x.min, c.data.y.min, pkBoost}, {c.data.x.max, c.data.y.max, pkBoost}});
         const QRect plot = chart.PlotRect();
         const QPoint from =
             c.towardsCorner ? QPoint(plot.left(), plot.bottom() - 6) : plot.center() - QPoint(3, 3);
@@ -438,7 +435,7 @@ TEST_F(Trajectoire, DeepZoomsStopWhereTheNumbersEndAndStillPaint) {
 // Panning data near the largest double: a pan that would carry an end past
 // it is refused, and the line stays on screen.
 TEST_F(Trajectoire, PanningNearTheLargestNumbersKeepsTheAxesFinite) {
-    Fill(series1, {{1e308, 1e308, clRed}, {1.7e308, 1.7e308, clRed}});
+    Fill(series1, {{1e308, 1e308, pkBoost}, {1.7e308, 1.7e308, pkBoost}});
     const QPoint from = chart.PlotRect().center();
     for (const QPoint move : {QPoint(-10, 10), QPoint(-200, 200), QPoint(-10, 0)}) {
         for (int i = 0; i < 40; ++i) {
@@ -465,7 +462,7 @@ TEST_F(Trajectoire, PanningNearTheLargestNumbersKeepsTheAxesFinite) {
 
 std::shared_ptr<const TSeriesData> Data(std::initializer_list<TSeriesPoint> points) {
     auto data = std::make_shared<TSeriesData>();
-    for (const TSeriesPoint& p : points) data->AddPoint(p.x, p.y, p.colour);
+    for (const TSeriesPoint& p : points) data->AddPoint(p.x, p.y, p.kind);
     return data;
 }
 
@@ -476,7 +473,7 @@ const QColor kTint(120, 144, 176);
 class Layers : public ChartMouse {
   protected:
     TKeptLines Kept() const {
-        return {{Data({{0.0, 50.0, clRed}, {100.0, 0.0, clBlue}})}, kTint, "85°", "details"};
+        return {{Data({{0.0, 50.0, pkBoost}, {100.0, 0.0, pkCoast}})}, kTint, "85°", "details"};
     }
 };
 
@@ -502,7 +499,7 @@ TEST_F(Layers, KeptFlightsLieBeneathTheCurrentFlightInTheirTint) {
 
     // A kept flight beyond the data widens the axes as a series does.
     TKeptLines wide = Kept();
-    wide.series.push_back(Data({{-50.0, 0.0, clRed}, {100.0, 80.0, clRed}}));
+    wide.series.push_back(Data({{-50.0, 0.0, pkBoost}, {100.0, 80.0, pkBoost}}));
     chart.SetKeptFlights({Kept(), wide});
     ExpectRange(chart.VisibleRange(), {{-50.0, 100.0}, {0.0, 80.0}}, 0.0);
     chart.SetKeptFlights({});
@@ -630,7 +627,7 @@ TEST_F(Layers, ARightClickOpensTheMenuAndARightDragPansWithoutIt) {
 
 TEST_F(Layers, TheSvgPictureHoldsOnePathPerSeriesColour) {
     // Series1 in two colours; Series2 and the kept flight in one each.
-    series1.AddPoint(110.0, 20.0, clBlue);
+    series1.AddPoint(110.0, 20.0, pkCoast);
     chart.SetKeptFlights({Kept()});
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);

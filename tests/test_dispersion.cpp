@@ -137,8 +137,7 @@ TEST(Runner, EveryDeviationAtZeroFliesTheNominalFlightToTheBit) {
         const TDispersionPlan plan =
             Plan({"mass=0", "cx=0%", "thrust=0", "launch-angle=85..85", "ignition-delay2=0"}, 20, 2,
                  twoStage);
-        TDiscardingSink sink;
-        const auto nominal = Bits(RunFlight(plan.nominal, sink));
+        const auto nominal = Bits(RunFlight(plan.nominal));
         const auto outcomes = Collect(plan);
         ASSERT_EQ(outcomes.size(), 20u);
         for (const TVariantOutcome& o : outcomes) {

@@ -17,24 +17,36 @@
 #include "motors/eng.h"
 #include "motors/motorset.h"
 #include "results/format.h"
+#include "results/flight.h"
 #include "results/series.h"
 
 namespace {
 
-// Records every call in arrival order, and the step each point belongs to:
-// steps are counted by the Series3 point that closes the stage-1 half of
-// each step.
-class TRecordingSink final : public TPlotSink {
+// A chart point as the series receive it: the series, x, y and the colour
+// it is drawn in.
+struct TPlotPoint {
+    TSeriesId series;
+    double x;
+    double y;
+    TPlotColour colour;
+};
+
+// Records every chart point in arrival order with the step it belongs to,
+// and the domain errors told.
+class TRecordingSink final : public TFlightObserver {
   public:
     struct TEntry {
         TPlotPoint point;
-        int step;
+        std::int64_t step;
     };
-    void Clear(TSeriesId s) override { cleared.push_back(s); }
-    void AddPoint(const TPlotPoint& p) override {
-        if (p.series == siSeries3) ++steps;
-        // A Series1 point comes before the Series3 point of its step.
-        entries.push_back({p, p.series == siSeries1 ? steps + 1 : steps});
+    void OnStart() override { cleared = {siSeries1, siSeries2, siSeries3}; }
+    void OnPoint(const TFlightPoint& p) override {
+        ForEachSeriesPoint(p, [&](TSeriesId s, double x, double y, TPointKind kind) {
+            entries.push_back({{s, x, y, PointColour(kind)}, p.step});
+        });
+    }
+    void OnMathError(std::string_view f, std::string_view k) override {
+        mathErrors.push_back(MathErrorText(f, k));
     }
 
     std::vector<TPlotPoint> Points(TSeriesId s) const {
@@ -52,16 +64,50 @@ class TRecordingSink final : public TPlotSink {
 
     std::vector<TSeriesId> cleared;
     std::vector<TEntry> entries;
-    int steps = 0;
+    std::vector<std::string> mathErrors;
 };
 
 // Counts points without storing them, for the very long runs.
-class TCountingSink final : public TPlotSink {
+class TCountingSink final : public TFlightObserver {
   public:
-    void Clear(TSeriesId s) override { counts[s] = 0; }
-    void AddPoint(const TPlotPoint& p) override { ++counts[p.series]; }
+    void OnStart() override { counts[0] = counts[1] = counts[2] = 0; }
+    void OnPoint(const TFlightPoint& p) override {
+        ForEachSeriesPoint(p, [&](TSeriesId s, double, double, TPointKind) { ++counts[s]; });
+    }
     long counts[3] = {-1, -1, -1};
 };
+
+// Hands every report to two observers, in turn.
+class TBoth final : public TFlightObserver {
+  public:
+    TBoth(TFlightObserver& a, TFlightObserver& b) : a_(a), b_(b) {}
+    void OnStart() override {
+        a_.OnStart();
+        b_.OnStart();
+    }
+    void OnPoint(const TFlightPoint& p) override {
+        a_.OnPoint(p);
+        b_.OnPoint(p);
+    }
+    void OnEvent(const TFlightEvent& e) override {
+        a_.OnEvent(e);
+        b_.OnEvent(e);
+    }
+    void OnMathError(std::string_view f, std::string_view k) override {
+        a_.OnMathError(f, k);
+        b_.OnMathError(f, k);
+    }
+
+  private:
+    TFlightObserver& a_;
+    TFlightObserver& b_;
+};
+
+TFlightResults RunFlight(const TFlightInputs& in, TFlightObserver& points,
+                         TFlightObserver& events) {
+    TBoth both(points, events);
+    return RunFlight(in, both);
+}
 
 TFlightInputs TwoStage() {
     TFlightInputs in;
@@ -202,14 +248,15 @@ INSTANTIATE_TEST_SUITE_P(
 // FNV-1a over the bytes of every point as it arrives (series, the bits of x
 // and y, colour) and then of the results: one number that changes when any
 // bit of any point or result does.
-class THashingSink final : public TPlotSink {
+class THashingSink final : public TFlightObserver {
   public:
-    void Clear(TSeriesId) override {}
-    void AddPoint(const TPlotPoint& p) override {
-        Add(static_cast<std::uint8_t>(p.series), 1);
-        Add(std::bit_cast<std::uint64_t>(p.x), 8);
-        Add(std::bit_cast<std::uint64_t>(p.y), 8);
-        Add(static_cast<std::uint32_t>(p.colour), 4);
+    void OnPoint(const TFlightPoint& p) override {
+        ForEachSeriesPoint(p, [&](TSeriesId s, double x, double y, TPointKind kind) {
+            Add(static_cast<std::uint8_t>(s), 1);
+            Add(std::bit_cast<std::uint64_t>(x), 8);
+            Add(std::bit_cast<std::uint64_t>(y), 8);
+            Add(static_cast<std::uint32_t>(PointColour(kind)), 4);
+        });
     }
     void AddResults(const TFlightResults& r) {
         for (const double d :
@@ -229,9 +276,9 @@ class THashingSink final : public TPlotSink {
     }
 };
 
-std::uint64_t FlightHash(const TFlightInputs& in, TFlightEventSink* events = nullptr) {
+std::uint64_t FlightHash(const TFlightInputs& in, TFlightObserver* events = nullptr) {
     THashingSink sink;
-    sink.AddResults(RunFlight(in, sink, {}, events));
+    sink.AddResults(events ? RunFlight(in, sink, *events) : RunFlight(in, sink));
     return sink.hash;
 }
 
@@ -296,11 +343,8 @@ class ArithmeticFaults : public testing::TestWithParam<TFaultCase> {};
 TEST_P(ArithmeticFaults, EndTheRunWithTheRightError) {
     const TFaultCase& c = GetParam();
     TRecordingSink sink;
-    std::vector<std::string> mathErrors;
     try {
-        RunFlight(c.inputs, sink, [&](std::string_view f, std::string_view k) {
-            mathErrors.push_back(MathErrorText(f, k));
-        });
+        RunFlight(c.inputs, sink);
         FAIL() << "no error";
     } catch (const EMathError& e) {
         EXPECT_EQ(e.Message(), c.message);
@@ -309,9 +353,9 @@ TEST_P(ArithmeticFaults, EndTheRunWithTheRightError) {
     EXPECT_EQ(sink.cleared.size(), c.cleared ? 3u : 0u);
     // Only the huge launch angle meets a domain error, reported once.
     if (std::string(c.name) == "HugeAngle")
-        EXPECT_EQ(mathErrors, std::vector<std::string>{"sin: TLOSS error"});
+        EXPECT_EQ(sink.mathErrors, std::vector<std::string>{"sin: TLOSS error"});
     else
-        EXPECT_TRUE(mathErrors.empty());
+        EXPECT_TRUE(sink.mathErrors.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -374,12 +418,13 @@ TEST(Faults, AMidFlightFaultKeepsThePointsBeforeIt) {
     in.mass = 0.473;
     in.timeStep = 0.5;
     in.railLength = 0;
-    TSeriesStore store;
-    store.AddPoint({siSeries2, 5, 5, clRed});  // left by an earlier run
-    EXPECT_THROW(RunFlight(in, store), EZeroDivide);
-    EXPECT_EQ(store.Series(siSeries1).Count(), 1u);
-    EXPECT_EQ(store.Series(siSeries3).Count(), 1u);
-    EXPECT_EQ(store.Series(siSeries2).Count(), 0u);
+    TFlight flight;
+    flight.series2.AddPoint(5, 5, pkBoost);  // left by an earlier run
+    EXPECT_THROW(FlyInto(flight, in), EZeroDivide);
+    EXPECT_EQ(flight.series1.Count(), 1u);
+    EXPECT_EQ(flight.series3.Count(), 1u);
+    EXPECT_EQ(flight.series2.Count(), 0u);
+    EXPECT_FALSE(flight.results.has_value());
 }
 
 // A time is too large for single precision from half a unit in the last
@@ -495,7 +540,7 @@ TEST(StepBound, AVeryLongStage2DelayMeetsTheBound) {
 
 // ---- Events.
 
-class TEventRecorder final : public TFlightEventSink {
+class TEventRecorder final : public TFlightObserver {
   public:
     void OnEvent(const TFlightEvent& e) override { events.push_back(e); }
     std::vector<TFlightEvent> events;
@@ -547,7 +592,7 @@ void ExpectTimesAndPositions(const std::vector<TFlightEvent>& events, const TRec
 TEST(Events, OfTheDefaultSingleStageFlight) {
     TRecordingSink sink;
     TEventRecorder recorder;
-    RunFlight(TFlightInputs{}, sink, {}, &recorder);
+    RunFlight(TFlightInputs{}, sink, recorder);
     EXPECT_EQ(
         KindsAndSteps(recorder.events),
         (std::vector<TExpectedEvent>{
@@ -561,7 +606,7 @@ TEST(Events, OfTheDefaultSingleStageFlight) {
 TEST(Events, OfTheDefaultTwoStageFlight) {
     TRecordingSink sink;
     TEventRecorder recorder;
-    RunFlight(TwoStage(), sink, {}, &recorder);
+    RunFlight(TwoStage(), sink, recorder);
     EXPECT_EQ(KindsAndSteps(recorder.events), (std::vector<TExpectedEvent>{{evRailExit, 1, 40},
                                                                            {evBurnOut, 1, 280},
                                                                            {evSeparation, 2, 280},
@@ -578,7 +623,7 @@ TEST(Events, ASinkChangesNoBitOfTheFlight) {
     TEventRecorder recorder;
     EXPECT_EQ(FlightHash(TFlightInputs{}, &recorder), kSingleStageHash);
     EXPECT_EQ(FlightHash(TwoStage(), &recorder), kTwoStageHash);
-    TFlightEventSink ignoring;
+    TFlightObserver ignoring;
     EXPECT_EQ(FlightHash(TwoStage(), &ignoring), kTwoStageHash);
 }
 
@@ -591,7 +636,7 @@ TEST(Events, AFaultyRunReportsEachEventOnceAndNoLanding) {
     in.timeStep = 0.5;
     TCountingSink sink;
     TEventRecorder recorder;
-    EXPECT_THROW(RunFlight(in, sink, {}, &recorder), EZeroDivide);
+    EXPECT_THROW(RunFlight(in, sink, recorder), EZeroDivide);
     // The rail exit comes before the fault in the failing step, once.
     EXPECT_EQ(KindsAndSteps(recorder.events),
               (std::vector<TExpectedEvent>{{evSeparation, 2, 1}, {evRailExit, 1, 2}}));
@@ -662,7 +707,7 @@ TEST(ThrustScale, OfTwoGivesAFasterHigherFiniteFlight) {
     in.thrustScale = 2.0;
     TCountingSink sink;
     TEventRecorder recorder;
-    const TFlightResults r = RunFlight(in, sink, {}, &recorder);
+    const TFlightResults r = RunFlight(in, sink, recorder);
     TCountingSink defaultSink;
     const TFlightResults d = RunFlight(TwoStage(), defaultSink);
     for (const double v : {r.railExitSpeed, r.maxAltitude1, r.maxAltitude2, r.maxSpeed2})

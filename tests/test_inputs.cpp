@@ -68,7 +68,7 @@ TEST(NumberRule, SubnormalsAreKept) {
 }
 
 TEST(ReadFlightInputs, TheDefaultTextsGiveASingleStageChamoisRun) {
-    const TFlightInputs in = ReadFlightInputs(DefaultFieldTexts(), false, ",");
+    const TFlightInputs in = ReadFlightInputs(DefaultFieldTexts(","), false, ",");
     EXPECT_EQ(in.cx2, 0.4);
     EXPECT_EQ(in.s2, 0.002);
     EXPECT_EQ(in.mass2, 0.48);
@@ -82,13 +82,13 @@ TEST(ReadFlightInputs, TheDefaultTextsGiveASingleStageChamoisRun) {
     EXPECT_EQ(in.motor1, "Chamois");
     EXPECT_EQ(in.ignitionDelay2, 0.0);
     EXPECT_FALSE(in.twoStage);
-    EXPECT_TRUE(ReadFlightInputs(DefaultFieldTexts(), true, ",").twoStage);
+    EXPECT_TRUE(ReadFlightInputs(DefaultFieldTexts(","), true, ",").twoStage);
 }
 
 TEST(ReadFlightInputs, WithAPointSeparatorTheFirstFieldReadIsRefused) {
     // The stage-2 drag coefficient comes first, read in single-stage mode too.
     try {
-        ReadFlightInputs(DefaultFieldTexts(), false, ".");
+        ReadFlightInputs(DefaultFieldTexts(","), false, ".");
         FAIL() << "no error";
     } catch (const EConvertError& e) {
         EXPECT_EQ(e.Message(), "'0,4' n'est pas une valeur en virgule flottante correcte");
@@ -107,24 +107,24 @@ std::string RefusalOf(const TFieldTexts& t) {
 }
 
 TEST(ReadFlightInputs, ReportsOnlyTheFirstBadFieldInReadingOrder) {
-    TFieldTexts t = DefaultFieldTexts();
+    TFieldTexts t = DefaultFieldTexts(",");
     t.timeStep = "pas";
     t.cx = "";
     EXPECT_EQ(RefusalOf(t), "'' n'est pas une valeur en virgule flottante correcte");
     t.cx2 = "x";
     EXPECT_EQ(RefusalOf(t), "'x' n'est pas une valeur en virgule flottante correcte");
-    t = DefaultFieldTexts();
+    t = DefaultFieldTexts(",");
     t.ignitionDelay2 = "0 s";
     EXPECT_EQ(RefusalOf(t), "'0 s' n'est pas une valeur en virgule flottante correcte");
     // An overflow is raised where the field is stored, in the same order.
-    TFieldTexts big = DefaultFieldTexts();
+    TFieldTexts big = DefaultFieldTexts(",");
     big.mass2 = "1e400";
     big.timeStep = "x";
     EXPECT_THROW(ReadFlightInputs(big, false, ","), EOverflow);
 }
 
 TEST(ReadFlightInputs, TakesMotorTextsUnchanged) {
-    TFieldTexts t = DefaultFieldTexts();
+    TFieldTexts t = DefaultFieldTexts(",");
     t.motor1 = " koudou ";
     t.motor2 = "";
     const TFlightInputs in = ReadFlightInputs(t, false, ",");

@@ -43,9 +43,9 @@ TEST(NearestPoint, AgreesWithTryingEveryPoint) {
     std::uniform_real_distribution<double> jitter(-3.0, 3.0);
     for (int i = 0; i < 4000; ++i) {
         const double x = i < 2000 ? i * 0.02 : 60.0 + (i - 2000) * 0.02;
-        points.push_back({x, 50.0 + 30.0 * std::sin(x / 5.0) + jitter(random), clRed});
+        points.push_back({x, 50.0 + 30.0 * std::sin(x / 5.0) + jitter(random), pkBoost});
     }
-    for (int i = 0; i < 50; ++i) points.push_back({100.0, i * 2.0, clGreen});
+    for (int i = 0; i < 50; ++i) points.push_back({100.0, i * 2.0, pkDescent});
     const TSeriesSummary summary = SummaryOf(points);
     std::uniform_real_distribution<double> pixel(-20.0, 520.0);
     for (int trial = 0; trial < 2000; ++trial) {
@@ -70,7 +70,7 @@ TEST(NearestPoint, EdgesAndTies) {
     EXPECT_FALSE(nearest(none, 10.0, 10.0, 100.0));
     // Three points on one pixel: the first stored wins.
     const std::vector<TSeriesPoint> same = {
-        {10.0, 10.0, clYellow}, {10.0, 10.0, clRed}, {10.0, 10.0, clBlue}};
+        {10.0, 10.0, pkRail}, {10.0, 10.0, pkBoost}, {10.0, 10.0, pkCoast}};
     const auto first = nearest(same, 50.0, 450.0, 1.0);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->index, 0u);
@@ -81,13 +81,13 @@ TEST(NearestPoint, EdgesAndTies) {
     EXPECT_FALSE(nearest(same, std::nan(""), 450.0, 10.0));
     // Left and right of every point: the last and the first are found.
     const std::vector<TSeriesPoint> line = {
-        {0.0, 0.0, clRed}, {50.0, 50.0, clRed}, {100.0, 100.0, clRed}};
+        {0.0, 0.0, pkBoost}, {50.0, 50.0, pkBoost}, {100.0, 100.0, pkBoost}};
     EXPECT_EQ(nearest(line, -5.0, 500.0, 10.0)->index, 0u);
     EXPECT_EQ(nearest(line, 505.0, 0.0, 10.0)->index, 2u);
     // The summary of other points is refused rather than read past its end.
     EXPECT_FALSE(NearestPoint(line, TSeriesSummary(), kX, kY, 0.0, 500.0, 10.0));
     // On one pixel across two runs, the first point stored still wins.
-    std::vector<TSeriesPoint> many(3 * kNearestRun, {10.0, 10.0, clRed});
+    std::vector<TSeriesPoint> many(3 * kNearestRun, {10.0, 10.0, pkBoost});
     EXPECT_EQ(nearest(many, 50.0, 450.0, 1.0)->index, 0u);
 }
 

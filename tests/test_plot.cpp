@@ -124,7 +124,7 @@ TAxisMap Identity(int pixels) {
 TEST(LineSeries, EachSegmentTakesTheColourOfItsLaterPoint) {
     // Yellow, red, blue: the segment into the red point is red, into the
     // blue point blue; the yellow first point draws nothing by itself.
-    const std::vector<TSeriesPoint> points{{0, 0, clYellow}, {10, 0, clRed}, {20, 10, clBlue}};
+    const std::vector<TSeriesPoint> points{{0, 0, pkRail}, {10, 0, pkBoost}, {20, 10, pkCoast}};
     TCanvas canvas(21, 11);
     DrawLineSeries(canvas.Buffer(), points, Identity(21), Identity(11));
     EXPECT_EQ(canvas.At(0, 0), PixelColour(clRed));
@@ -138,7 +138,7 @@ TEST(LineSeries, EachSegmentTakesTheColourOfItsLaterPoint) {
     EXPECT_EQ(PlotColour(0x80123456u), static_cast<TPlotColour>(0x00563412u));
 
     TCanvas single(21, 11);
-    EXPECT_EQ(DrawLineSeries(single.Buffer(), {{{5, 5, clRed}}}, Identity(21), Identity(11)), 0u);
+    EXPECT_EQ(DrawLineSeries(single.Buffer(), {{{5, 5, pkBoost}}}, Identity(21), Identity(11)), 0u);
     EXPECT_TRUE(single.Set().empty());
 }
 
@@ -149,9 +149,9 @@ TEST(LineSeries, SegmentsCrossingTheEdgesAreDrawnToThem) {
     // points lie far left and right, a vertical one from far below to far above.
     const TAxisMap xMap({100.0, 119.0}, 0.0, 19.0);
     const TAxisMap yMap({0.0, 19.0}, 19.0, 0.0);
-    const std::vector<TSeriesPoint> across{{-5000.0, 4.0, clRed}, {9000.0, 4.0, clBlue}};
+    const std::vector<TSeriesPoint> across{{-5000.0, 4.0, pkBoost}, {9000.0, 4.0, pkCoast}};
     const std::vector<TSeriesPoint> upwards{
-        {0.0, 0.0, clRed}, {110.0, -1e15, clRed}, {110.0, 1e15, clGreen}, {500.0, 3.0, clRed}};
+        {0.0, 0.0, pkBoost}, {110.0, -1e15, pkBoost}, {110.0, 1e15, pkDescent}, {500.0, 3.0, pkBoost}};
     TCanvas canvas(20, 20);
     DrawLineSeries(canvas.Buffer(), across, xMap, yMap);
     DrawLineSeries(canvas.Buffer(), upwards, xMap, yMap);
@@ -166,7 +166,7 @@ TEST(LineSeries, SegmentsCrossingTheEdgesAreDrawnToThem) {
     // A diagonal through the buffer from points 10^12 pixels away on
     // either side still lands on the diagonal.
     TCanvas diagonal(30, 30);
-    const std::vector<TSeriesPoint> far{{-1e12, -1e12, clRed}, {1e12, 1e12, clRed}};
+    const std::vector<TSeriesPoint> far{{-1e12, -1e12, pkBoost}, {1e12, 1e12, pkBoost}};
     DrawLineSeries(diagonal.Buffer(), far, Identity(30), TAxisMap({0.0, 29.0}, 0.0, 29.0));
     EXPECT_EQ(diagonal.Set().size(), 30u);
     for (int i = 0; i < 30; ++i) EXPECT_EQ(diagonal.At(i, i), PixelColour(clRed)) << i;
@@ -174,7 +174,7 @@ TEST(LineSeries, SegmentsCrossingTheEdgesAreDrawnToThem) {
 
 TEST(LineSeries, APointThatIsNotANumberBreaksTheLineOnly) {
     const std::vector<TSeriesPoint> points{
-        {0, 2, clRed}, {4, 2, clRed}, {5, kNan, clRed}, {6, 2, clBlue}, {10, 2, clBlue}};
+        {0, 2, pkBoost}, {4, 2, pkBoost}, {5, kNan, pkBoost}, {6, 2, pkCoast}, {10, 2, pkCoast}};
     TCanvas canvas(11, 5);
     DrawLineSeries(canvas.Buffer(), points, Identity(11), Identity(5));
     EXPECT_EQ(canvas.At(2, 2), PixelColour(clRed));
@@ -200,10 +200,11 @@ class JoinedColumns : public testing::Test {
         ExpectSamePixels(summed, every, width, height);
 
         // A kept flight's line: every segment in one tint, from the summary,
-        // is the picture of the recoloured points drawn segment by segment.
-        constexpr TPlotColour kTint = static_cast<TPlotColour>(0x00A0B0C0);
+        // is the picture of the points made all of one colour drawn segment
+        // by segment.
+        constexpr TPlotColour kTint = PointColour(pkCoast);
         std::vector<TSeriesPoint> tinted(points.begin(), points.end());
-        for (TSeriesPoint& p : tinted) p.colour = kTint;
+        for (TSeriesPoint& p : tinted) p.kind = pkCoast;
         TCanvas tintSummed(width, height), tintEvery(width, height);
         DrawLineSeries(tintSummed.Buffer(), data, xMap, yMap, kTint);
         DrawLineSeries(tintEvery.Buffer(), tinted, xMap, yMap, smEverySegment);
@@ -219,7 +220,7 @@ class JoinedColumns : public testing::Test {
     static void ExpectSamePicture(const std::vector<TSeriesPoint>& points, const TAxisMap& xMap,
                                   const TAxisMap& yMap, int width, int height) {
         TSeriesData data;
-        for (const TSeriesPoint& p : points) data.AddPoint(p.x, p.y, p.colour);
+        for (const TSeriesPoint& p : points) data.AddPoint(p.x, p.y, p.kind);
         ExpectSamePicture(data, xMap, yMap, width, height);
     }
 
@@ -238,11 +239,11 @@ TEST_F(JoinedColumns, ColourChangesInsideOneColumn) {
     // that overlap: each later run must paint over the earlier ones exactly
     // where it reaches, as the segments would.
     const std::vector<TSeriesPoint> points{
-        {0.0, 1.0, clYellow}, {1.0, 3.0, clYellow}, {2.0, 2.0, clRed},    {2.1, 9.0, clRed},
-        {2.2, 4.0, clRed},    {2.3, 12.0, clBlue},  {2.35, 6.0, clBlue},  {2.4, 8.0, clRed},
-        {2.45, 3.0, clRed},   {2.5, 5.0, clRed},    {2.6, 14.0, clGreen}, {2.7, 13.0, clGreen},
-        {3.0, 13.0, clGreen}, {3.2, 0.0, clGreen},  {3.4, 13.0, clBlue},  {5.0, 7.0, clBlue},
-        {5.1, 7.0, clRed},    {5.2, 7.0, clRed},    {7.0, 15.0, clGreen},
+        {0.0, 1.0, pkRail}, {1.0, 3.0, pkRail}, {2.0, 2.0, pkBoost},    {2.1, 9.0, pkBoost},
+        {2.2, 4.0, pkBoost},    {2.3, 12.0, pkCoast},  {2.35, 6.0, pkCoast},  {2.4, 8.0, pkBoost},
+        {2.45, 3.0, pkBoost},   {2.5, 5.0, pkBoost},    {2.6, 14.0, pkDescent}, {2.7, 13.0, pkDescent},
+        {3.0, 13.0, pkDescent}, {3.2, 0.0, pkDescent},  {3.4, 13.0, pkCoast},  {5.0, 7.0, pkCoast},
+        {5.1, 7.0, pkBoost},    {5.2, 7.0, pkBoost},    {7.0, 15.0, pkDescent},
     };
     ExpectSamePicture(points, Identity(8), TAxisMap({0.0, 15.0}, 15.0, 0.0), 8, 16);
 }
@@ -254,7 +255,7 @@ TEST_F(JoinedColumns, DenseLinesWholeAndZoomed) {
     std::mt19937 random(7);
     std::normal_distribution<double> step(0.0, 1.0);
     std::uniform_int_distribution<int> runLength(1, 600);
-    const TPlotColour colours[] = {clYellow, clRed, clBlue, clGreen};
+    const TPointKind colours[] = {pkRail, pkBoost, pkCoast, pkDescent};
     std::vector<TSeriesPoint> points;
     double y = 0.0;
     int colour = 0, left = runLength(random);
@@ -267,7 +268,7 @@ TEST_F(JoinedColumns, DenseLinesWholeAndZoomed) {
         points.push_back({i * 0.001, y, colours[colour]});
     }
     TSeriesData data;
-    for (const TSeriesPoint& p : points) data.AddPoint(p.x, p.y, p.colour);
+    for (const TSeriesPoint& p : points) data.AddPoint(p.x, p.y, p.kind);
     const TDataRange all = *data.DataRange();
 
     constexpr int kWidth = 64, kHeight = 48;
@@ -305,10 +306,10 @@ TEST_F(JoinedColumns, SixMillionPointFlightInEveryView) {
     TSeriesData path;
     for (std::int64_t i = 0; i < kSteps; ++i) {
         const double f = static_cast<double>(i) / static_cast<double>(kSteps);
-        const TPlotColour colour = f < 0.005  ? clYellow
-                                   : f < 0.08 ? clRed
-                                   : f < 0.47 ? clBlue
-                                              : clGreen;
+        const TPointKind colour = f < 0.005  ? pkRail
+                                  : f < 0.08 ? pkBoost
+                                  : f < 0.47 ? pkCoast
+                                             : pkDescent;
         path.AddPoint(308.3 * f * f, 1.0 + 4240.0 * f * (1.0 - f) - (f > 0.99 ? 1.9 : 0.0), colour);
     }
     const TDataRange all = *path.DataRange();
@@ -342,14 +343,14 @@ TEST_F(JoinedColumns, SixMillionPointFlightInEveryView) {
     }
     // Points below every x, then between stored ones, after the summary
     // was built: it must follow them.
-    for (int i = 1; i <= 1000; ++i) path.AddPoint(-0.001 * i, 5.0 * (i % 7), clGreen);
+    for (int i = 1; i <= 1000; ++i) path.AddPoint(-0.001 * i, 5.0 * (i % 7), pkDescent);
     {
         SCOPED_TRACE("points put in front");
         ExpectSamePicture(path, TAxisMap({-1.0, 0.01}, 0, kWidth - 1),
                           TAxisMap({0.0, 40.0}, kHeight - 1, 0), kWidth, kHeight, false);
     }
-    path.AddPoint(100.00001, 3000.0, clYellow);
-    path.AddPoint(100.00002, -50.0, clRed);
+    path.AddPoint(100.00001, 3000.0, pkRail);
+    path.AddPoint(100.00002, -50.0, pkBoost);
     {
         SCOPED_TRACE("points put in the middle");
         ExpectSamePicture(path, TAxisMap({99.0, 101.0}, 0, kWidth - 1), yWhole, kWidth, kHeight,

@@ -13,39 +13,42 @@ namespace {
 TEST(ReadOut, NamesThePhaseAndTheStageInTheResultsNumberFormat) {
     struct TCase {
         double x, z;
-        TPlotColour colour;
+        TPointKind kind;
         int stage;
         const char* separator;
         std::string text;
     };
     const std::vector<TCase> cases = {
-        {0.0000357, 1.0004, clYellow, 1, ",",
+        {0.0000357, 1.0004, pkRail, 1, ",",
          "Distance : 3,57E-5 m\nAltitude : 1 m\nrampe, étage 1"},
-        {25.3, 290.06, clRed, 1, ",", "Distance : 25,3 m\nAltitude : 290,1 m\npropulsion, étage 1"},
-        {-154.44, 1060.8, clBlue, 2, ".",
+        {25.3, 290.06, pkBoost, 1, ",", "Distance : 25,3 m\nAltitude : 290,1 m\npropulsion, étage 1"},
+        {-154.44, 1060.8, pkCoast, 2, ".",
          "Distance : -154.4 m\nAltitude : 1061 m\nvol balistique, étage 2"},
-        {308.3, -0.907, clGreen, 1, ",",
+        {308.3, -0.907, pkDescent, 1, ",",
          "Distance : 308,3 m\nAltitude : -0,907 m\ndescente, étage 1"},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(PathReadOut(c.x, c.z, c.colour, c.stage, c.separator), c.text);
+        EXPECT_EQ(PathReadOut(c.x, c.z, c.kind, c.stage, c.separator), c.text);
+    // The equal-axes points are no stage's and no phase's.
+    EXPECT_EQ(PathReadOut(1061.2, 0, pkEqualAxes, 1, ","),
+              "Distance : 1061 m\nAltitude : 0 m\nrepère orthonormé");
     EXPECT_EQ(AltitudeReadOut(14.07, 1060.82, ","), "Temps : 14,07 s\nAltitude : 1061 m");
     EXPECT_EQ(AltitudeReadOut(0.01, 1.0004, "."), "Temps : 0.01 s\nAltitude : 1 m");
 }
 
 TEST(PointsCsv, IsVoluteSimsLayoutWithAFlightColumnForKeptFlights) {
-    TSeriesData a1, a2, a3, b1;
-    a1.AddPoint(0.5, 1.0, clYellow);
-    a1.AddPoint(1.25, 2.0, clRed);
-    a3.AddPoint(0.01, 1.0, clRed);
-    b1.AddPoint(-3.0, 0.1, clGreen);
-    const TFlightPoints current{&a1, &a2, &a3};
+    TFlight current, b, c;
+    current.series1.AddPoint(0.5, 1.0, pkRail);
+    current.series1.AddPoint(1.25, 2.0, pkBoost);
+    current.series3.AddPoint(0.01, 1.0, pkAltitude);
+    b.series1.AddPoint(-3.0, 0.1, pkDescent);
+    c.series3 = current.series3;
     EXPECT_EQ(PointsCsv(current),
               "series,x,y,colour\n"
               "Series1,0.5,1,clYellow\n"
               "Series1,1.25,2,clRed\n"
               "Series3,0.01,1,clRed\n");
-    const std::vector<TFlightPoints> kept = {{&b1, nullptr, nullptr}, {&a2, &a2, &a3}};
+    const std::vector<const TFlight*> kept = {&b, &c};
     EXPECT_EQ(PointsCsv(current, kept),
               "flight,series,x,y,colour\n"
               "0,Series1,0.5,1,clYellow\n"

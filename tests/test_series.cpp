@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "results/flight.h"
 #include "results/series.h"
 
 namespace {
@@ -28,7 +29,7 @@ std::vector<double> Ys(const TSeriesData& s) {
 
 TEST(SeriesInsertion, AppendsAscendingPoints) {
     TSeriesData s;
-    for (int i = 0; i < 100; ++i) s.AddPoint(i, -i, clRed);
+    for (int i = 0; i < 100; ++i) s.AddPoint(i, -i, pkBoost);
     ASSERT_EQ(s.Count(), 100u);
     EXPECT_EQ(s[0].x, 0);
     EXPECT_EQ(s[99].x, 99);
@@ -40,27 +41,27 @@ TEST(SeriesInsertion, PutsEachFallingPointFirst) {
     // point back to the rail, each point keeping its y and colour.
     TSeriesData s;
     const int n = 10000;
-    for (int i = 0; i < n; ++i) s.AddPoint(-i, i, i % 2 ? clBlue : clYellow);
+    for (int i = 0; i < n; ++i) s.AddPoint(-i, i, i % 2 ? pkCoast : pkRail);
     ASSERT_EQ(s.Count(), static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) {
         ASSERT_EQ(s[k].x, -(n - 1 - k));
         ASSERT_EQ(s[k].y, n - 1 - k);
-        ASSERT_EQ(s[k].colour, (n - 1 - k) % 2 ? clBlue : clYellow);
+        ASSERT_EQ(s[k].kind, (n - 1 - k) % 2 ? pkCoast : pkRail);
     }
 }
 
 TEST(SeriesInsertion, EqualXGoesAfterItsEqualsAndYIsNeverCompared) {
     TSeriesData s;
-    s.AddPoint(1, 10, clRed);
-    s.AddPoint(3, 30, clRed);
-    s.AddPoint(1, 11, clBlue);   // after the first 1
-    s.AddPoint(1, -5, clGreen);  // after both
-    s.AddPoint(3, 31, clBlue);   // appended: not below the last x
-    s.AddPoint(0, 0, clYellow);  // first place
-    s.AddPoint(2, 20, clRed);    // in the middle
+    s.AddPoint(1, 10, pkBoost);
+    s.AddPoint(3, 30, pkBoost);
+    s.AddPoint(1, 11, pkCoast);   // after the first 1
+    s.AddPoint(1, -5, pkDescent);  // after both
+    s.AddPoint(3, 31, pkCoast);   // appended: not below the last x
+    s.AddPoint(0, 0, pkRail);  // first place
+    s.AddPoint(2, 20, pkBoost);    // in the middle
     EXPECT_EQ(Xs(s), (std::vector<double>{0, 1, 1, 1, 2, 3, 3}));
     EXPECT_EQ(Ys(s), (std::vector<double>{0, 10, 11, -5, 20, 30, 31}));
-    EXPECT_EQ(s[3].colour, clGreen);
+    EXPECT_EQ(s[3].kind, pkDescent);
 }
 
 TEST(SeriesInsertion, MixedOrdersStaySorted) {
@@ -69,7 +70,7 @@ TEST(SeriesInsertion, MixedOrdersStaySorted) {
     std::vector<double> xs;
     for (int i = 0; i < 2000; ++i) {
         const double x = (i * 7919) % 1000 + (i % 3) * 0.5;
-        s.AddPoint(x, i, clRed);
+        s.AddPoint(x, i, pkBoost);
         xs.push_back(x);
     }
     std::stable_sort(xs.begin(), xs.end());
@@ -78,12 +79,12 @@ TEST(SeriesInsertion, MixedOrdersStaySorted) {
 
 TEST(SeriesInsertion, ClearEmptiesAndTheSeriesFillsAgain) {
     TSeriesData s;
-    for (int i = 0; i < 50; ++i) s.AddPoint(-i, 0, clRed);
+    for (int i = 0; i < 50; ++i) s.AddPoint(-i, 0, pkBoost);
     s.Clear();
     EXPECT_TRUE(s.Empty());
     EXPECT_FALSE(s.DataRange().has_value());
-    s.AddPoint(2, 5, clRed);
-    s.AddPoint(1, -5, clRed);
+    s.AddPoint(2, 5, pkBoost);
+    s.AddPoint(1, -5, pkBoost);
     EXPECT_EQ(Xs(s), (std::vector<double>{1, 2}));
     const auto r = s.DataRange();
     ASSERT_TRUE(r);
@@ -97,7 +98,7 @@ TEST(SeriesInsertion, ClearEmptiesAndTheSeriesFillsAgain) {
 // between the additions.
 class TReferenceSeries {
   public:
-    void Add(double x, double y, TPlotColour c) { points_.push_back({x, y, c}); }
+    void Add(double x, double y, TPointKind c) { points_.push_back({x, y, c}); }
     void Clear() { points_.clear(); }
     std::vector<TSeriesPoint> Sorted() const {
         std::vector<TSeriesPoint> out = points_;
@@ -126,7 +127,7 @@ void ExpectSame(const TSeriesData& s, const TReferenceSeries& ref, int round) {
     for (std::size_t i = 0; i < want.size(); ++i) {
         ASSERT_EQ(points[i].x, want[i].x) << "round " << round << " point " << i;
         ASSERT_EQ(points[i].y, want[i].y) << "round " << round << " point " << i;
-        ASSERT_EQ(points[i].colour, want[i].colour) << "round " << round << " point " << i;
+        ASSERT_EQ(points[i].kind, want[i].kind) << "round " << round << " point " << i;
     }
 }
 
@@ -134,7 +135,7 @@ TEST(SeriesInsertion, MatchesAStableSortOfTheArrivalOrder) {
     std::mt19937 random(20240611);
     TSeriesData s;
     TReferenceSeries ref;
-    const TPlotColour colours[] = {clYellow, clRed, clBlue, clGreen};
+    const TPointKind colours[] = {pkRail, pkBoost, pkCoast, pkDescent};
     int added = 0;  // y is the arrival number: equal x must keep it ascending
     for (int round = 0; round < 300; ++round) {
         const int pattern = static_cast<int>(random() % 6);
@@ -161,7 +162,7 @@ TEST(SeriesInsertion, MatchesAStableSortOfTheArrivalOrder) {
                 default:  // forward, then back
                     x = i < n / 2 ? start + i : start + n - i;
             }
-            const TPlotColour c = colours[random() % 4];
+            const TPointKind c = colours[random() % 4];
             s.AddPoint(x, added, c);
             ref.Add(x, added, c);
             ++added;
@@ -191,11 +192,11 @@ TEST(SeriesInsertion, MatchesAStableSortOfTheArrivalOrder) {
 
 TEST(SeriesInsertion, DataRangeCountsPointsNotYetInPlace) {
     TSeriesData s;
-    s.AddPoint(0, 0, clRed);
-    s.AddPoint(10, 1, clRed);
-    s.AddPoint(5, -7, clRed);   // waits: neither last nor first
-    s.AddPoint(-3, 9, clBlue);  // waits too, though below every x
-    s.AddPoint(12, 2, clRed);
+    s.AddPoint(0, 0, pkBoost);
+    s.AddPoint(10, 1, pkBoost);
+    s.AddPoint(5, -7, pkBoost);   // waits: neither last nor first
+    s.AddPoint(-3, 9, pkCoast);  // waits too, though below every x
+    s.AddPoint(12, 2, pkBoost);
     const auto r = s.DataRange();
     ASSERT_TRUE(r);
     EXPECT_EQ(r->x.min, -3);
@@ -207,11 +208,11 @@ TEST(SeriesInsertion, DataRangeCountsPointsNotYetInPlace) {
 
 TEST(DataRange, SpansAllPointsOfAllSeriesExactly) {
     TSeriesData a, b, empty;
-    a.AddPoint(0.25, 1, clRed);
-    a.AddPoint(300, -0.9, clGreen);
-    a.AddPoint(100, 1000, clBlue);
-    b.AddPoint(50, 1200, clRed);
-    b.AddPoint(330, -0.5, clGreen);
+    a.AddPoint(0.25, 1, pkBoost);
+    a.AddPoint(300, -0.9, pkDescent);
+    a.AddPoint(100, 1000, pkCoast);
+    b.AddPoint(50, 1200, pkBoost);
+    b.AddPoint(330, -0.5, pkDescent);
     const auto r = DataRange({&a, &empty, &b});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->x.min, 0.25);
@@ -228,8 +229,8 @@ TEST(EqualAxesPoints, TakeTheLargerOfRangeAndAltitude) {
     for (const TCase c :
          {TCase{308.3, 1060.8, 1060.8}, TCase{1196, 871, 1196}, TCase{500, 500, 500}}) {
         TSeriesData s;
-        s.AddPoint(0.1, 1, clYellow);
-        s.AddPoint(c.range, -0.5, clGreen);
+        s.AddPoint(0.1, 1, pkRail);
+        s.AddPoint(c.range, -0.5, pkDescent);
         AddEqualAxesPoints(s, c.range, c.altitude);
         ASSERT_EQ(s.Count(), 4u);
         // Both go to the end, (v, 0) before (v, v), green.
@@ -237,25 +238,34 @@ TEST(EqualAxesPoints, TakeTheLargerOfRangeAndAltitude) {
         EXPECT_EQ(s[2].y, 0);
         EXPECT_EQ(s[3].x, c.v);
         EXPECT_EQ(s[3].y, c.v);
-        EXPECT_EQ(s[2].colour, clGreen);
-        EXPECT_EQ(s[3].colour, clGreen);
+        EXPECT_EQ(s[2].kind, pkEqualAxes);
+        EXPECT_EQ(s[3].kind, pkEqualAxes);
+        EXPECT_EQ(PointColour(s[2].kind), clGreen);
+        EXPECT_EQ(PointColour(s[3].kind), clGreen);
         EXPECT_EQ(s.DataRange()->x.max, c.v);
         EXPECT_EQ(s.DataRange()->y.max, c.v);
         EXPECT_EQ(s.DataRange()->y.min, -0.5);
     }
 }
 
-TEST(SeriesStore, RoutesPointsToTheirSeries) {
-    TSeriesStore store;
-    store.AddPoint({siSeries2, 1, 2, clRed});
-    store.AddPoint({siSeries3, 3, 4, clRed});
-    store.AddPoint({siSeries3, 5, 6, clRed});
-    EXPECT_EQ(store.Series(siSeries1).Count(), 0u);
-    EXPECT_EQ(store.Series(siSeries2).Count(), 1u);
-    EXPECT_EQ(store.Series(siSeries3).Count(), 2u);
-    store.Clear(siSeries3);
-    EXPECT_EQ(store.Series(siSeries3).Count(), 0u);
-    EXPECT_EQ(store.Series(siSeries2).Count(), 1u);
+TEST(FlightRecorder, RoutesPointsToTheirSeries) {
+    TFlight flight;
+    flight.series3.AddPoint(9, 9, pkAltitude);
+    TFlightRecorder recorder(flight);
+    recorder.OnStart();
+    EXPECT_EQ(flight.series3.Count(), 0u);
+    recorder.OnPoint({2, 1, 0.01, 1, 2, fpBoost});
+    recorder.OnPoint({1, 1, 0.01, 3, 4, fpCoast});
+    // A landed stage 1 stays on the altitude line only.
+    recorder.OnPoint({1, 2, 0.02, 5, 6, fpLanded});
+    EXPECT_EQ(flight.series1.Count(), 1u);
+    EXPECT_EQ(flight.series2.Count(), 1u);
+    ASSERT_EQ(flight.series3.Count(), 2u);
+    EXPECT_EQ(flight.series1[0].kind, pkCoast);
+    EXPECT_EQ(flight.series2[0].kind, pkBoost);
+    EXPECT_EQ(flight.series3[1].x, 0.02);
+    EXPECT_EQ(flight.series3[1].y, 6);
+    EXPECT_EQ(PointColour(flight.series3[1].kind), clRed);
 }
 
 // ---------------------------------------------------------------- storage
@@ -265,7 +275,7 @@ TEST(PointBuffer, KeepsItsPointsThroughGrowthClearsAndMoves) {
     // Far past the first mapping: many remaps, every point where it was put.
     constexpr std::size_t kCount = 1'000'000;
     for (std::size_t i = 0; i < kCount; ++i) {
-        buffer.push_back({static_cast<double>(i), -static_cast<double>(i), clBlue});
+        buffer.push_back({static_cast<double>(i), -static_cast<double>(i), pkCoast});
     }
     ASSERT_EQ(buffer.size(), kCount);
     EXPECT_GE(buffer.capacity(), kCount);
@@ -277,17 +287,17 @@ TEST(PointBuffer, KeepsItsPointsThroughGrowthClearsAndMoves) {
     buffer.clear();
     EXPECT_TRUE(buffer.empty());
     EXPECT_EQ(buffer.capacity(), room);
-    for (std::size_t i = 0; i < kCount; ++i) buffer.push_back({1.5, 2.5, clGreen});
+    for (std::size_t i = 0; i < kCount; ++i) buffer.push_back({1.5, 2.5, pkDescent});
     for (std::size_t i = 0; i < kCount; i += 997) {
         ASSERT_EQ(buffer[i].x, 1.5);
-        ASSERT_EQ(buffer[i].colour, clGreen);
+        ASSERT_EQ(buffer[i].kind, pkDescent);
     }
 
     TPointBuffer moved(std::move(buffer));
     EXPECT_EQ(moved.size(), kCount);
     EXPECT_EQ(moved[kCount - 1].y, 2.5);
     buffer = std::move(moved);  // moved-from buffers stay usable
-    buffer.push_back({3.0, 4.0, clRed});
+    buffer.push_back({3.0, 4.0, pkBoost});
     EXPECT_EQ(buffer.size(), kCount + 1);
     EXPECT_THROW(buffer.reserve(std::numeric_limits<std::size_t>::max() / 2), std::bad_alloc);
     EXPECT_EQ(buffer.size(), kCount + 1);
@@ -308,8 +318,8 @@ std::size_t ResidentPages(const TPointBuffer& buffer, std::size_t points) {
 // nothing to the original afterwards.
 TEST(PointBuffer, ACopiedSeriesIsEqualAndIndependent) {
     TSeriesData original;
-    for (int i = 0; i < 5000; ++i) original.AddPoint(i % 7 == 0 ? -i : i, i * 0.5, clRed);
-    original.AddPoint(10.5, 1.0, clBlue);  // waits aside until the next read
+    for (int i = 0; i < 5000; ++i) original.AddPoint(i % 7 == 0 ? -i : i, i * 0.5, pkBoost);
+    original.AddPoint(10.5, 1.0, pkCoast);  // waits aside until the next read
 
     const TSeriesData copy(original);
     ASSERT_EQ(copy.Count(), original.Count());
@@ -317,11 +327,11 @@ TEST(PointBuffer, ACopiedSeriesIsEqualAndIndependent) {
     for (std::size_t i = 0; i < copy.Count(); ++i) {
         EXPECT_EQ(copy[i].x, original[i].x) << i;
         EXPECT_EQ(copy[i].y, original[i].y) << i;
-        EXPECT_EQ(copy[i].colour, original[i].colour) << i;
+        EXPECT_EQ(copy[i].kind, original[i].kind) << i;
     }
 
     original.Clear();
-    original.AddPoint(1.0, 2.0, clGreen);
+    original.AddPoint(1.0, 2.0, pkDescent);
     ASSERT_EQ(copy.Count(), before.size());
     for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(copy[i].x, before[i].x) << i;
 }
@@ -329,17 +339,17 @@ TEST(PointBuffer, ACopiedSeriesIsEqualAndIndependent) {
 TEST(PointBuffer, AFewPointsAfterAClearGiveBackTheRestWhenTrimmed) {
     TPointBuffer buffer;
     constexpr std::size_t kCount = 2'000'000;  // 48 MB
-    for (std::size_t i = 0; i < kCount; ++i) buffer.push_back({1.0, 2.0, clRed});
+    for (std::size_t i = 0; i < kCount; ++i) buffer.push_back({1.0, 2.0, pkBoost});
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t full = kCount * sizeof(TSeriesPoint) / page;
     EXPECT_GE(ResidentPages(buffer, kCount), full);
     // Cleared and filled again to the same size: nothing to give back.
     buffer.clear();
-    for (std::size_t i = 0; i < kCount; ++i) buffer.push_back({1.0, 2.0, clRed});
+    for (std::size_t i = 0; i < kCount; ++i) buffer.push_back({1.0, 2.0, pkBoost});
     EXPECT_FALSE(buffer.HoldsStale());
     // A small series after the large one keeps only its own room.
     buffer.clear();
-    for (std::size_t i = 0; i < 1000; ++i) buffer.push_back({1.0, 2.0, clRed});
+    for (std::size_t i = 0; i < 1000; ++i) buffer.push_back({1.0, 2.0, pkBoost});
     EXPECT_TRUE(buffer.HoldsStale());
     EXPECT_GE(ResidentPages(buffer, kCount), full);
     buffer.Trim();
@@ -350,7 +360,7 @@ TEST(PointBuffer, AFewPointsAfterAClearGiveBackTheRestWhenTrimmed) {
     // fresh pages.
     buffer.clear();
     for (std::size_t i = 0; i < kCount; ++i)
-        buffer.push_back({3.0, static_cast<double>(i), clBlue});
+        buffer.push_back({3.0, static_cast<double>(i), pkCoast});
     EXPECT_EQ(buffer[kCount - 1].y, static_cast<double>(kCount - 1));
     EXPECT_EQ(buffer[12345].x, 3.0);
 }
@@ -358,9 +368,9 @@ TEST(PointBuffer, AFewPointsAfterAClearGiveBackTheRestWhenTrimmed) {
 TEST(PointBuffer, ASeriesReadAfterASmallerRunGivesBackTheRest) {
     TSeriesData s;
     constexpr int kCount = 2'000'000;
-    for (int i = 0; i < kCount; ++i) s.AddPoint(i, 0.0, clRed);
+    for (int i = 0; i < kCount; ++i) s.AddPoint(i, 0.0, pkBoost);
     s.Clear();
-    for (int i = 0; i < 100; ++i) s.AddPoint(i, 1.0, clRed);
+    for (int i = 0; i < 100; ++i) s.AddPoint(i, 1.0, pkBoost);
     const auto points = s.Points();  // the chart reads the new run
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     std::vector<unsigned char> resident(kCount * sizeof(TSeriesPoint) / page);
@@ -396,7 +406,7 @@ void ExpectSummaryAnswers(const TSeriesData& s, std::mt19937& random, int round)
         ASSERT_EQ(r.min, lo) << round << ": " << from << ".." << to;
         ASSERT_EQ(r.max, hi) << round << ": " << from << ".." << to;
         std::size_t change = from + 1;
-        while (change < to && points[change].colour == points[change - 1].colour) ++change;
+        while (change < to && points[change].kind == points[change - 1].kind) ++change;
         ASSERT_EQ(summary.NextColourChange(from, to), std::min(change, to))
             << round << ": " << from << ".." << to;
     }
@@ -405,7 +415,7 @@ void ExpectSummaryAnswers(const TSeriesData& s, std::mt19937& random, int round)
 TEST(SeriesSummary, FollowsPointsAddedAnywhereAndClears) {
     std::mt19937 random(4711);
     TSeriesData s;
-    const TPlotColour colours[] = {clYellow, clRed, clBlue, clGreen};
+    const TPointKind colours[] = {pkRail, pkBoost, pkCoast, pkDescent};
     for (int round = 0; round < 60; ++round) {
         // Forward runs make long blocks; points in front and in the middle
         // move the points the summary already covers.
@@ -439,7 +449,7 @@ TEST(SeriesSummary, FollowsPointsAddedAnywhereAndClears) {
 TEST(SeriesSummary, ANotANumberYMarksItsRanges) {
     TSeriesData s;
     for (int i = 0; i < 200; ++i) {
-        s.AddPoint(i, i == 77 ? std::numeric_limits<double>::quiet_NaN() : i, clRed);
+        s.AddPoint(i, i == 77 ? std::numeric_limits<double>::quiet_NaN() : i, pkBoost);
     }
     const auto points = s.Points();
     for (const auto& [from, to] :

@@ -123,7 +123,7 @@ class WindowTest : public ::testing::Test {
 
     // A click on the button, as the mouse delivers it.
     void Fire() {
-        QTest::mouseClick(form->BMiseAFeu, Qt::LeftButton);
+        QTest::mouseClick(form->Control<QPushButton>("BMiseAFeu"), Qt::LeftButton);
         QCoreApplication::processEvents();
     }
 
@@ -135,21 +135,21 @@ class WindowTest : public ::testing::Test {
     // the motors first chosen.
     void ExpectDefaultFields(QChar separator) const {
         const std::vector<std::pair<QLineEdit*, QString>> edits = {
-            {form->TLongRampe, "6"}, {form->TAngleTir, "85"}, {form->TPoids, "9,58"},
-            {form->TCx, "1"},        {form->TPas, "0,01"},    {form->TS, "0,0115"},
-            {form->TPoids2, "0,48"}, {form->TCx2, "0,4"},     {form->TS2, "0,002"},
-            {form->TMiseAFeu2, "0"},
+            {form->Control<QLineEdit>("TLongRampe"), "6"}, {form->Control<QLineEdit>("TAngleTir"), "85"}, {form->Control<QLineEdit>("TPoids"), "9,58"},
+            {form->Control<QLineEdit>("TCx"), "1"},        {form->Control<QLineEdit>("TPas"), "0,01"},    {form->Control<QLineEdit>("TS"), "0,0115"},
+            {form->Control<QLineEdit>("TPoids2"), "0,48"}, {form->Control<QLineEdit>("TCx2"), "0,4"},     {form->Control<QLineEdit>("TS2"), "0,002"},
+            {form->Control<QLineEdit>("TMiseAFeu2"), "0"},
         };
         for (const auto& [edit, text] : edits)
             EXPECT_EQ(edit->text(), QString(text).replace(u',', separator))
                 << edit->objectName().toStdString();
-        EXPECT_EQ(form->Moteur1->currentText(), "Chamois");
-        EXPECT_EQ(form->Moteur2->currentText(), "Wapiti");
+        EXPECT_EQ(form->Control<QComboBox>("Moteur1")->currentText(), "Chamois");
+        EXPECT_EQ(form->Control<QComboBox>("Moteur2")->currentText(), "Wapiti");
     }
 
     std::vector<QString> Results() const {
-        return {form->LVMaxRampe->text(), form->LAltitudeMax->text(), form->LPortee->text(),
-                form->LVMax->text(), form->LCulmination->text()};
+        return {form->Control<QLabel>("LVMaxRampe")->text(), form->Control<QLabel>("LAltitudeMax")->text(), form->Control<QLabel>("LPortee")->text(),
+                form->Control<QLabel>("LVMax")->text(), form->Control<QLabel>("LCulmination")->text()};
     }
 
     // What a user can see of the last run: the five texts, the status line
@@ -163,9 +163,9 @@ class WindowTest : public ::testing::Test {
     };
     TScreen Screen() const {
         return {Results(),
-                form->StatusBar1->currentMessage(),
-                form->Trajectoire->grab().toImage(),
-                form->Chart1->grab().toImage(),
+                form->Control<QStatusBar>("StatusBar1")->currentMessage(),
+                form->Control<TChart>("Trajectoire")->grab().toImage(),
+                form->Control<TChart>("Chart1")->grab().toImage(),
                 {form->Series1->Count(), form->Series2->Count(), form->Series3->Count()}};
     }
     void ExpectSameScreen(const TScreen& before) const {
@@ -194,18 +194,18 @@ TEST_F(WindowTest, StartsWithDefaultsBlanksAndWelcome) {
     EXPECT_EQ(form->objectName(), "Form1");
     EXPECT_TRUE(form->windowIcon().availableSizes().contains(QSize(32, 32)));
     ExpectDefaultFields(u',');
-    for (QComboBox* motor : {form->Moteur1, form->Moteur2}) {
+    for (QComboBox* motor : {form->Control<QComboBox>("Moteur1"), form->Control<QComboBox>("Moteur2")}) {
         ASSERT_EQ(motor->count(), 3);
         EXPECT_EQ(motor->itemText(0), "Chamois");
         EXPECT_EQ(motor->itemText(1), "Koudou");
         EXPECT_EQ(motor->itemText(2), "Wapiti");
         EXPECT_TRUE(motor->isEditable());
     }
-    EXPECT_FALSE(form->Ortho->isChecked());
-    EXPECT_FALSE(form->Bietage->isChecked());
+    EXPECT_FALSE(form->Control<QCheckBox>("Ortho")->isChecked());
+    EXPECT_FALSE(form->Control<QCheckBox>("Bietage")->isChecked());
     EXPECT_EQ(Results(),
               (std::vector<QString>{"     ", "      ", "       ", "        ", "       "}));
-    EXPECT_EQ(form->StatusBar1->currentMessage(), kWelcomeText);
+    EXPECT_EQ(form->Control<QStatusBar>("StatusBar1")->currentMessage(), kWelcomeText);
     // The locale the program started in, as QLocale::system() read it.
     EXPECT_EQ(form->DecimalSeparator(), ",");
     EXPECT_EQ(QString::fromStdString(form->DecimalSeparator()), QLocale::system().decimalPoint());
@@ -222,15 +222,15 @@ TEST_F(WindowTest, DefaultRunShowsTheFiveResults) {
     EXPECT_EQ(form->Series2->Count(), 0);
     EXPECT_EQ(form->Series3->Count(), 3094);
     // The labels grow with their texts, left edge in place.
-    EXPECT_GE(form->LPortee->width(), form->LPortee->fontMetrics().horizontalAdvance("308,3 m"));
-    EXPECT_EQ(form->LPortee->x(), form->LVMaxRampe->x());
-    EXPECT_GE(form->LPortee->x(), qRound(536 * form->Scale()));
+    EXPECT_GE(form->Control<QLabel>("LPortee")->width(), form->Control<QLabel>("LPortee")->fontMetrics().horizontalAdvance("308,3 m"));
+    EXPECT_EQ(form->Control<QLabel>("LPortee")->x(), form->Control<QLabel>("LVMaxRampe")->x());
+    EXPECT_GE(form->Control<QLabel>("LPortee")->x(), qRound(536 * form->Scale()));
 }
 
 TEST_F(WindowTest, DefaultTwoStageRunShowsBothStages) {
     Open();
-    Tick(form->Bietage);
-    ASSERT_TRUE(form->Bietage->isChecked());
+    Tick(form->Control<QCheckBox>("Bietage"));
+    ASSERT_TRUE(form->Control<QCheckBox>("Bietage")->isChecked());
     Fire();
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(Results(), kDefaultTwoStageResults);
@@ -240,7 +240,7 @@ TEST_F(WindowTest, DefaultTwoStageRunShowsBothStages) {
 
     // Back to one stage: the next run clears the stage-2 line and shows one
     // value per result again.
-    Tick(form->Bietage);
+    Tick(form->Control<QCheckBox>("Bietage"));
     Fire();
     EXPECT_EQ(Results(), kDefaultResults);
     EXPECT_EQ(form->Series2->Count(), 0);
@@ -250,8 +250,8 @@ TEST_F(WindowTest, KeyboardOnTheButtonRunsToo) {
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
         SCOPED_TRACE(QKeySequence(key).toString().toStdString());
         Open();
-        form->BMiseAFeu->setFocus();
-        QTest::keyClick(form->BMiseAFeu, key,
+        form->Control<QPushButton>("BMiseAFeu")->setFocus();
+        QTest::keyClick(form->Control<QPushButton>("BMiseAFeu"), key,
                         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QCoreApplication::processEvents();
         EXPECT_EQ(Results(), kDefaultResults);
@@ -259,8 +259,8 @@ TEST_F(WindowTest, KeyboardOnTheButtonRunsToo) {
     }
     // Return in a field does not start a run.
     Open();
-    form->TPoids->setFocus();
-    QTest::keyClick(form->TPoids, Qt::Key_Return);
+    form->Control<QLineEdit>("TPoids")->setFocus();
+    QTest::keyClick(form->Control<QLineEdit>("TPoids"), Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(form->Series3->Count(), 0);
 }
@@ -280,11 +280,11 @@ TEST_F(WindowTest, EachFieldOfTheTableIsAControlOfItsKind) {
 
 TEST_F(WindowTest, TwoStageSwitchEnablesExactlyTheFourStage2Fields) {
     Open();
-    const QList<QWidget*> inputs = {form->TLongRampe, form->TAngleTir, form->TPoids, form->TCx,
-                                    form->BMiseAFeu,  form->TPas,      form->TS,     form->Ortho,
-                                    form->Bietage,    form->TPoids2,   form->TCx2,   form->TS2,
-                                    form->TMiseAFeu2, form->Moteur1,   form->Moteur2};
-    const QList<QWidget*> stage2 = {form->TPoids2, form->TCx2, form->TS2, form->TMiseAFeu2};
+    const QList<QWidget*> inputs = {form->Control<QLineEdit>("TLongRampe"), form->Control<QLineEdit>("TAngleTir"), form->Control<QLineEdit>("TPoids"), form->Control<QLineEdit>("TCx"),
+                                    form->Control<QPushButton>("BMiseAFeu"),  form->Control<QLineEdit>("TPas"),      form->Control<QLineEdit>("TS"),     form->Control<QCheckBox>("Ortho"),
+                                    form->Control<QCheckBox>("Bietage"),    form->Control<QLineEdit>("TPoids2"),   form->Control<QLineEdit>("TCx2"),   form->Control<QLineEdit>("TS2"),
+                                    form->Control<QLineEdit>("TMiseAFeu2"), form->Control<QComboBox>("Moteur1"),   form->Control<QComboBox>("Moteur2")};
+    const QList<QWidget*> stage2 = {form->Control<QLineEdit>("TPoids2"), form->Control<QLineEdit>("TCx2"), form->Control<QLineEdit>("TS2"), form->Control<QLineEdit>("TMiseAFeu2")};
     const auto expectEnabled = [&](bool twoStage) {
         for (QWidget* w : inputs)
             EXPECT_EQ(w->isEnabled(), !stage2.contains(w) || twoStage)
@@ -298,25 +298,25 @@ TEST_F(WindowTest, TwoStageSwitchEnablesExactlyTheFourStage2Fields) {
     const QStringList before = texts();
 
     expectEnabled(false);
-    Tick(form->Bietage);
+    Tick(form->Control<QCheckBox>("Bietage"));
     expectEnabled(true);
     // The keyboard changes the tick as well.
-    form->Bietage->setFocus();
-    QTest::keyClick(form->Bietage, Qt::Key_Space);
-    EXPECT_FALSE(form->Bietage->isChecked());
+    form->Control<QCheckBox>("Bietage")->setFocus();
+    QTest::keyClick(form->Control<QCheckBox>("Bietage"), Qt::Key_Space);
+    EXPECT_FALSE(form->Control<QCheckBox>("Bietage")->isChecked());
     expectEnabled(false);
     EXPECT_EQ(texts(), before);
 }
 
 TEST_F(WindowTest, RefusedFieldChangesNothingOnScreen) {
     Open();
-    Tick(form->Ortho);
+    Tick(form->Control<QCheckBox>("Ortho"));
     Fire();
     ASSERT_EQ(Results(), kDefaultResults);
     ASSERT_EQ(form->Series1->Count(), 3096);
     const TScreen before = Screen();
 
-    form->TPoids->setText("9,58 kg");
+    form->Control<QLineEdit>("TPoids")->setText("9,58 kg");
     Fire();
 
     ASSERT_EQ(boxes.size(), 1u);
@@ -325,7 +325,7 @@ TEST_F(WindowTest, RefusedFieldChangesNothingOnScreen) {
     ExpectSameScreen(before);
 
     // The window goes on: the corrected field runs again.
-    form->TPoids->setText("9,58");
+    form->Control<QLineEdit>("TPoids")->setText("9,58");
     Fire();
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Results(), kDefaultResults);
@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WindowTest, EmptyFieldIsQuotedAsEmpty) {
     Open();
-    form->TCx->clear();
+    form->Control<QLineEdit>("TCx")->clear();
     Fire();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "'' n'est pas une valeur en virgule flottante correcte.");
@@ -380,7 +380,7 @@ TEST_F(WindowTest, MarkupInAFieldIsQuotedLiterally) {
     const QString typed[] = {"<b>12</b>", "a<br>b", "&amp; &lt;", "<i>x"};
     for (const QString& text : typed) {
         boxes.clear();
-        form->TPoids->setText(text);
+        form->Control<QLineEdit>("TPoids")->setText(text);
         Fire();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text,
@@ -393,8 +393,8 @@ TEST_F(WindowTest, MarkupInAFieldIsQuotedLiterally) {
 TEST_F(WindowTest, LongTextIsQuotedByItsStartAndEnd) {
     Open();
     const QString digits = QString(16383, u'1') + QString(16383, u'2');
-    form->TAngleTir->setText(digits);
-    ASSERT_EQ(form->TAngleTir->text(), digits);
+    form->Control<QLineEdit>("TAngleTir")->setText(digits);
+    ASSERT_EQ(form->Control<QLineEdit>("TAngleTir")->text(), digits);
     Fire();
     ASSERT_EQ(boxes.size(), 1u);
     const QString& shown = boxes[0].text;
@@ -404,8 +404,8 @@ TEST_F(WindowTest, LongTextIsQuotedByItsStartAndEnd) {
                          QString(kBoxTextKept - end.size(), u'2') + end);
 
     boxes.clear();
-    form->TAngleTir->setText("85");
-    form->Moteur1->setEditText(QString(32766, u'k'));
+    form->Control<QLineEdit>("TAngleTir")->setText("85");
+    form->Control<QComboBox>("Moteur1")->setEditText(QString(32766, u'k'));
     Fire();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.size(), 2 * kBoxTextKept + 1);
@@ -490,8 +490,8 @@ TEST_F(WindowTest, ArithmeticFaultKeepsPointsSoFarAndPreviousResults) {
 
         // The charts hold what the same run leaves in a plain store up to
         // the failing step.
-        TSeriesStore store;
-        EXPECT_THROW(RunFlight(c.inputs, store), EMathError);
+        TFlight store;
+        EXPECT_THROW(FlyInto(store, c.inputs), EMathError);
         const TLineSeries* series[] = {form->Series1, form->Series2, form->Series3};
         for (TSeriesId id : {siSeries1, siSeries2, siSeries3}) {
             const auto expected = store.Series(id).Points();
@@ -508,10 +508,10 @@ TEST_F(WindowTest, ArithmeticFaultKeepsPointsSoFarAndPreviousResults) {
     EXPECT_EQ(form->Series1->Count(), 1);
 
     // The next run computes the same flight as before.
-    const TFieldTexts defaults = DefaultFieldTexts();
-    form->TPoids->setText(QString::fromStdString(defaults.mass));
-    form->TPas->setText(QString::fromStdString(defaults.timeStep));
-    form->TLongRampe->setText(QString::fromStdString(defaults.railLength));
+    const TFieldTexts defaults = DefaultFieldTexts(",");
+    form->Control<QLineEdit>("TPoids")->setText(QString::fromStdString(defaults.mass));
+    form->Control<QLineEdit>("TPas")->setText(QString::fromStdString(defaults.timeStep));
+    form->Control<QLineEdit>("TLongRampe")->setText(QString::fromStdString(defaults.railLength));
     Fire();
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Results(), kDefaultResults);
@@ -520,7 +520,7 @@ TEST_F(WindowTest, ArithmeticFaultKeepsPointsSoFarAndPreviousResults) {
 TEST_F(WindowTest, MathFunctionBoxComesBeforeTheInvalidOperation) {
     Open();
     // 1e18 degrees is beyond 2^53 radians: the sine loses all precision.
-    form->TAngleTir->setText("1e18");
+    form->Control<QLineEdit>("TAngleTir")->setText("1e18");
     Fire();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].caption, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
@@ -535,11 +535,11 @@ TEST_F(WindowTest, UnknownMotorIsReportedBeforeAnythingIsCleared) {
     Fire();
     const TScreen before = Screen();
     // Letter case counts: the box keeps the typed text as it is.
-    form->Moteur1->setFocus();
-    form->Moteur1->lineEdit()->selectAll();
-    QTest::keyClicks(form->Moteur1, "chamois");
-    QTest::keyClick(form->Moteur1, Qt::Key_Return);
-    EXPECT_EQ(form->Moteur1->currentText(), "chamois");
+    form->Control<QComboBox>("Moteur1")->setFocus();
+    form->Control<QComboBox>("Moteur1")->lineEdit()->selectAll();
+    QTest::keyClicks(form->Control<QComboBox>("Moteur1"), "chamois");
+    QTest::keyClick(form->Control<QComboBox>("Moteur1"), Qt::Key_Return);
+    EXPECT_EQ(form->Control<QComboBox>("Moteur1")->currentText(), "chamois");
     Fire();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.indexOf("'chamois'"), -1) << boxes[0].text.toStdString();
@@ -548,23 +548,23 @@ TEST_F(WindowTest, UnknownMotorIsReportedBeforeAnythingIsCleared) {
 
 TEST_F(WindowTest, EditingTheIgnitionDelayPutsTheHintForGood) {
     Open();
-    EXPECT_EQ(form->StatusBar1->currentMessage(), kWelcomeText);
-    Tick(form->Bietage);
-    EXPECT_EQ(form->StatusBar1->currentMessage(), kWelcomeText);
-    form->TMiseAFeu2->setFocus();
-    QTest::keyClick(form->TMiseAFeu2, Qt::Key_End);
-    QTest::keyClicks(form->TMiseAFeu2, ",5");
-    EXPECT_EQ(form->TMiseAFeu2->text(), "0,5");
-    EXPECT_EQ(form->StatusBar1->currentMessage(), kIgnitionHintText);
+    EXPECT_EQ(form->Control<QStatusBar>("StatusBar1")->currentMessage(), kWelcomeText);
+    Tick(form->Control<QCheckBox>("Bietage"));
+    EXPECT_EQ(form->Control<QStatusBar>("StatusBar1")->currentMessage(), kWelcomeText);
+    form->Control<QLineEdit>("TMiseAFeu2")->setFocus();
+    QTest::keyClick(form->Control<QLineEdit>("TMiseAFeu2"), Qt::Key_End);
+    QTest::keyClicks(form->Control<QLineEdit>("TMiseAFeu2"), ",5");
+    EXPECT_EQ(form->Control<QLineEdit>("TMiseAFeu2")->text(), "0,5");
+    EXPECT_EQ(form->Control<QStatusBar>("StatusBar1")->currentMessage(), kIgnitionHintText);
 
-    Tick(form->Bietage);
+    Tick(form->Control<QCheckBox>("Bietage"));
     Fire();
-    EXPECT_EQ(form->StatusBar1->currentMessage(), kIgnitionHintText);
+    EXPECT_EQ(form->Control<QStatusBar>("StatusBar1")->currentMessage(), kIgnitionHintText);
 }
 
 TEST_F(WindowTest, OrthoAddsTheTwoEqualAxesPoints) {
     Open();
-    Tick(form->Ortho);
+    Tick(form->Control<QCheckBox>("Ortho"));
     Fire();
     ASSERT_EQ(form->Series1->Count(), 3096);
     const auto points = form->Series1->Data().Points();
@@ -573,12 +573,12 @@ TEST_F(WindowTest, OrthoAddsTheTwoEqualAxesPoints) {
     EXPECT_EQ(points[3094].x, v);
     EXPECT_EQ(points[3094].y, 0.0);
     EXPECT_EQ(points[3095].y, v);
-    EXPECT_EQ(points[3094].colour, clGreen);
-    EXPECT_EQ(points[3095].colour, clGreen);
+    EXPECT_EQ(PointColour(points[3094].kind), clGreen);
+    EXPECT_EQ(PointColour(points[3095].kind), clGreen);
     EXPECT_EQ(Results(), kDefaultResults);
 
     // Ticked after a run it changes nothing until the next one.
-    Tick(form->Ortho);
+    Tick(form->Control<QCheckBox>("Ortho"));
     EXPECT_EQ(form->Series1->Count(), 3096);
     Fire();
     EXPECT_EQ(form->Series1->Count(), 3094);
@@ -607,16 +607,16 @@ TEST_F(WindowTest, PointLocaleWritesItsDefaultsWithPoints) {
         EXPECT_TRUE(boxes.empty());
         EXPECT_EQ(Results(), (std::vector<QString>{"101.8 km/h", "1061 m", "308.3 m", "666.4 km/h",
                                                    "14.07 s"}));
-        Tick(form->Bietage);
+        Tick(form->Control<QCheckBox>("Bietage"));
         Fire();
         EXPECT_TRUE(boxes.empty());
         EXPECT_EQ(Results()[1], "1008 m / 1190 m");
-        Tick(form->Bietage);
+        Tick(form->Control<QCheckBox>("Bietage"));
 
         // A comma is refused here, in a disabled stage-2 field too, which is
         // read before the others.
-        form->TPoids->setText("9,58");
-        form->TCx2->setText("0,4");
+        form->Control<QLineEdit>("TPoids")->setText("9,58");
+        form->Control<QLineEdit>("TCx2")->setText("0,4");
         Fire();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, "'0,4' n'est pas une valeur en virgule flottante correcte.");
@@ -666,45 +666,45 @@ TEST_F(WindowTest, ErrorOfAnyHandlerIsShownAndTheProgramGoesOn) {
 TEST_F(WindowTest, LayoutFollowsTheFontTextHeight) {
     Open();
     const double s = form->Scale();
-    EXPECT_NEAR(s, QFontMetricsF(WindowFont(), form->TLongRampe).height() / 16.0, 1e-9);
+    EXPECT_NEAR(s, QFontMetricsF(WindowFont(), form->Control<QLineEdit>("TLongRampe")).height() / 16.0, 1e-9);
     const auto scaled = [s](int x, int y, int w, int h) {
         return QRect(qRound(x * s), qRound(y * s), qRound(w * s), qRound(h * s));
     };
-    EXPECT_EQ(form->TLongRampe->geometry(), scaled(144, 16, 25, 24));
-    EXPECT_EQ(form->TS->geometry(), scaled(624, 16, 57, 24));
-    EXPECT_EQ(form->BMiseAFeu->geometry(), scaled(184, 56, 121, 25));
-    EXPECT_EQ(form->Moteur2->geometry(), scaled(360, 200, 145, 24));
-    EXPECT_EQ(form->Trajectoire->geometry(), scaled(8, 104, 337, 337));
-    EXPECT_EQ(form->Chart1->geometry(), scaled(8, 448, 673, 193));
-    EXPECT_EQ(form->Label13->pos(), scaled(360, 264, 0, 0).topLeft());
-    EXPECT_EQ(form->LCulmination->y(), qRound(392 * s));
-    EXPECT_GE(form->LCulmination->x(), qRound(536 * s));
+    EXPECT_EQ(form->Control<QLineEdit>("TLongRampe")->geometry(), scaled(144, 16, 25, 24));
+    EXPECT_EQ(form->Control<QLineEdit>("TS")->geometry(), scaled(624, 16, 57, 24));
+    EXPECT_EQ(form->Control<QPushButton>("BMiseAFeu")->geometry(), scaled(184, 56, 121, 25));
+    EXPECT_EQ(form->Control<QComboBox>("Moteur2")->geometry(), scaled(360, 200, 145, 24));
+    EXPECT_EQ(form->Control<TChart>("Trajectoire")->geometry(), scaled(8, 104, 337, 337));
+    EXPECT_EQ(form->Control<TChart>("Chart1")->geometry(), scaled(8, 448, 673, 193));
+    EXPECT_EQ(form->Control<QLabel>("Label13")->pos(), scaled(360, 264, 0, 0).topLeft());
+    EXPECT_EQ(form->Control<QLabel>("LCulmination")->y(), qRound(392 * s));
+    EXPECT_GE(form->Control<QLabel>("LCulmination")->x(), qRound(536 * s));
     EXPECT_GE(form->width(), qRound(690 * s));
     // The result texts stand in one column right of every caption of the
     // panel, and an ordinary two-stage text fits in the window.
     const std::pair<QLabel*, QLabel*> results[] = {
-        {form->Label13, form->LVMaxRampe},   {form->Label14, form->LAltitudeMax},
-        {form->Label15, form->LPortee},      {form->Label16, form->LVMax},
-        {form->Label17, form->LCulmination},
+        {form->Control<QLabel>("Label13"), form->Control<QLabel>("LVMaxRampe")},   {form->Control<QLabel>("Label14"), form->Control<QLabel>("LAltitudeMax")},
+        {form->Control<QLabel>("Label15"), form->Control<QLabel>("LPortee")},      {form->Control<QLabel>("Label16"), form->Control<QLabel>("LVMax")},
+        {form->Control<QLabel>("Label17"), form->Control<QLabel>("LCulmination")},
     };
     for (const auto& [caption, value] : results) {
         EXPECT_LT(caption->geometry().right(), value->x()) << caption->objectName().toStdString();
-        EXPECT_EQ(value->x(), form->LVMaxRampe->x());
+        EXPECT_EQ(value->x(), form->Control<QLabel>("LVMaxRampe")->x());
     }
     EXPECT_LE(
-        form->LVMax->x() + form->LVMax->fontMetrics().horizontalAdvance("635,9 km/h / 615,9 km/h"),
+        form->Control<QLabel>("LVMax")->x() + form->Control<QLabel>("LVMax")->fontMetrics().horizontalAdvance("635,9 km/h / 615,9 km/h"),
         form->centralWidget()->width());
-    EXPECT_EQ(form->TLongRampe->font().family(), WindowFont().family());
+    EXPECT_EQ(form->Control<QLineEdit>("TLongRampe")->font().family(), WindowFont().family());
     // The status line runs along the bottom at full width.
-    EXPECT_EQ(form->StatusBar1->width(), form->width());
-    EXPECT_EQ(form->StatusBar1->geometry().bottom(), form->height() - 1);
-    EXPECT_TRUE(form->StatusBar1->isSizeGripEnabled());
+    EXPECT_EQ(form->Control<QStatusBar>("StatusBar1")->width(), form->width());
+    EXPECT_EQ(form->Control<QStatusBar>("StatusBar1")->geometry().bottom(), form->height() - 1);
+    EXPECT_TRUE(form->Control<QStatusBar>("StatusBar1")->isSizeGripEnabled());
 
     // Every caption fits before the control to its right.
     const std::pair<QLabel*, QWidget*> rows[] = {
-        {form->Label1, form->TLongRampe}, {form->Label3, form->TAngleTir},
-        {form->Poids, form->TPoids},      {form->Label23, form->TPoids2},
-        {form->Label7, form->TPas},
+        {form->Control<QLabel>("Label1"), form->Control<QLineEdit>("TLongRampe")}, {form->Control<QLabel>("Label3"), form->Control<QLineEdit>("TAngleTir")},
+        {form->Control<QLabel>("Poids"), form->Control<QLineEdit>("TPoids")},      {form->Control<QLabel>("Label23"), form->Control<QLineEdit>("TPoids2")},
+        {form->Control<QLabel>("Label7"), form->Control<QLineEdit>("TPas")},
     };
     for (const auto& [label, field] : rows)
         EXPECT_LE(label->geometry().right(), field->x()) << label->objectName().toStdString();
@@ -719,7 +719,7 @@ TEST_F(WindowTest, TabGoesThroughTheEnabledControlsInOrder) {
         return w ? w->objectName() : QString();
     };
     const auto walk = [&] {
-        form->TLongRampe->setFocus();
+        form->Control<QLineEdit>("TLongRampe")->setFocus();
         QStringList order{control(QApplication::focusWidget())};
         for (int i = 0; i < 15; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -730,7 +730,7 @@ TEST_F(WindowTest, TabGoesThroughTheEnabledControlsInOrder) {
     EXPECT_EQ(walk(), QStringList({"TLongRampe", "TAngleTir", "TPoids", "TCx", "BMiseAFeu", "TPas",
                                    "TS", "Ortho", "Bietage", "Moteur1", "Moteur2", "TLongRampe",
                                    "TAngleTir", "TPoids", "TCx", "BMiseAFeu"}));
-    form->Bietage->setChecked(true);
+    form->Control<QCheckBox>("Bietage")->setChecked(true);
     EXPECT_EQ(walk(), QStringList({"TLongRampe", "TAngleTir", "TPoids", "TCx", "BMiseAFeu", "TPas",
                                    "TS", "Ortho", "Bietage", "TPoids2", "TCx2", "TS2", "TMiseAFeu2",
                                    "Moteur1", "Moteur2", "TLongRampe"}));
@@ -744,29 +744,29 @@ TEST_F(WindowTest, AssistiveTechnologiesReadCaptionsAndNames) {
     };
     // Each field is announced by its caption.
     const std::pair<QWidget*, QString> fields[] = {
-        {form->TLongRampe, "Longeur de la rampe"},
-        {form->TAngleTir, "Angle de tir"},
-        {form->TPoids, "Masse"},
-        {form->TCx, "C x"},
-        {form->TS, "S"},
-        {form->TPas, "Pas de calcul"},
-        {form->TPoids2, "Masse 2ème étage"},
-        {form->TCx2, "C x"},
-        {form->TS2, "S"},
-        {form->TMiseAFeu2, "Mise à feu"},
-        {form->BMiseAFeu, "Mise à feu !"},
-        {form->Ortho, "Orthonormé"},
-        {form->Bietage, "Fusée bi-étage"},
-        {form->Label13, "Vitesse en sortie de rampe :"},
+        {form->Control<QLineEdit>("TLongRampe"), "Longeur de la rampe"},
+        {form->Control<QLineEdit>("TAngleTir"), "Angle de tir"},
+        {form->Control<QLineEdit>("TPoids"), "Masse"},
+        {form->Control<QLineEdit>("TCx"), "C x"},
+        {form->Control<QLineEdit>("TS"), "S"},
+        {form->Control<QLineEdit>("TPas"), "Pas de calcul"},
+        {form->Control<QLineEdit>("TPoids2"), "Masse 2ème étage"},
+        {form->Control<QLineEdit>("TCx2"), "C x"},
+        {form->Control<QLineEdit>("TS2"), "S"},
+        {form->Control<QLineEdit>("TMiseAFeu2"), "Mise à feu"},
+        {form->Control<QPushButton>("BMiseAFeu"), "Mise à feu !"},
+        {form->Control<QCheckBox>("Ortho"), "Orthonormé"},
+        {form->Control<QCheckBox>("Bietage"), "Fusée bi-étage"},
+        {form->Control<QLabel>("Label13"), "Vitesse en sortie de rampe :"},
     };
     for (const auto& [w, name] : fields)
         EXPECT_EQ(text(w, QAccessible::Name), name) << w->objectName().toStdString();
     // A combo box's name is its text; its caption comes with the "labelled
     // by" relation, as it does for every field.
     const std::pair<QWidget*, QLabel*> labelled[] = {
-        {form->Moteur1, form->Label8},     {form->Moteur2, form->Label18},
-        {form->TLongRampe, form->Label1},  {form->TCx2, form->Label25},
-        {form->TMiseAFeu2, form->Label27},
+        {form->Control<QComboBox>("Moteur1"), form->Control<QLabel>("Label8")},     {form->Control<QComboBox>("Moteur2"), form->Control<QLabel>("Label18")},
+        {form->Control<QLineEdit>("TLongRampe"), form->Control<QLabel>("Label1")},  {form->Control<QLineEdit>("TCx2"), form->Control<QLabel>("Label25")},
+        {form->Control<QLineEdit>("TMiseAFeu2"), form->Control<QLabel>("Label27")},
     };
     for (const auto& [w, label] : labelled) {
         const auto relations =
@@ -778,12 +778,12 @@ TEST_F(WindowTest, AssistiveTechnologiesReadCaptionsAndNames) {
     // Every control describes itself by its name.
     for (QWidget* w : form->centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         EXPECT_EQ(text(w, QAccessible::Description), w->objectName());
-    EXPECT_EQ(text(form->StatusBar1, QAccessible::Description), "StatusBar1");
+    EXPECT_EQ(text(form->Control<QStatusBar>("StatusBar1"), QAccessible::Description), "StatusBar1");
 
     // Labels and the status line speak their own text.
     Fire();
-    EXPECT_EQ(text(form->LVMaxRampe, QAccessible::Name), "101,8 km/h");
-    EXPECT_EQ(text(form->StatusBar1, QAccessible::Name), kWelcomeText);
+    EXPECT_EQ(text(form->Control<QLabel>("LVMaxRampe"), QAccessible::Name), "101,8 km/h");
+    EXPECT_EQ(text(form->Control<QStatusBar>("StatusBar1"), QAccessible::Name), kWelcomeText);
 }
 
 // The box the program shows, closed by a timer in place of a person.
@@ -872,11 +872,11 @@ TEST(QtTexts, FollowTheUserLanguage) {
     QCoreApplication::installTranslator(&german);
     {
         TForm1 form;
-        EXPECT_TRUE(menuTexts(*form.TPoids).contains("Alles auswählen"))
-            << menuTexts(*form.TPoids).join("|").toStdString();
-        EXPECT_EQ(form.Label13->text(), "Vitesse en sortie de rampe :");
-        EXPECT_EQ(form.BMiseAFeu->text(), "Mise à feu !");
-        EXPECT_EQ(form.Bietage->text(), "Fusée bi-étage");
+        EXPECT_TRUE(menuTexts(*form.Control<QLineEdit>("TPoids")).contains("Alles auswählen"))
+            << menuTexts(*form.Control<QLineEdit>("TPoids")).join("|").toStdString();
+        EXPECT_EQ(form.Control<QLabel>("Label13")->text(), "Vitesse en sortie de rampe :");
+        EXPECT_EQ(form.Control<QPushButton>("BMiseAFeu")->text(), "Mise à feu !");
+        EXPECT_EQ(form.Control<QCheckBox>("Bietage")->text(), "Fusée bi-étage");
     }
     QCoreApplication::removeTranslator(&german);
 
@@ -946,14 +946,14 @@ TEST_F(MotorWindowTest, ListsTheFolderMotorsAfterTheBuiltInsAndFliesThemAsVolute
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.indexOf("broken.eng, ligne 1"), -1) << boxes[0].text.toStdString();
     const QStringList listed = {"Chamois", "Koudou", "Wapiti", "Chamois (club.eng)", "Flat"};
-    EXPECT_EQ(Items(form->Moteur1), listed);
-    EXPECT_EQ(Items(form->Moteur2), listed);
+    EXPECT_EQ(Items(form->Control<QComboBox>("Moteur1")), listed);
+    EXPECT_EQ(Items(form->Control<QComboBox>("Moteur2")), listed);
 
     // Typed as a built-in's name is typed.
-    form->Moteur1->setFocus();
-    form->Moteur1->lineEdit()->selectAll();
-    QTest::keyClicks(form->Moteur1, "Flat");
-    QTest::keyClick(form->Moteur1, Qt::Key_Return);
+    form->Control<QComboBox>("Moteur1")->setFocus();
+    form->Control<QComboBox>("Moteur1")->lineEdit()->selectAll();
+    QTest::keyClicks(form->Control<QComboBox>("Moteur1"), "Flat");
+    QTest::keyClick(form->Control<QComboBox>("Moteur1"), Qt::Key_Return);
     Fire();
     ASSERT_EQ(boxes.size(), 1u) << boxes.back().text.toStdString();
     const std::vector<QString> window = Results();
@@ -988,7 +988,7 @@ TEST_F(MotorWindowTest, ImportCopiesTheFileAndListsItsMotorsAtOnce) {
         return chosen;
     });
     const auto import = [&] {
-        const std::unique_ptr<QMenu> menu(form->CreateMotorBoxMenu(form->Moteur2));
+        const std::unique_ptr<QMenu> menu(form->CreateMotorBoxMenu(form->Control<QComboBox>("Moteur2")));
         QAction* action = menu->actions().back();
         ASSERT_EQ(action->text(), "Importer un moteur…");
         action->trigger();
@@ -1001,14 +1001,14 @@ TEST_F(MotorWindowTest, ImportCopiesTheFileAndListsItsMotorsAtOnce) {
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), QByteArray(kClubFile));
     const QStringList listed = {"Chamois", "Koudou", "Wapiti", "Chamois (club.eng)", "Flat"};
-    EXPECT_EQ(Items(form->Moteur1), listed);
-    EXPECT_EQ(Items(form->Moteur2), listed);
+    EXPECT_EQ(Items(form->Control<QComboBox>("Moteur1")), listed);
+    EXPECT_EQ(Items(form->Control<QComboBox>("Moteur2")), listed);
 
     // The same file again: already there, nothing listed twice.
     import();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.indexOf("déjà"), -1) << boxes[0].text.toStdString();
-    EXPECT_EQ(Items(form->Moteur1), listed);
+    EXPECT_EQ(Items(form->Control<QComboBox>("Moteur1")), listed);
 
     // Another file of the same name never overwrites the first.
     WriteFile(source, "Flat 29 124 P 0.2 0.3 Other\n0 50\n2 0\n");
@@ -1017,7 +1017,7 @@ TEST_F(MotorWindowTest, ImportCopiesTheFileAndListsItsMotorsAtOnce) {
     EXPECT_TRUE(QFileInfo::exists(MotorFile("club-2.eng")));
     ASSERT_TRUE(copy.seek(0));
     EXPECT_EQ(copy.readAll(), QByteArray(kClubFile));
-    EXPECT_EQ(Items(form->Moteur1).back(), "Flat (club-2.eng)");
+    EXPECT_EQ(Items(form->Control<QComboBox>("Moteur1")).back(), "Flat (club-2.eng)");
 
     // A file with no good motor is not copied; its fault is named.
     const QString bad = elsewhere.path() + "/bad.eng";
@@ -1033,10 +1033,10 @@ TEST_F(MotorWindowTest, ImportCopiesTheFileAndListsItsMotorsAtOnce) {
     chosen.clear();
     import();
     EXPECT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(Items(form->Moteur1).size(), 6);
+    EXPECT_EQ(Items(form->Control<QComboBox>("Moteur1")).size(), 6);
 
     // The menu is the text's standard one with the action at its end.
-    const std::unique_ptr<QMenu> menu(form->CreateMotorBoxMenu(form->Moteur1));
+    const std::unique_ptr<QMenu> menu(form->CreateMotorBoxMenu(form->Control<QComboBox>("Moteur1")));
     EXPECT_GT(menu->actions().size(), 2);
 }
 
@@ -1092,24 +1092,24 @@ TEST_F(WindowTest, EventsAreMarkedAtTheirStepsAndKeptThroughARefusedField) {
     };
     for (const TCase& c : cases) {
         Open();
-        if (c.twoStage) Tick(form->Bietage);
+        if (c.twoStage) Tick(form->Control<QCheckBox>("Bietage"));
         Fire();
-        const auto& altitude = form->Chart1->Markers();
+        const auto& altitude = form->Control<TChart>("Chart1")->Markers();
         ASSERT_EQ(altitude.size(), c.altitude.size());
         for (std::size_t i = 0; i < altitude.size(); ++i) {
             EXPECT_NEAR(altitude[i].x, c.altitude[i].first, 1e-9);
             EXPECT_EQ(altitude[i].label, c.altitude[i].second);
         }
         QStringList path;
-        for (const TChartMarker& m : form->Trajectoire->Markers()) path << m.label;
+        for (const TChartMarker& m : form->Control<TChart>("Trajectoire")->Markers()) path << m.label;
         EXPECT_EQ(path, c.path);
         // The apogee mark sits on the highest point.
-        EXPECT_NEAR(form->Trajectoire->Markers()[0].y, form->Series1->Data().DataRange()->y.max,
+        EXPECT_NEAR(form->Control<TChart>("Trajectoire")->Markers()[0].y, form->Series1->Data().DataRange()->y.max,
                     1.0);
 
-        form->TPoids->setText(QStringLiteral("lourd"));
+        form->Control<QLineEdit>("TPoids")->setText(QStringLiteral("lourd"));
         Fire();
-        EXPECT_EQ(form->Chart1->Markers().size(), c.altitude.size());
+        EXPECT_EQ(form->Control<TChart>("Chart1")->Markers().size(), c.altitude.size());
     }
 }
 
@@ -1117,62 +1117,62 @@ TEST_F(WindowTest, TheReadOutShowsThePointUnderTheMouseInTheResultsFormat) {
     Open();
     Fire();
     const TSeriesPoint landing = form->Series1->Data()[form->Series1->Count() - 1];
-    EXPECT_EQ(ReadOutOn(*form->Trajectoire, landing.x, landing.y),
+    EXPECT_EQ(ReadOutOn(*form->Control<TChart>("Trajectoire"), landing.x, landing.y),
               "Distance : 308,3 m\nAltitude : -0,9067 m\ndescente, étage 1");
     const TSeriesPoint rail = form->Series1->Data()[10];
-    EXPECT_EQ(ReadOutOn(*form->Trajectoire, rail.x, rail.y),
+    EXPECT_EQ(ReadOutOn(*form->Control<TChart>("Trajectoire"), rail.x, rail.y),
               "Distance : 0,02725 m\nAltitude : 1,311 m\nrampe, étage 1");
     const TSeriesPoint apogee = form->Series3->Data()[1406];
-    EXPECT_EQ(ReadOutOn(*form->Chart1, apogee.x, apogee.y), "Temps : 14,07 s\nAltitude : 1061 m");
+    EXPECT_EQ(ReadOutOn(*form->Control<TChart>("Chart1"), apogee.x, apogee.y), "Temps : 14,07 s\nAltitude : 1061 m");
 
     // Above 90° the flight goes backwards: the points are stored from the
     // landing back to the rail, and read the same way.
-    form->TAngleTir->setText(QStringLiteral("95"));
+    form->Control<QLineEdit>("TAngleTir")->setText(QStringLiteral("95"));
     Fire();
     const TSeriesPoint back = form->Series1->Data()[0];
     EXPECT_LT(back.x, 0.0);
-    EXPECT_EQ(ReadOutOn(*form->Trajectoire, back.x, back.y),
+    EXPECT_EQ(ReadOutOn(*form->Control<TChart>("Trajectoire"), back.x, back.y),
               "Distance : -308,3 m\nAltitude : -0,9067 m\ndescente, étage 1");
 
     // Stage 2 is named, and the read-out goes when the mouse leaves.
-    Tick(form->Bietage);
-    form->TAngleTir->setText(QStringLiteral("85"));
+    Tick(form->Control<QCheckBox>("Bietage"));
+    form->Control<QLineEdit>("TAngleTir")->setText(QStringLiteral("85"));
     Fire();
     const TSeriesPoint stage2 = form->Series2->Data()[2000];
-    EXPECT_TRUE(ReadOutOn(*form->Trajectoire, stage2.x, stage2.y).ends_with(", étage 2"));
-    const QImage plain = form->Trajectoire->grab().toImage();
-    SendMouse(form->Trajectoire, QEvent::MouseMove, PixelOf(*form->Trajectoire, stage2.x, stage2.y),
+    EXPECT_TRUE(ReadOutOn(*form->Control<TChart>("Trajectoire"), stage2.x, stage2.y).ends_with(", étage 2"));
+    const QImage plain = form->Control<TChart>("Trajectoire")->grab().toImage();
+    SendMouse(form->Control<TChart>("Trajectoire"), QEvent::MouseMove, PixelOf(*form->Control<TChart>("Trajectoire"), stage2.x, stage2.y),
               Qt::NoButton, Qt::NoButton);
-    EXPECT_FALSE(form->Trajectoire->grab().toImage() == plain);
+    EXPECT_FALSE(form->Control<TChart>("Trajectoire")->grab().toImage() == plain);
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(form->Trajectoire, &leave);
-    EXPECT_TRUE(form->Trajectoire->grab().toImage() == plain);
+    QApplication::sendEvent(form->Control<TChart>("Trajectoire"), &leave);
+    EXPECT_TRUE(form->Control<TChart>("Trajectoire")->grab().toImage() == plain);
 }
 
 TEST_F(WindowTest, KeptFlightsStayAsTheyWereKeptUnderTheCurrentOne) {
     Open();
     EXPECT_FALSE(form->KeepAction->isEnabled());  // nothing to keep yet
     Fire();
-    const QImage alone = form->Trajectoire->grab().toImage();
+    const QImage alone = form->Control<TChart>("Trajectoire")->grab().toImage();
     // Ctrl+G keeps the flight from any field.
-    QTest::keyClick(form->TPoids, Qt::Key_G, Qt::ControlModifier);
+    QTest::keyClick(form->Control<QLineEdit>("TPoids"), Qt::Key_G, Qt::ControlModifier);
     ASSERT_EQ(form->KeptFlights().size(), 1u);
-    const std::vector<TSeriesPoint> kept(form->KeptFlights()[0].series[0]->Points().begin(),
-                                         form->KeptFlights()[0].series[0]->Points().end());
+    const std::vector<TSeriesPoint> kept(form->KeptFlights()[0].flight->series1.Points().begin(),
+                                         form->KeptFlights()[0].flight->series1.Points().end());
     EXPECT_EQ(kept.size(), 3094u);
 
-    form->TAngleTir->setText(QStringLiteral("80"));
-    form->Moteur1->setEditText(QStringLiteral("Koudou"));
+    form->Control<QLineEdit>("TAngleTir")->setText(QStringLiteral("80"));
+    form->Control<QComboBox>("Moteur1")->setEditText(QStringLiteral("Koudou"));
     Fire();
     EXPECT_EQ(form->KeptFlights()[0].label, "Chamois, 85°");
-    ASSERT_EQ(form->Trajectoire->KeptFlights().size(), 1u);
-    EXPECT_EQ(form->Chart1->KeptFlights()[0].label, "Chamois, 85°");
-    const QString details = form->Trajectoire->KeptFlights()[0].details;
+    ASSERT_EQ(form->Control<TChart>("Trajectoire")->KeptFlights().size(), 1u);
+    EXPECT_EQ(form->Control<TChart>("Chart1")->KeptFlights()[0].label, "Chamois, 85°");
+    const QString details = form->Control<TChart>("Trajectoire")->KeptFlights()[0].details;
     for (const QString& result : kDefaultResults)
         EXPECT_TRUE(details.contains(result)) << result.toStdString();
 
     // The kept flight's tint shows where the current flight is not.
-    const QImage both = form->Trajectoire->grab().toImage();
+    const QImage both = form->Control<TChart>("Trajectoire")->grab().toImage();
     const QRgb tint = form->KeptFlights()[0].tint.rgb();
     int tinted = 0;
     for (int y = 0; y < both.height(); ++y)
@@ -1184,12 +1184,12 @@ TEST_F(WindowTest, KeptFlightsStayAsTheyWereKeptUnderTheCurrentOne) {
     EXPECT_EQ(form->KeptFlights()[1].label, "même réglage");
 
     // Refused fields and faults change nothing of it.
-    form->TPoids->setText(QStringLiteral("x"));
+    form->Control<QLineEdit>("TPoids")->setText(QStringLiteral("x"));
     Fire();
-    form->TPoids->setText(QStringLiteral("0,473"));
-    form->TPas->setText(QStringLiteral("0,5"));
-    form->TLongRampe->setText(QStringLiteral("0"));
-    form->Moteur1->setEditText(QStringLiteral("Chamois"));
+    form->Control<QLineEdit>("TPoids")->setText(QStringLiteral("0,473"));
+    form->Control<QLineEdit>("TPas")->setText(QStringLiteral("0,5"));
+    form->Control<QLineEdit>("TLongRampe")->setText(QStringLiteral("0"));
+    form->Control<QComboBox>("Moteur1")->setEditText(QStringLiteral("Chamois"));
     Fire();
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_FALSE(form->KeepAction->isEnabled());  // a flight ended by a fault is not kept
@@ -1197,19 +1197,19 @@ TEST_F(WindowTest, KeptFlightsStayAsTheyWereKeptUnderTheCurrentOne) {
     form->RemoveKeptFlight(1);
     ASSERT_EQ(form->KeptFlights().size(), 1u);
     EXPECT_EQ(form->KeptFlights()[0].label, "Chamois, 85°");
-    const auto after = form->KeptFlights()[0].series[0]->Points();
+    const auto after = form->KeptFlights()[0].flight->series1.Points();
     ASSERT_EQ(after.size(), kept.size());
     for (std::size_t i = 0; i < kept.size(); ++i) {
         ASSERT_EQ(after[i].x, kept[i].x);
         ASSERT_EQ(after[i].y, kept[i].y);
     }
-    EXPECT_EQ(ResultTexts(form->KeptFlights()[0].results, ",").altitudeMax, "1061 m");
+    EXPECT_EQ(ResultTexts(form->KeptFlights()[0].Results(), ",").altitudeMax, "1061 m");
 }
 
 TEST_F(WindowTest, EightFlightsAreKeptAtMostAndCanBeRemovedOneByOneOrAll) {
     Open();
     for (int i = 0; i < 10; ++i) {
-        form->TAngleTir->setText(QString::number(70 + i));
+        form->Control<QLineEdit>("TAngleTir")->setText(QString::number(70 + i));
         Fire();
         form->KeepAction->trigger();
     }
@@ -1222,20 +1222,20 @@ TEST_F(WindowTest, EightFlightsAreKeptAtMostAndCanBeRemovedOneByOneOrAll) {
     EXPECT_EQ(form->KeptFlights()[0].label, "70°");
 
     // "Retirer ce vol" on the second legend entry.
-    form->Trajectoire->grab();
-    const auto entries = form->Trajectoire->LegendEntryRects();
+    form->Control<TChart>("Trajectoire")->grab();
+    const auto entries = form->Control<TChart>("Trajectoire")->LegendEntryRects();
     ASSERT_EQ(entries.size(), 8u);
-    const auto menu = form->Trajectoire->ContextMenu(entries[1].center());
+    const auto menu = form->Control<TChart>("Trajectoire")->ContextMenu(entries[1].center());
     ASSERT_EQ(menu->actions().front()->text(), "Retirer ce vol");
     menu->actions().front()->trigger();
     ASSERT_EQ(form->KeptFlights().size(), 7u);
     EXPECT_EQ(form->KeptFlights()[1].label, "72°");
-    EXPECT_EQ(form->Chart1->KeptFlights().size(), 7u);
+    EXPECT_EQ(form->Control<TChart>("Chart1")->KeptFlights().size(), 7u);
     EXPECT_TRUE(form->KeepAction->isEnabled());
 
-    QTest::keyClick(form->TPoids, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(form->Control<QLineEdit>("TPoids"), Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(form->KeptFlights().empty());
-    EXPECT_TRUE(form->Trajectoire->KeptFlights().empty());
+    EXPECT_TRUE(form->Control<TChart>("Trajectoire")->KeptFlights().empty());
     EXPECT_FALSE(form->ClearKeptAction->isEnabled());
 }
 
@@ -1247,9 +1247,9 @@ QByteArray Slurp(const QString& path) {
 TEST_F(WindowTest, ExportedPointsAreThoseOfVoluteSim) {
     QTemporaryDir dir;
     Open();
-    Tick(form->Bietage);
-    Tick(form->Ortho);
-    form->TAngleTir->setText(QStringLiteral("80"));
+    Tick(form->Control<QCheckBox>("Bietage"));
+    Tick(form->Control<QCheckBox>("Ortho"));
+    form->Control<QLineEdit>("TAngleTir")->setText(QStringLiteral("80"));
     Fire();
     const QString window = dir.filePath(QStringLiteral("window.csv"));
     const QString sim = dir.filePath(QStringLiteral("sim.csv"));
@@ -1285,14 +1285,14 @@ TEST_F(WindowTest, PicturesAreSavedAtTheChosenSize) {
     const QString png = dir.filePath(QStringLiteral("t.png"));
     const QString svg = dir.filePath(QStringLiteral("t.svg"));
     const QString report = dir.filePath(QStringLiteral("report.png"));
-    ASSERT_TRUE(form->SaveChartImage(form->Trajectoire, png, QSize(800, 600)));
+    ASSERT_TRUE(form->SaveChartImage(form->Control<TChart>("Trajectoire"), png, QSize(800, 600)));
     EXPECT_EQ(QImage(png).size(), QSize(800, 600));
-    ASSERT_TRUE(form->SaveChartImage(form->Chart1, svg, QSize(1000, 300)));
+    ASSERT_TRUE(form->SaveChartImage(form->Control<TChart>("Chart1"), svg, QSize(1000, 300)));
     EXPECT_TRUE(Slurp(svg).contains("<svg"));
     ASSERT_TRUE(form->SaveReport(report));
     const QImage picture(report);
-    EXPECT_GE(picture.width(), form->Chart1->width());
-    EXPECT_GE(picture.height(), form->Trajectoire->height() + form->Chart1->height());
+    EXPECT_GE(picture.width(), form->Control<TChart>("Chart1")->width());
+    EXPECT_GE(picture.height(), form->Control<TChart>("Trajectoire")->height() + form->Control<TChart>("Chart1")->height());
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -1326,7 +1326,7 @@ TEST_F(WindowTest, AFailedWriteShowsTheBoxAndLeavesTheFileAsItWas) {
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const bool written = form->ExportPoints(existing);
-    const bool imageWritten = form->SaveChartImage(form->Chart1, existing, QSize(2000, 2000));
+    const bool imageWritten = form->SaveChartImage(form->Control<TChart>("Chart1"), existing, QSize(2000, 2000));
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(written);
@@ -1345,7 +1345,7 @@ TEST_F(WindowTest, AFailedWriteShowsTheBoxAndLeavesTheFileAsItWas) {
 TEST_F(WindowTest, ChartActionsAreReachedByMenuShortcutsAndAssistiveTechnologies) {
     Open();
     Fire();
-    for (TChart* chart : {form->Trajectoire, form->Chart1}) {
+    for (TChart* chart : {form->Control<TChart>("Trajectoire"), form->Control<TChart>("Chart1")}) {
         EXPECT_EQ(chart->focusPolicy(), Qt::ClickFocus);
         QStringList names;
         for (QAction* a : chart->actions())
@@ -1360,28 +1360,28 @@ TEST_F(WindowTest, ChartActionsAreReachedByMenuShortcutsAndAssistiveTechnologies
     // The fields keep their own Ctrl+C.
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    form->TPoids->setFocus();
-    form->TPoids->selectAll();
-    QTest::keyClick(form->TPoids, Qt::Key_C, Qt::ControlModifier);
+    form->Control<QLineEdit>("TPoids")->setFocus();
+    form->Control<QLineEdit>("TPoids")->selectAll();
+    QTest::keyClick(form->Control<QLineEdit>("TPoids"), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboard->text(), "9,58");
     EXPECT_TRUE(clipboard->image().isNull());
 
     // A click gives the chart the focus, the menu's hint once, and Ctrl+C
     // copies its picture.
-    SendMouse(form->Chart1, QEvent::MouseButtonPress, form->Chart1->PlotRect().center(),
+    SendMouse(form->Control<TChart>("Chart1"), QEvent::MouseButtonPress, form->Control<TChart>("Chart1")->PlotRect().center(),
               Qt::LeftButton, Qt::LeftButton);
-    SendMouse(form->Chart1, QEvent::MouseButtonRelease, form->Chart1->PlotRect().center(),
+    SendMouse(form->Control<TChart>("Chart1"), QEvent::MouseButtonRelease, form->Control<TChart>("Chart1")->PlotRect().center(),
               Qt::LeftButton, Qt::NoButton);
-    form->Chart1->setFocus(Qt::MouseFocusReason);
-    EXPECT_EQ(form->StatusBar1->currentMessage(), kChartMenuHintText);
-    QTest::keyClick(form->Chart1, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(clipboard->image().size(), form->Chart1->size());
+    form->Control<TChart>("Chart1")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(form->Control<QStatusBar>("StatusBar1")->currentMessage(), kChartMenuHintText);
+    QTest::keyClick(form->Control<TChart>("Chart1"), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->image().size(), form->Control<TChart>("Chart1")->size());
 
     // Ctrl+1 from a field reaches the path chart, the menu key opens its menu.
-    form->TPoids->setFocus();
-    QTest::keyClick(form->TPoids, Qt::Key_1, Qt::ControlModifier);
-    EXPECT_TRUE(form->Trajectoire->hasFocus());
-    QTest::keyClick(form->Trajectoire, Qt::Key_Menu);
+    form->Control<QLineEdit>("TPoids")->setFocus();
+    QTest::keyClick(form->Control<QLineEdit>("TPoids"), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_TRUE(form->Control<TChart>("Trajectoire")->hasFocus());
+    QTest::keyClick(form->Control<TChart>("Trajectoire"), Qt::Key_Menu);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(menu);

@@ -39,10 +39,10 @@ int SaveScreenshots(const QString& directory) {
         form.show();
         (void)QTest::qWaitForWindowExposed(&form);
         save(form, "screenshot-start.png");
-        QTest::mouseClick(form.BMiseAFeu, Qt::LeftButton);
+        QTest::mouseClick(form.Control<QPushButton>("BMiseAFeu"), Qt::LeftButton);
         save(form, "screenshot.png");
-        form.Bietage->setChecked(true);
-        QTest::mouseClick(form.BMiseAFeu, Qt::LeftButton);
+        form.Control<QCheckBox>("Bietage")->setChecked(true);
+        QTest::mouseClick(form.Control<QPushButton>("BMiseAFeu"), Qt::LeftButton);
         save(form, "screenshot-two-stage.png");
     }
     {
@@ -59,9 +59,9 @@ int SaveScreenshots(const QString& directory) {
         TForm1 form;
         form.show();
         (void)QTest::qWaitForWindowExposed(&form);
-        QTest::mouseClick(form.BMiseAFeu, Qt::LeftButton);
-        form.TPoids->setText("9,58 kg");
-        QTest::mouseClick(form.BMiseAFeu, Qt::LeftButton);
+        QTest::mouseClick(form.Control<QPushButton>("BMiseAFeu"), Qt::LeftButton);
+        form.Control<QLineEdit>("TPoids")->setText("9,58 kg");
+        QTest::mouseClick(form.Control<QPushButton>("BMiseAFeu"), Qt::LeftButton);
         if (box) {
             box->move(form.geometry().center() - box->rect().center());
             (void)QTest::qWaitForWindowExposed(box.get());

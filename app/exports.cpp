@@ -1,0 +1,127 @@
+#include "app/exports.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <algorithm>
+#include <ostream>
+#include <streambuf>
+
+#include "app/application.h"
+#include "charts/chart.h"
+#include "results/export.h"
+
+namespace {
+
+// A stream buffer that hands what is written straight to a device, and
+// remembers whether the device took all of it.
+class TDeviceBuffer final : public std::streambuf {
+  public:
+    explicit TDeviceBuffer(QIODevice& device) : device_(device) {}
+    bool Ok() const { return ok_; }
+
+  protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        if (ok_ && device_.write(s, n) != n) ok_ = false;
+        return ok_ ? n : 0;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char ch = traits_type::to_char_type(c);
+        return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+    }
+
+  private:
+    QIODevice& device_;
+    bool ok_ = true;
+};
+
+}  // namespace
+
+QString AskSavePath(QWidget* parent, const QString& caption, const QString& name,
+                    const QString& filter) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileDialog::getSaveFileName(parent, caption, QDir(folder).filePath(name), filter);
+}
+
+bool WriteSafely(const QString& path, const QString& what,
+                 const std::function<bool(QIODevice&)>& write) {
+    QSaveFile file(path);
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly)) {
+        reason = file.errorString();
+    } else if (!write(file)) {
+        reason = file.errorString();
+        file.cancelWriting();
+    } else if (!file.commit()) {
+        reason = file.errorString();
+    } else {
+        return true;
+    }
+    ShowFailureBox(QStringLiteral("Impossible d'enregistrer %1 dans le fichier « %2 » : %3.")
+                       .arg(what, QDir::toNativeSeparators(path),
+                            reason.isEmpty() ? QStringLiteral("erreur d'écriture") : reason));
+    return false;
+}
+
+// The encoder gives up on a device that refuses a write by jumping out of
+// its own frames, which would lose what they hold: it writes to memory, and
+// the file's own write and commit report a failure instead.
+bool WritePng(const QImage& image, QIODevice& device) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
+    return device.write(png) == png.size();
+}
+
+bool WriteText(const std::string& text, QIODevice& device) {
+    return device.write(text.data(), static_cast<qint64>(text.size())) ==
+           static_cast<qint64>(text.size());
+}
+
+bool WriteChartImage(TChart& chart, const QString& path, QSize size, QIODevice& device) {
+    const bool svg =
+        QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
+    if (svg) return chart.RenderSvg(&device, size, chart.Title());
+    return WritePng(chart.RenderImage(size), device);
+}
+
+bool WritePointsCsv(QIODevice& device, const TFlight& current,
+                    std::span<const TFlight* const> kept) {
+    TDeviceBuffer buffer(device);
+    std::ostream out(&buffer);
+    WritePointsCsv(out, current, kept);
+    out.flush();
+    return buffer.Ok() && static_cast<bool>(out);
+}
+
+QImage ReportImage(TChart& path, TChart& altitude, const QFont& font, const QStringList& lines) {
+    const QFontMetrics metrics(font);
+    int textWidth = 0;
+    for (const QString& line : lines)
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+    const int gap = metrics.height();
+    const QSize pathSize = path.size(), altitudeSize = altitude.size();
+    const int textHeight = static_cast<int>(lines.size()) * metrics.height();
+    const int top = std::max(pathSize.height(), textHeight + gap);
+    const QSize size(std::max(pathSize.width() + gap + textWidth + gap, altitudeSize.width()),
+                     top + gap + altitudeSize.height());
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.drawImage(0, 0, path.RenderImage(pathSize));
+    painter.drawImage(0, top + gap, altitude.RenderImage(altitudeSize));
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    int y = gap + metrics.ascent();
+    for (const QString& line : lines) {
+        painter.drawText(pathSize.width() + gap, y, line);
+        y += metrics.height();
+    }
+    return image;
+}

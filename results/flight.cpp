@@ -1,0 +1,25 @@
+#include "results/flight.h"
+
+void TFlightRecorder::OnStart() {
+    started_ = true;
+    flight_.series1.Clear();
+    flight_.series2.Clear();
+    flight_.series3.Clear();
+    flight_.events.clear();
+    flight_.results.reset();
+}
+
+const TFlightResults& FlyInto(TFlight& flight, const TFlightInputs& inputs, bool equalAxes,
+                              TFlightRecorder::TMathErrorHandler onMathError) {
+    TFlightRecorder recorder(flight, std::move(onMathError));
+    TFlightResults results;
+    try {
+        results = RunFlight(inputs, recorder);
+    } catch (...) {
+        if (recorder.Started()) flight.inputs = inputs;
+        throw;
+    }
+    flight.inputs = inputs;
+    if (equalAxes) AddEqualAxesPoints(flight.series1, results.maxRange1, results.maxAltitude1);
+    return flight.results.emplace(results);
+}

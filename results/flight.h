@@ -1,0 +1,82 @@
+#pragma once
+// One flight as a value: its three series, its events and, once it ran to
+// the end, its results. The window's current flight, a kept flight and
+// volute-sim's output are each one of these; a copy holds its own points.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/flight.h"
+#include "results/series.h"
+
+struct TFlight {
+    TSeriesData series1;  // stage 1's path: x, z
+    TSeriesData series2;  // stage 2's path, on its own from separation on
+    TSeriesData series3;  // stage 1's altitude against time
+    std::vector<TFlightEvent> events;
+    // Only for a run that reached the ground.
+    std::optional<TFlightResults> results;
+    // What it flew. A run is bound to its motor set, which a flight does not
+    // keep: `inputs.motors` is not to be followed.
+    TFlightInputs inputs;
+
+    const TSeriesData& Series(TSeriesId id) const {
+        return id == siSeries1 ? series1 : id == siSeries2 ? series2 : series3;
+    }
+    TSeriesData& Series(TSeriesId id) {
+        return id == siSeries1 ? series1 : id == siSeries2 ? series2 : series3;
+    }
+};
+
+// The series a flight point goes to, with the kind it is stored as, in the
+// order they are stored: a stage-1 point that still moves on the path, then
+// the altitude line; a stage-2 point on its path.
+template <typename F>
+void ForEachSeriesPoint(const TFlightPoint& p, F&& add) {
+    if (p.stage == 1) {
+        if (p.phase != fpLanded) add(siSeries1, p.x, p.z, PathKind(p.phase));
+        add(siSeries3, p.t, p.z, pkAltitude);
+    } else {
+        add(siSeries2, p.x, p.z, PathKind(p.phase));
+    }
+}
+
+// Writes a run into a flight: its series and events are emptied once the run
+// is known to be computable, so that a refused run leaves the flight as it
+// was, and an arithmetic fault leaves the points and events before it. The
+// memory of the points emptied serves the new ones.
+class TFlightRecorder final : public TFlightObserver {
+  public:
+    using TMathErrorHandler = std::function<void(std::string_view function, std::string_view kind)>;
+    explicit TFlightRecorder(TFlight& flight, TMathErrorHandler onMathError = {})
+        : flight_(flight), onMathError_(std::move(onMathError)) {}
+
+    void OnStart() override;
+    void OnPoint(const TFlightPoint& p) override {
+        ForEachSeriesPoint(p, [this](TSeriesId s, double x, double y, TPointKind kind) {
+            flight_.Series(s).AddPoint(x, y, kind);
+        });
+    }
+    void OnEvent(const TFlightEvent& e) override { flight_.events.push_back(e); }
+    // Whether the run got past its refusals and emptied the flight.
+    bool Started() const { return started_; }
+    void OnMathError(std::string_view function, std::string_view kind) override {
+        if (onMathError_) onMathError_(function, kind);
+    }
+
+  private:
+    TFlight& flight_;
+    TMathErrorHandler onMathError_;
+    bool started_ = false;
+};
+
+// Flies `inputs` into `flight` (see TFlightRecorder) and keeps the inputs
+// and results; with equal axes asked for, adds the equal-axes points after a
+// complete run. Throws what RunFlight throws; the flight then holds what the
+// run reached, or, for a run stopped before its first step, what it held.
+const TFlightResults& FlyInto(TFlight& flight, const TFlightInputs& inputs, bool equalAxes = false,
+                              TFlightRecorder::TMathErrorHandler onMathError = {});
