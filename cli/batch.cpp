@@ -13,6 +13,7 @@
 #include "engine/errors.h"
 #include "inputs/fields.h"
 #include "inputs/inputs.h"
+#include "motors/motorset.h"
 #include "results/flight.h"
 #include "results/format.h"
 

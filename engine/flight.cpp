@@ -8,7 +8,6 @@
 
 #include "engine/errors.h"
 #include "motors/motors.h"
-#include "motors/motorset.h"
 
 namespace {
 
@@ -451,13 +450,12 @@ constexpr std::int64_t kCheckpointSteps = 4096;
 
 // The motor listed under `name` in `motors`, or in the catalogue when there
 // is no set.
-const TMotorModel& RequireMotor(const TMotorSet* motors, const std::string& name, const char* box) {
+const TMotorModel& RequireMotor(const TMotorLookup* motors, const std::string& name,
+                                const char* box) {
     const TMotorModel* motor = motors ? motors->Find(name) : FindMotor(name);
     if (motor) return *motor;
     if (!motors) throw ERunRefused(UnknownMotorMessage(name, box));
-    std::vector<std::string_view> names;
-    for (const TListedMotor& listed : motors->Motors()) names.push_back(listed.model.name);
-    throw ERunRefused(UnknownMotorMessage(name, box, names));
+    throw ERunRefused(UnknownMotorMessage(name, box, motors->ListedNames()));
 }
 
 // What the inputs fix for the whole run. The launch angle's sine may meet a

@@ -9,7 +9,7 @@
 #include <string_view>
 
 struct TMotorModel;
-class TMotorSet;
+class TMotorLookup;
 
 struct TFlightInputs {
     double cx2 = 0.4;     // drag coefficient of stage 2
@@ -30,7 +30,7 @@ struct TFlightInputs {
     double thrustScale = 1.0;
     // The motors motor1 and motor2 name, by their listed names; none: the
     // catalogue's. The set must outlive the run.
-    const TMotorSet* motors = nullptr;
+    const TMotorLookup* motors = nullptr;
 };
 
 enum TFlightPhase : std::uint8_t { fpRail, fpBoost, fpCoast, fpDescent, fpLanded, fpAttached };

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <vector>
 
 struct TBreakpoint {
     float time;    // s since ignition
@@ -34,7 +35,6 @@ struct TMotorModel {
     TThrustCurve curve;
     TMassLaw massLaw = mlCatalogue;
     double propellantMass = 0.0;  // kg; 0 for the catalogue's motors
-    double totalMass = 0.0;       // kg, motor loaded; 0 for the catalogue's motors
 
     // Thrust in N at `t` seconds since ignition, interpolated linearly
     // between breakpoints; 0 N before ignition and from the burn time on.
@@ -55,6 +55,16 @@ std::size_t CurveSegment(std::span<const TBreakpoint> p, float t);
 
 // The three motors, in the order the motor boxes list them.
 std::span<const TMotorModel> MotorCatalogue();
+
+// Where a run finds its motors by their listed names.
+class TMotorLookup {
+  public:
+    virtual ~TMotorLookup() = default;
+    // The motor listed under `name`, character for character, or nullptr.
+    virtual const TMotorModel* Find(std::string_view name) const = 0;
+    // Every listed name, in the order the motor boxes list them.
+    virtual std::vector<std::string_view> ListedNames() const = 0;
+};
 
 // The entry whose name equals `name` character for character, or nullptr.
 const TMotorModel* FindMotor(std::string_view name);

@@ -5,7 +5,7 @@
 TMotorSet::TMotorSet() {
     for (const TMotorModel& model : MotorCatalogue()) {
         index_.emplace(std::string(model.name), motors_.size());
-        motors_.push_back({model, kBuiltInSource, nullptr});
+        motors_.push_back({model, kBuiltInSource});
     }
 }
 
@@ -31,21 +31,22 @@ void TMotorSet::Add(std::vector<TEngMotor> motors) {
         TMotorModel model{owned->listedName, m.BurnTime(), {m.points}};
         model.massLaw = mlConstantRate;
         model.propellantMass = m.propellantMass;
-        model.totalMass = m.totalMass;
         index_.emplace(owned->listedName, motors_.size());
-        motors_.push_back({model, m.source, &m});
+        motors_.push_back({model, m.source});
         owned_.push_back(std::move(owned));
     }
 }
 
-const TListedMotor* TMotorSet::FindListed(std::string_view listedName) const {
+const TMotorModel* TMotorSet::Find(std::string_view listedName) const {
     const auto it = index_.find(listedName);
-    return it == index_.end() ? nullptr : &motors_[it->second];
+    return it == index_.end() ? nullptr : &motors_[it->second].model;
 }
 
-const TMotorModel* TMotorSet::Find(std::string_view listedName) const {
-    const TListedMotor* listed = FindListed(listedName);
-    return listed ? &listed->model : nullptr;
+std::vector<std::string_view> TMotorSet::ListedNames() const {
+    std::vector<std::string_view> names;
+    names.reserve(motors_.size());
+    for (const TListedMotor& listed : motors_) names.push_back(listed.model.name);
+    return names;
 }
 
 TMotorSummary SummariseMotor(const TMotorModel& motor) {

@@ -18,15 +18,14 @@ inline constexpr std::string_view kBuiltInSource = "intégré";
 
 struct TListedMotor {
     // model.name is the listed name; a file motor's model has the mass law
-    // mlConstantRate and the file's masses.
+    // mlConstantRate and the file's propellant mass.
     TMotorModel model;
-    std::string_view source;          // kBuiltInSource or the path of the file
-    const TEngMotor* file = nullptr;  // the motor as read; nullptr for the catalogue's
+    std::string_view source;  // kBuiltInSource or the path of the file
 };
 
 // A value: copies share the file motors' points and names, which never change,
 // so the views of every copy stay valid as long as that copy lives.
-class TMotorSet {
+class TMotorSet final : public TMotorLookup {
   public:
     // The catalogue's motors, in their order.
     TMotorSet();
@@ -40,8 +39,8 @@ class TMotorSet {
 
     // The motor listed under `listedName`, character for character, or
     // nullptr. The pointers stay valid while this set lives and is not added to.
-    const TListedMotor* FindListed(std::string_view listedName) const;
-    const TMotorModel* Find(std::string_view listedName) const;
+    const TMotorModel* Find(std::string_view listedName) const override;
+    std::vector<std::string_view> ListedNames() const override;
 
   private:
     struct TOwned {

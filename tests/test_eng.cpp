@@ -276,7 +276,6 @@ TEST(MotorSet, ListsTheCatalogueThenFileMotorsAndNeverReplacesANameAlreadyListed
                                                "Isard", "Isard (club.eng)", "Isard (club.eng, 2)",
                                                "Isard (club.eng, 3)"}));
     EXPECT_EQ(set.Motors()[0].source, kBuiltInSource);
-    EXPECT_EQ(set.Motors()[0].file, nullptr);
     EXPECT_EQ(set.Motors()[3].source, "club.eng");
 
     // The catalogue's motors are the catalogue's own.
@@ -298,7 +297,8 @@ TEST(MotorSet, ListsTheCatalogueThenFileMotorsAndNeverReplacesANameAlreadyListed
     set = TMotorSet();
     EXPECT_EQ(set.Motors().size(), 3u);
     EXPECT_EQ(copy->Find("Isard (club.eng)")->ThrustAt(1.0f), 20.0f);
-    EXPECT_EQ(copy->FindListed("Isard (club.eng)")->file->maker, "Club");
+    EXPECT_EQ(copy->Motors()[5].source, "club.eng");
+    EXPECT_EQ(copy->Motors()[5].model.name, "Isard (club.eng)");
 }
 
 // The look-up as the catalogue does it: a scan from the start.
