@@ -255,7 +255,7 @@ class TColumnSkipper {
                                  : summary_.YRange(all_, offset_ + from, offset_ + to);
             const std::int64_t a = Nearest(yMap_.ToPixel(run.min));
             const std::int64_t b = Nearest(yMap_.ToPixel(run.max));
-            line.ColumnRun(points_[from].colour, std::min(a, b), std::max(a, b),
+            line.ColumnRun(PointColour(points_[from]), std::min(a, b), std::max(a, b),
                            Nearest(yMap_.ToPixel(points_[to - 1].y)));
             from = to;
         }
@@ -285,7 +285,7 @@ std::size_t DrawPoints(const TPixelBuffer& buffer, std::span<const TSeriesPoint>
     bool prevInBox = false;  // and then the line's current point
     for (std::size_t k = 0; k < points.size(); ++k) {
         const TSeriesPoint& p = points[k];
-        const TPlotColour colour = tint != nullptr ? *tint : p.colour;
+        const TPlotColour colour = tint != nullptr ? *tint : PointColour(p);
         const double x = xMap.ToPixel(p.x);
         const double y = yMap.ToPixel(p.y);
         const bool inBox = box.Holds(x, y);
