@@ -1,12 +1,13 @@
 #pragma once
 // The chart widget: line series over two automatic axes, with the mouse zoom
-// and pan. It only paints and handles the mouse; the points live in the
-// series model, the mapping and the ticks in axis.h, the drawing of the
-// lines in plot.h.
+// and pan. It only paints and handles the mouse: the points live in the
+// series (lineseries.h), the places of everything in the layout
+// (chartlayout.h), the zoom and pan in zoompan.h; the frame, the pictures
+// of the lines, the legend, the read-out, the menu and the output to images
+// and SVG are painted by chartframe.h, linesimage.h, legend.h, readout.h,
+// chartmenu.h and picture.h.
 
-#include <QColor>
 #include <QImage>
-#include <QObject>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -19,68 +20,19 @@
 #include <optional>
 #include <vector>
 
+#include "charts/chartlayout.h"
+#include "charts/keptlines.h"
+#include "charts/legend.h"
+#include "charts/lineseries.h"
+#include "charts/linesimage.h"
+#include "charts/readout.h"
+#include "charts/zoompan.h"
 #include "engine/plotting.h"
 #include "results/series.h"
 
-class TChart;
 class QIODevice;
 class QMenu;
 class QPainter;
-
-// A small labelled tick at a point of a chart (an event of the flight). The
-// marks are drawn over the lines and never widen the axes.
-struct TChartMarker {
-    double x = 0.0;
-    double y = 0.0;
-    QString label;
-};
-
-// A kept flight as a chart shows it: its lines beneath the current ones, all
-// in one tint, and an entry in the legend.
-struct TKeptLines {
-    std::vector<std::shared_ptr<const TSeriesData>> series;
-    QColor tint;
-    QString label;    // the legend entry
-    QString details;  // the entry's tooltip: the flight's results
-};
-
-// What the mouse is over: the point nearest to it, of a series of the
-// current flight (an index into TChart::Series()) or, when `kept` is not
-// -1, of that kept flight (an index into its TKeptLines::series).
-struct THoverPoint {
-    std::size_t series;
-    std::size_t index;
-    int kept = -1;
-};
-
-// A line series owned by its chart (a QObject child, objectName = its name).
-class TLineSeries : public QObject {
-    Q_OBJECT
-  public:
-    TLineSeries(TChart* chart, const QString& name, TPlotColour seriesColour);
-
-    const TSeriesData& Data() const { return data_; }
-    // The store itself: changing it marks nothing; call TChart::MarkDirty after.
-    TSeriesData& Data() { return data_; }
-
-    // Inserts the point at its place in x order and marks the chart for a
-    // redraw; nothing is drawn now.
-    void AddPoint(double x, double y, TPlotColour colour);
-    // Removes every point and marks the chart for a redraw.
-    void Clear();
-    // Adds the two equal-axes points (see ::AddEqualAxesPoints) and marks the
-    // chart for a redraw.
-    void AddEqualAxesPoints(double maxRange1, double maxAltitude1);
-
-    int Count() const { return static_cast<int>(data_.Count()); }
-    // The colour of a point that brings none; every point here brings its own.
-    TPlotColour SeriesColour() const { return seriesColour_; }
-
-  private:
-    TChart* chart_;
-    TSeriesData data_;
-    TPlotColour seriesColour_;
-};
 
 class TChart : public QWidget {
     Q_OBJECT
@@ -93,7 +45,13 @@ class TChart : public QWidget {
     QString LeftAxisTitle() const { return leftAxisTitle_; }
 
     // A new, empty series drawn after those added before; owned by the chart.
-    TLineSeries* AddSeries(const QString& name, TPlotColour seriesColour);
+    TLineSeries* AddSeries(const QString& name);
+    // The same; every point brings its own colour, so `seriesColour` is never
+    // drawn.
+    TLineSeries* AddSeries(const QString& name, TPlotColour seriesColour) {
+        static_cast<void>(seriesColour);
+        return AddSeries(name);
+    }
     const std::vector<TLineSeries*>& Series() const { return series_; }
 
     // The decimal separator of the axis labels; the system locale's at first.
@@ -102,7 +60,7 @@ class TChart : public QWidget {
 
     // Zoomed or panned: the axes keep their ranges instead of following the
     // data, through later changes of the data, until the zoom is undone.
-    bool Zoomed() const { return zoom_.has_value(); }
+    bool Zoomed() const { return zoomPan_.Zoom().has_value(); }
     void UndoZoom();
     // The axis ranges on screen: the zoomed ones, or those of the data of
     // all the series (widened around the value on an axis with no extent);
@@ -185,90 +143,34 @@ class TChart : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
-    struct TLayout;
-    enum TDrag : std::uint8_t { dgNone, dgZoom, dgPan, dgMenu };
-
-    TLayout Layout(QSize size) const;
-    struct TMarkerPlace {
-        QPoint tick;
-        QRect label;
-        QString text;
-    };
-    std::vector<TMarkerPlace> MarkerPlaces(const TLayout& layout) const;
+    TChartLayout Layout(QSize size) const;
     std::optional<TDataRange> DataRange() const;
-    // The image of the lines for the plot area of the layout, `deviceSize`
-    // device pixels; drawn afresh only when the data, the ranges or the size
-    // changed since the last paint.
-    const QImage& LinesImage(const TLayout& layout, QSize deviceSize);
-    // The image of the kept flights' lines, like LinesImage.
-    const QImage& KeptImage(const TLayout& layout, QSize deviceSize);
+    std::vector<const TSeriesData*> CurrentData() const;
     void Paint(QPainter& painter, QSize size, bool vector, bool withHover);
-    void PaintVectorLines(QPainter& painter, const TLayout& layout);
-    void PaintOverlays(QPainter& painter, const TLayout& layout, bool vector, bool withHover);
-    std::vector<QRect> LegendRects(const TLayout& layout) const;
-    // The legend's rows in a corner of the plot: 0 top right, 1 top left, 2
-    // bottom right, 3 bottom left.
-    std::vector<QRect> LegendRectsAt(const TLayout& layout, int corner) const;
-    // The corner whose room the lines cross least, from the lines' images
-    // covering `area` (device pixels) at `ratio` device pixels a pixel.
-    int EmptiestCorner(const TLayout& layout, const QRect& area, double ratio) const;
-    std::optional<THoverPoint> HoverPoint(const TLayout& layout, QPoint at) const;
+    void PaintLineImages(QPainter& painter, const TChartLayout& layout, const QRect& area,
+                         double ratio);
+    void PaintOverlays(QPainter& painter, const TChartLayout& layout, bool vector, bool withHover);
+    std::vector<QRect> LegendRects(const TChartLayout& layout) const;
+    std::optional<THoverPoint> HoverPoint(const TChartLayout& layout, QPoint at) const;
     const TSeriesPoint& PointOf(const THoverPoint& hover) const;
     QString ReadOutText(const THoverPoint& hover) const;
     void ShowContextMenu(QPoint at, QPoint globalAt);
-    void Pan(QPoint to);
-    void EndZoomDrag(QPoint to);
 
     QString title_;
     QString leftAxisTitle_;
     QString decimalSeparator_;
     std::vector<TLineSeries*> series_;
-
-    std::optional<TDataRange> zoom_;
     bool dirty_ = false;
     std::uint64_t generation_ = 0;  // counts the changes of the data
-
-    TDrag drag_ = dgNone;
-    QPoint dragFrom_;
-    QPoint dragTo_;
-    TDataRange panFrom_{};
-
-    struct TLinesKey {
-        std::uint64_t generation = ~std::uint64_t{0};  // every change of the data bumps it
-        QSize size;
-        double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-        bool operator==(const TLinesKey&) const = default;
-    };
-    TLinesKey linesKey_;
-    QImage lines_;
+    TZoomPan zoomPan_;
 
     std::vector<TChartMarker> markers_;
     std::vector<TKeptLines> kept_;
-    std::uint64_t keptGeneration_ = 0;
-    TLinesKey keptKey_;
-    QImage keptLines_;
+    std::uint64_t keptGeneration_ = 0;  // counts the changes of the kept flights
+    TLinesImage lines_;
+    TLinesImage keptLines_;
     int legendCorner_ = 0;
-    struct TLegendKey {
-        std::uint64_t generation = ~std::uint64_t{0};
-        QSize size;
-        qreal ratio = 0;
-        bool operator==(const TLegendKey&) const = default;
-    };
-    TLegendKey legendKey_;
-    QImage legendImage_;
+    TLegend legend_;
     TReadOut readOut_;
     std::optional<QPoint> hoverAt_;
-    std::optional<TDataRange> zoomBeforePan_;
-};
-
-// The sink a run writes to: Series1, Series2 and Series3 go to the three
-// series given.
-class TChartSink final : public TPlotSink {
-  public:
-    TChartSink(TLineSeries& series1, TLineSeries& series2, TLineSeries& series3);
-    void Clear(TSeriesId series) override;
-    void AddPoint(const TPlotPoint& point) override;
-
-  private:
-    TLineSeries* series_[3];
 };
