@@ -135,7 +135,8 @@ std::vector<QRect> TChart::LeftAxisLabelRects() const {
 
 std::vector<QRect> TChart::MarkerLabelRects() const {
     std::vector<QRect> rects;
-    for (const TMarkerPlace& place : PlaceMarkers(Layout(size()), markers_, MeasureOf(SmallFont(font()))))
+    for (const TMarkerPlace& place :
+         PlaceMarkers(Layout(size()), markers_, MeasureOf(SmallFont(font()))))
         rects.push_back(place.label);
     return rects;
 }
@@ -181,8 +182,7 @@ void TChart::Paint(QPainter& painter, QSize size, bool vector, bool withHover) {
 // to where it hides the fewest line pixels.
 void TChart::PaintLineImages(QPainter& painter, const TChartLayout& layout, const QRect& area,
                              double ratio) {
-    const auto drawKept = [this](const TPixelBuffer& pixels, const TAxisMap& x,
-                                 const TAxisMap& y) {
+    const auto drawKept = [this](const TPixelBuffer& pixels, const TAxisMap& x, const TAxisMap& y) {
         for (const TKeptLines& kept : kept_) {
             const TPlotColour tint = PlotColour(kept.tint.rgb());
             for (const auto& series : kept.series)
@@ -343,19 +343,19 @@ void TChart::mousePressEvent(QMouseEvent* event) {
 void TChart::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     switch (zoomPan_.Drag()) {
-    case TZoomPan::dgZoom:
-        zoomPan_.ZoomTo(at);
-        update();
-        break;
-    case TZoomPan::dgPan:
-        if (zoomPan_.PanTo(at, PlotRect())) update();
-        break;
-    case TZoomPan::dgNone:
-        hoverAt_ = at;
-        update();
-        break;
-    case TZoomPan::dgMenu:
-        break;
+        case TZoomPan::dgZoom:
+            zoomPan_.ZoomTo(at);
+            update();
+            break;
+        case TZoomPan::dgPan:
+            if (zoomPan_.PanTo(at, PlotRect())) update();
+            break;
+        case TZoomPan::dgNone:
+            hoverAt_ = at;
+            update();
+            break;
+        case TZoomPan::dgMenu:
+            break;
     }
 }
 

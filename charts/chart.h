@@ -1,11 +1,12 @@
 #pragma once
 // The chart widget: line series over two automatic axes, with the mouse zoom
-// and pan. It only paints and handles the mouse: the points live in the
-// series (lineseries.h), the places of everything in the layout
-// (chartlayout.h), the zoom and pan in zoompan.h; the frame, the pictures
-// of the lines, the legend, the read-out, the menu and the output to images
-// and SVG are painted by chartframe.h, linesimage.h, legend.h, readout.h,
-// chartmenu.h and picture.h.
+// and pan. It only paints and handles the mouse. The points live in the
+// series (lineseries.h); where everything goes is the layout's
+// (chartlayout.h); the ranges a drag leaves are the zoom and pan's
+// (zoompan.h); the pictures of the lines (linesimage.h), the frame
+// (chartframe.h), the legend (legend.h), the read-out (readout.h), the menu
+// (chartmenu.h) and the output to images and SVG (picture.h) each have their
+// own file.
 
 #include <QImage>
 #include <QPoint>

@@ -48,7 +48,8 @@ void PaintFrameTexts(QPainter& painter, const TChartLayout& layout, const TChart
     }
 }
 
-void PaintGridAndAxes(QPainter& painter, const TChartLayout& layout, const TPaintLines& paintLines) {
+void PaintGridAndAxes(QPainter& painter, const TChartLayout& layout,
+                      const TPaintLines& paintLines) {
     const QRect& plot = layout.plot;
     const qreal ratio = painter.deviceTransform().m11() > 0 ? painter.deviceTransform().m11() : 1.0;
     const auto device = [ratio](int logical) {

@@ -15,8 +15,7 @@ std::unique_ptr<QMenu> ChartMenu(QWidget* parent, const std::vector<TKeptLines>&
         action->setToolTip(kept[i].details);
         action->setStatusTip(kept[i].details);
         const int index = static_cast<int>(i);
-        QObject::connect(action, &QAction::triggered, parent,
-                         [remove, index] { remove(index); });
+        QObject::connect(action, &QAction::triggered, parent, [remove, index] { remove(index); });
     };
     if (entry) {
         removeAction(menu->addAction(QStringLiteral("Retirer ce vol")), *entry);

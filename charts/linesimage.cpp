@@ -5,7 +5,8 @@ const QImage& TLinesImage::Image(std::uint64_t generation, QSize deviceSize,
     const TKey key{generation, deviceSize, range.x.min, range.x.max, range.y.min, range.y.max};
     if (key == key_) return image_;
 
-    if (image_.size() != deviceSize) image_ = QImage(deviceSize, QImage::Format_ARGB32_Premultiplied);
+    if (image_.size() != deviceSize)
+        image_ = QImage(deviceSize, QImage::Format_ARGB32_Premultiplied);
     image_.fill(Qt::transparent);
     const TPixelBuffer buffer{reinterpret_cast<std::uint32_t*>(image_.bits()), deviceSize.width(),
                               deviceSize.height(), image_.bytesPerLine() / 4};

@@ -28,8 +28,7 @@ TRange Zoomable(TRange range, int pixels) {
     return {middle - half, middle + half};
 }
 
-void TZoomPan::Press(Qt::MouseButton button, QPoint at,
-                     const std::optional<TDataRange>& visible) {
+void TZoomPan::Press(Qt::MouseButton button, QPoint at, const std::optional<TDataRange>& visible) {
     if (drag_ != dgNone) return;
     if (button == Qt::LeftButton) {
         drag_ = dgZoom;
