@@ -39,11 +39,11 @@ void BM_PaintCharts(benchmark::State& state) {
     TChart trajectoire;
     trajectoire.SetTitle(QStringLiteral("Trajectoire"));
     trajectoire.SetLeftAxisTitle(QStringLiteral("Altitude"));
-    TLineSeries& series1 = *trajectoire.AddSeries(QStringLiteral("Series1"), clRed);
-    trajectoire.AddSeries(QStringLiteral("Series2"), clGreen);
+    TLineSeries& series1 = *trajectoire.AddSeries(QStringLiteral("Series1"));
+    trajectoire.AddSeries(QStringLiteral("Series2"));
     TChart chart1;
     chart1.SetTitle(QStringLiteral("TChart"));
-    TLineSeries& series3 = *chart1.AddSeries(QStringLiteral("Series3"), clRed);
+    TLineSeries& series3 = *chart1.AddSeries(QStringLiteral("Series3"));
     FillFlight(series1, series3, state.range(0) / 2);
     trajectoire.resize(673, 337);
     chart1.resize(673, 337);
@@ -70,10 +70,10 @@ void SendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButtons b
 // painted at their new ranges; the argument as for BM_PaintCharts.
 void BM_PanStep(benchmark::State& state) {
     TChart trajectoire;
-    TLineSeries& series1 = *trajectoire.AddSeries(QStringLiteral("Series1"), clRed);
-    trajectoire.AddSeries(QStringLiteral("Series2"), clGreen);
+    TLineSeries& series1 = *trajectoire.AddSeries(QStringLiteral("Series1"));
+    trajectoire.AddSeries(QStringLiteral("Series2"));
     TChart chart1;
-    TLineSeries& series3 = *chart1.AddSeries(QStringLiteral("Series3"), clRed);
+    TLineSeries& series3 = *chart1.AddSeries(QStringLiteral("Series3"));
     FillFlight(series1, series3, state.range(0) / 2);
     QImage image(673, 337, QImage::Format_ARGB32_Premultiplied);
     TChart* charts[] = {&trajectoire, &chart1};
@@ -107,9 +107,9 @@ BENCHMARK(BM_PanStep)->Arg(3'000)->Arg(6'000'000)->Unit(benchmark::kMillisecond)
 // (whose cost is mostly the system handing out fresh memory).
 void BM_AddPoint(benchmark::State& state) {
     TChart trajectoire, chart1;
-    TLineSeries& series1 = *trajectoire.AddSeries(QStringLiteral("Series1"), clRed);
-    TLineSeries& series2 = *trajectoire.AddSeries(QStringLiteral("Series2"), clGreen);
-    TLineSeries& series3 = *chart1.AddSeries(QStringLiteral("Series3"), clRed);
+    TLineSeries& series1 = *trajectoire.AddSeries(QStringLiteral("Series1"));
+    TLineSeries& series2 = *trajectoire.AddSeries(QStringLiteral("Series2"));
+    TLineSeries& series3 = *chart1.AddSeries(QStringLiteral("Series3"));
     TChartSink sink(series1, series2, series3);
     const std::int64_t held = state.range(0);
     if (state.range(1) == 1) {
@@ -143,8 +143,8 @@ BENCHMARK(BM_AddPoint)
 // of the columns within reach whose run comes near enough is read.
 void BM_HoverLookUp(benchmark::State& state) {
     TChart chart;
-    TLineSeries& path = *chart.AddSeries(QStringLiteral("Series1"), clRed);
-    TLineSeries& altitude = *chart.AddSeries(QStringLiteral("Series3"), clRed);
+    TLineSeries& path = *chart.AddSeries(QStringLiteral("Series1"));
+    TLineSeries& altitude = *chart.AddSeries(QStringLiteral("Series3"));
     FillFlight(path, altitude, state.range(0));
     const TSeriesSummary& summary = path.Data().Summary();
     const auto points = path.Data().Points();
@@ -178,10 +178,10 @@ void BM_PaintKeptFlights(benchmark::State& state) {
     TChart trajectoire;
     trajectoire.SetTitle(QStringLiteral("Trajectoire"));
     trajectoire.SetLeftAxisTitle(QStringLiteral("Altitude"));
-    TLineSeries& series1 = *trajectoire.AddSeries(QStringLiteral("Series1"), clRed);
-    TLineSeries& series2 = *trajectoire.AddSeries(QStringLiteral("Series2"), clGreen);
+    TLineSeries& series1 = *trajectoire.AddSeries(QStringLiteral("Series1"));
+    TLineSeries& series2 = *trajectoire.AddSeries(QStringLiteral("Series2"));
     TChart scratch;
-    TLineSeries& altitude = *scratch.AddSeries(QStringLiteral("Series3"), clRed);
+    TLineSeries& altitude = *scratch.AddSeries(QStringLiteral("Series3"));
     FillFlight(series1, altitude, kSteps);
     std::vector<TKeptLines> kept;
     for (std::int64_t k = 0; k < state.range(0); ++k) {
