@@ -18,7 +18,7 @@ namespace {
 
 // A flight of `steps` steps shaped like the default one: up to about 1060 m
 // while drifting 308 m downrange, coloured by phase.
-void FillFlight(TLineSeries& path, TLineSeries& altitude, std::int64_t steps) {
+void FillFlight(TFlight& flight, std::int64_t steps) {
     for (std::int64_t i = 0; i < steps; ++i) {
         const double f = static_cast<double>(i) / static_cast<double>(steps);
         const double t = 30.0 * f;
@@ -28,8 +28,8 @@ void FillFlight(TLineSeries& path, TLineSeries& altitude, std::int64_t steps) {
                                 : f < 0.08 ? pkBoost
                                 : f < 0.47 ? pkCoast
                                            : pkDescent;
-        path.AddPoint(x, z, kind);
-        altitude.AddPoint(t, z, pkAltitude);
+        flight.series1.AddPoint(x, z, kind);
+        flight.series3.AddPoint(t, z, pkAltitude);
     }
 }
 
@@ -44,7 +44,10 @@ void BM_PaintCharts(benchmark::State& state) {
     TChart chart1;
     chart1.SetTitle(QStringLiteral("TChart"));
     TLineSeries& series3 = *chart1.AddSeries(QStringLiteral("Series3"), siSeries3);
-    FillFlight(series1, series3, state.range(0) / 2);
+    TFlight flight;
+    FillFlight(flight, state.range(0) / 2);
+    trajectoire.SetFlights(&flight, {});
+    chart1.SetFlights(&flight, {});
     trajectoire.resize(673, 337);
     chart1.resize(673, 337);
     QImage image(673, 337, QImage::Format_ARGB32_Premultiplied);
@@ -70,11 +73,14 @@ void SendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButtons b
 // painted at their new ranges; the argument as for BM_PaintCharts.
 void BM_PanStep(benchmark::State& state) {
     TChart trajectoire;
-    TLineSeries& series1 = *trajectoire.AddSeries(QStringLiteral("Series1"), siSeries1);
+    trajectoire.AddSeries(QStringLiteral("Series1"), siSeries1);
     trajectoire.AddSeries(QStringLiteral("Series2"), siSeries2);
     TChart chart1;
-    TLineSeries& series3 = *chart1.AddSeries(QStringLiteral("Series3"), siSeries3);
-    FillFlight(series1, series3, state.range(0) / 2);
+    chart1.AddSeries(QStringLiteral("Series3"), siSeries3);
+    TFlight flight;
+    FillFlight(flight, state.range(0) / 2);
+    trajectoire.SetFlights(&flight, {});
+    chart1.SetFlights(&flight, {});
     QImage image(673, 337, QImage::Format_ARGB32_Premultiplied);
     TChart* charts[] = {&trajectoire, &chart1};
     const QPoint from(300, 150);
@@ -99,33 +105,34 @@ void BM_PanStep(benchmark::State& state) {
 }
 BENCHMARK(BM_PanStep)->Arg(3'000)->Arg(6'000'000)->Unit(benchmark::kMillisecond);
 
-// One point appended through the run's sink to a series already holding the
-// first argument's number of points: the time per iteration is the time per
-// point. With the second argument 1 the series held as many points again and
-// was cleared first, as in every run after the first: its storage is reused,
-// so the figure is the append alone, without the growing of the storage
-// (whose cost is mostly the system handing out fresh memory).
+// One stage-2 point recorded into a flight whose path already holds the
+// first argument's number of points, as the window records a run: the time
+// per iteration is the time per point. With the second argument 1 the path
+// held as many points again and was emptied first, as in every run after the
+// first: its storage is reused, so the figure is the append alone, without
+// the growing of the storage (whose cost is mostly the system handing out
+// fresh memory).
 void BM_AddPoint(benchmark::State& state) {
-    TChart trajectoire, chart1;
-    TLineSeries& series1 = *trajectoire.AddSeries(QStringLiteral("Series1"), siSeries1);
-    TLineSeries& series2 = *trajectoire.AddSeries(QStringLiteral("Series2"), siSeries2);
-    TLineSeries& series3 = *chart1.AddSeries(QStringLiteral("Series3"), siSeries3);
-    TChartSink sink(series1, series2, series3);
+    TFlight flight;
+    TFlightRecorder recorder(flight);
+    const auto point = [](std::int64_t i, double x, double z) {
+        return TFlightPoint{2, i + 1, 0.0, x, z, fpCoast};
+    };
     const std::int64_t held = state.range(0);
+    recorder.OnStart();
     if (state.range(1) == 1) {
-        for (std::int64_t i = 0; i < held + state.max_iterations; ++i) {
-            sink.OnPoint({2, i + 1, 0.0, i * 1e-3, 1.0, fpCoast});
-        }
-        sink.OnStart();
+        for (std::int64_t i = 0; i < held + state.max_iterations; ++i)
+            recorder.OnPoint(point(i, i * 1e-3, 1.0));
+        recorder.OnStart();
     }
-    for (std::int64_t i = 0; i < held; ++i) sink.OnPoint({2, i + 1, 0.0, i * 1e-3, 1.0, fpCoast});
+    for (std::int64_t i = 0; i < held; ++i) recorder.OnPoint(point(i, i * 1e-3, 1.0));
     double x = static_cast<double>(held) * 1e-3;
-    std::int64_t step = held;
+    std::int64_t i = held;
     for (auto _ : state) {
-        sink.OnPoint({2, ++step, 0.0, x, 2.0, fpCoast});
+        recorder.OnPoint(point(i++, x, 2.0));
         x += 1e-3;
     }
-    benchmark::DoNotOptimize(series2.Data().Points().data());
+    benchmark::DoNotOptimize(flight.series2.Points().data());
     state.SetItemsProcessed(state.iterations());
 }
 // A fixed count keeps the series from growing without end.
@@ -143,13 +150,11 @@ BENCHMARK(BM_AddPoint)
 // stops after a few columns, and 10 pixels beside it (1), where every point
 // of the columns within reach whose run comes near enough is read.
 void BM_HoverLookUp(benchmark::State& state) {
-    TChart chart;
-    TLineSeries& path = *chart.AddSeries(QStringLiteral("Series1"), siSeries1);
-    TLineSeries& altitude = *chart.AddSeries(QStringLiteral("Series3"), siSeries3);
-    FillFlight(path, altitude, state.range(0));
-    const TSeriesSummary& summary = path.Data().Summary();
-    const auto points = path.Data().Points();
-    const TDataRange range = *path.Data().DataRange();
+    TFlight flight;
+    FillFlight(flight, state.range(0));
+    const TSeriesSummary& summary = flight.series1.Summary();
+    const auto points = flight.series1.Points();
+    const TDataRange range = *flight.series1.DataRange();
     const TAxisMap xMap(range.x, 40.0, 340.0);
     const TAxisMap yMap(range.y, 330.0, 30.0);
     // The mouse over the point at three fifths of the flight, or beside it.
@@ -179,20 +184,19 @@ void BM_PaintKeptFlights(benchmark::State& state) {
     TChart trajectoire;
     trajectoire.SetTitle(QStringLiteral("Trajectoire"));
     trajectoire.SetLeftAxisTitle(QStringLiteral("Altitude"));
-    TLineSeries& series1 = *trajectoire.AddSeries(QStringLiteral("Series1"), siSeries1);
-    TLineSeries& series2 = *trajectoire.AddSeries(QStringLiteral("Series2"), siSeries2);
-    TChart scratch;
-    TLineSeries& altitude = *scratch.AddSeries(QStringLiteral("Series3"), siSeries3);
-    FillFlight(series1, altitude, kSteps);
+    trajectoire.AddSeries(QStringLiteral("Series1"), siSeries1);
+    trajectoire.AddSeries(QStringLiteral("Series2"), siSeries2);
+    TFlight flight;
+    FillFlight(flight, kSteps);
     std::vector<TKeptLines> kept;
     for (std::int64_t k = 0; k < state.range(0); ++k) {
         auto data = std::make_shared<TSeriesData>();
-        for (const TSeriesPoint& p : series1.Data().Points())
+        for (const TSeriesPoint& p : flight.series1.Points())
             data->AddPoint(p.x * (1.0 + 0.05 * static_cast<double>(k + 1)),
                            p.y * (1.0 - 0.04 * static_cast<double>(k + 1)), p.kind);
         kept.push_back({{data}, QColor(120, 144, 176), QStringLiteral("vol"), QString()});
     }
-    trajectoire.SetKeptFlights(std::move(kept));
+    trajectoire.SetFlights(&flight, std::move(kept));
     trajectoire.resize(337, 337);
     QImage image(337, 337, QImage::Format_ARGB32_Premultiplied);
     bool wide = false;
@@ -200,8 +204,8 @@ void BM_PaintKeptFlights(benchmark::State& state) {
         trajectoire.MarkDirty();  // the current lines drawn afresh
         if (state.range(1) == 1) {
             // A point that moves the right end of the axes every time.
-            series2.Clear();
-            series2.AddPoint(wide ? 1000.0 : 900.0, 0.0, pkDescent);
+            flight.series2.Clear();
+            flight.series2.AddPoint(wide ? 1000.0 : 900.0, 0.0, pkDescent);
             wide = !wide;
         }
         trajectoire.render(&image);

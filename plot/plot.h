@@ -35,6 +35,11 @@ constexpr std::uint32_t PixelColour(TPlotColour colour) {
     return 0xFF000000u | (c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu);
 }
 
+// The colour a stored point is drawn in: that of its kind.
+constexpr TPlotColour PointColour(const TSeriesPoint& point) {
+    return PointColour(point.kind);
+}
+
 // An 0xAARRGGBB colour (a QRgb) to 0x00BBGGRR, its alpha dropped.
 constexpr TPlotColour PlotColour(std::uint32_t pixel) {
     return static_cast<TPlotColour>((pixel & 0xFFu) << 16 | (pixel & 0xFF00u) |

@@ -10,7 +10,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -20,6 +22,7 @@
 
 #include "charts/chart.h"
 #include "plot/axis.h"
+#include "plot/plot.h"
 
 namespace {
 
@@ -89,28 +92,56 @@ void ExpectRange(const std::optional<TDataRange>& range, TDataRange expected, do
 }
 
 // The flight-path chart as the window sets it up.
+// The test's hand on one series of the flight a chart shows: points added
+// here are the flight's, and the chart is told they changed.
+class TSeriesHand {
+  public:
+    TSeriesHand(TChart& chart, TSeriesData& data) : chart_(chart), data_(data) {}
+    void AddPoint(double x, double y, TPointKind kind) {
+        data_.AddPoint(x, y, kind);
+        chart_.MarkDirty();
+    }
+    void Clear() {
+        data_.Clear();
+        chart_.MarkDirty();
+    }
+    void AddEqualAxesPoints(double maxRange1, double maxAltitude1) {
+        ::AddEqualAxesPoints(data_, maxRange1, maxAltitude1);
+        chart_.MarkDirty();
+    }
+    int Count() const { return static_cast<int>(data_.Count()); }
+
+  private:
+    TChart& chart_;
+    TSeriesData& data_;
+};
+
 class Trajectoire : public testing::Test {
   protected:
     Trajectoire() {
+        chart.SetFlights(&flight, {});
         chart.SetTitle(QStringLiteral("Trajectoire"));
         chart.SetLeftAxisTitle(QStringLiteral("Altitude"));
         chart.SetDecimalSeparator(QStringLiteral(","));
         chart.resize(337, 337);
     }
 
-    void Fill(TLineSeries& series, std::initializer_list<TSeriesPoint> points) {
+    void Fill(TSeriesHand& series, std::initializer_list<TSeriesPoint> points) {
         for (const TSeriesPoint& p : points) series.AddPoint(p.x, p.y, p.kind);
     }
 
     TChart chart;
-    TLineSeries& series1 = *chart.AddSeries(QStringLiteral("Series1"), siSeries1);
-    TLineSeries& series2 = *chart.AddSeries(QStringLiteral("Series2"), siSeries2);
+    TFlight flight;
+    TLineSeries& line1 = *chart.AddSeries(QStringLiteral("Series1"), siSeries1);
+    TLineSeries& line2 = *chart.AddSeries(QStringLiteral("Series2"), siSeries2);
+    TSeriesHand series1{chart, flight.series1};
+    TSeriesHand series2{chart, flight.series2};
 };
 
 TEST_F(Trajectoire, AxesSpanExactlyTheDataOfBothSeries) {
     EXPECT_FALSE(chart.VisibleRange().has_value());  // no point yet
-    EXPECT_EQ(series1.objectName(), QStringLiteral("Series1"));
-    EXPECT_EQ(series2.parent(), &chart);
+    EXPECT_EQ(line1.objectName(), QStringLiteral("Series1"));
+    EXPECT_EQ(line2.parent(), &chart);
 
     Fill(series1,
          {{0.0000357, 1.0004, pkRail}, {150.0, 1060.8, pkCoast}, {308.3, -0.907, pkDescent}});
@@ -173,7 +204,8 @@ TEST_F(Trajectoire, TickLabelsAreRoundValuesInsideTheRangeWithTheSeparator) {
 TEST_F(Trajectoire, SegmentsTakeTheColourOfTheirLaterPointAndSeriesStaySeparate) {
     Fill(series1, {{0.0, 0.0, pkRail}, {10.0, 10.0, pkBoost}, {20.0, 0.0, pkCoast}});
     Fill(series2, {{30.0, 10.0, pkDescent}, {40.0, 0.0, pkDescent}});
-    TLineSeries& lone = *chart.AddSeries(QStringLiteral("Lone"), siSeries1);
+    chart.AddSeries(QStringLiteral("Lone"), siSeries3);
+    TSeriesHand lone{chart, flight.series3};
     lone.AddPoint(25.0, 6.0, pkRail);  // a single point draws nothing
     const QImage image = Render(chart);
 
@@ -204,19 +236,21 @@ TEST_F(Trajectoire, AddingPointsAsksForOneRedrawAndDrawsNothingMeanwhile) {
     EXPECT_EQ(counter.paints, 1);
 }
 
-TEST(ChartSink, PointsGoToTheirSeries) {
+TEST(ChartSeries, ShowTheirSeriesOfTheFlightShown) {
     TChart trajectoire, chart1;
     TLineSeries& s1 = *trajectoire.AddSeries(QStringLiteral("Series1"), siSeries1);
     TLineSeries& s2 = *trajectoire.AddSeries(QStringLiteral("Series2"), siSeries2);
     TLineSeries& s3 = *chart1.AddSeries(QStringLiteral("Series3"), siSeries3);
-    TChartSink sink(s1, s2, s3);
-    s2.AddPoint(1.0, 1.0, pkBoost);
-    sink.OnStart();
-    sink.OnPoint({1, 1, 0.01, 2.0, 1.0, fpRail});
-    sink.OnPoint({1, 2, 0.02, 1.0, 3.0, fpBoost});  // in x order
+    TFlight flight;
+    flight.series1.AddPoint(2.0, 1.0, pkRail);
+    flight.series1.AddPoint(1.0, 3.0, pkBoost);  // in x order
+    flight.series3.AddPoint(0.01, 1.0, pkAltitude);
+    EXPECT_EQ(s1.Count(), 0);  // no flight shown yet
+    trajectoire.SetFlights(&flight, {});
+    chart1.SetFlights(&flight, {});
     EXPECT_EQ(s1.Count(), 2);
     EXPECT_EQ(s2.Count(), 0);
-    EXPECT_EQ(s3.Count(), 2);
+    EXPECT_EQ(s3.Count(), 1);
     EXPECT_EQ(s1.Data()[0].x, 1.0);
     EXPECT_EQ(PointColour(s1.Data()[0].kind), clRed);
 }
@@ -475,11 +509,14 @@ class Layers : public ChartMouse {
     TKeptLines Kept() const {
         return {{Data({{0.0, 50.0, pkBoost}, {100.0, 0.0, pkCoast}})}, kTint, "85°", "details"};
     }
+    void SetKept(std::vector<TKeptLines> kept) {
+        chart.SetFlights(chart.CurrentFlight(), std::move(kept));
+    }
 };
 
 TEST_F(Layers, KeptFlightsLieBeneathTheCurrentFlightInTheirTint) {
     const QImage alone = Render(chart);
-    chart.SetKeptFlights({Kept()});
+    SetKept({Kept()});
     ExpectRange(chart.VisibleRange(), kData, 0.0);
     const QImage both = Render(chart);
     const QRect legend = chart.LegendEntryRects().front().adjusted(-1, -1, 1, 1);
@@ -500,9 +537,9 @@ TEST_F(Layers, KeptFlightsLieBeneathTheCurrentFlightInTheirTint) {
     // A kept flight beyond the data widens the axes as a series does.
     TKeptLines wide = Kept();
     wide.series.push_back(Data({{-50.0, 0.0, pkBoost}, {100.0, 80.0, pkBoost}}));
-    chart.SetKeptFlights({Kept(), wide});
+    SetKept({Kept(), wide});
     ExpectRange(chart.VisibleRange(), {{-50.0, 100.0}, {0.0, 80.0}}, 0.0);
-    chart.SetKeptFlights({});
+    SetKept({});
     ExpectRange(chart.VisibleRange(), kData, 0.0);
     EXPECT_TRUE(Render(chart) == alone);
 }
@@ -511,7 +548,7 @@ TEST_F(Layers, TheLegendNamesEachKeptFlightAndItsEntryOffersToRemoveIt) {
     EXPECT_TRUE(chart.LegendEntryRects().empty());
     TKeptLines second = Kept();
     second.label = "Koudou";
-    chart.SetKeptFlights({Kept(), second});
+    SetKept({Kept(), second});
     const std::vector<QRect> entries = chart.LegendEntryRects();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_TRUE(chart.PlotRect().contains(entries[1]));
@@ -580,10 +617,10 @@ TEST_F(Layers, TheReadOutFollowsTheMouseAndNeverTheDrags) {
     EXPECT_EQ(chart.ReadOutAt(QPoint(1, 1)), "");                // outside the plot
     // A kept flight's point is read under its label; the current flight's
     // wins where both lie as near.
-    chart.SetKeptFlights({Kept()});
+    SetKept({Kept()});
     EXPECT_EQ(chart.ReadOutAt(PixelOf(chart, 0.0, 50.0)), "85°\n0 0 50");
     EXPECT_EQ(chart.ReadOutAt(PixelOf(chart, 100.0, 50.0)), "0 100 50");
-    chart.SetKeptFlights({});
+    SetKept({});
 
     const QPoint near = PixelOf(chart, 80.0, 40.0);
     SendMouse(chart, QEvent::MouseMove, near, Qt::NoButton, Qt::NoButton);
@@ -628,7 +665,7 @@ TEST_F(Layers, ARightClickOpensTheMenuAndARightDragPansWithoutIt) {
 TEST_F(Layers, TheSvgPictureHoldsOnePathPerSeriesColour) {
     // Series1 in two colours; Series2 and the kept flight in one each.
     series1.AddPoint(110.0, 20.0, pkCoast);
-    chart.SetKeptFlights({Kept()});
+    SetKept({Kept()});
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(chart.RenderSvg(&buffer, QSize(640, 480), QStringLiteral("Trajectoire")));
@@ -657,6 +694,278 @@ TEST_F(Layers, TheSvgPictureHoldsOnePathPerSeriesColour) {
     EXPECT_EQ(paths, 4);
     EXPECT_GT(strokes, 3);  // the title and the tick labels as text
     EXPECT_TRUE(svg.contains("<title>Trajectoire</title>"));
+}
+
+// ---------------------------------------------------------------- the parts, without a widget
+
+// A font whose every character is 7 pixels wide and whose lines are 12
+// pixels high, 9 above the baseline and 3 below.
+TTextMeasure FakeMeasure() {
+    return {[](const QString& text) { return 7 * static_cast<int>(text.size()); }, 12, 9, 3, 7};
+}
+
+// Whether the intervals [start, end) that the rects cover along one axis stay
+// at least `gap` apart.
+bool SpansApart(std::vector<QRect> rects, bool alongX, int gap) {
+    const auto start = [alongX](const QRect& r) { return alongX ? r.left() : r.top(); };
+    std::sort(rects.begin(), rects.end(),
+              [&](const QRect& a, const QRect& b) { return start(a) < start(b); });
+    for (std::size_t i = 1; i < rects.size(); ++i) {
+        const int end = alongX ? rects[i - 1].left() + rects[i - 1].width()
+                               : rects[i - 1].top() + rects[i - 1].height();
+        if (start(rects[i]) < end + gap) return false;
+    }
+    return true;
+}
+
+TEST(ChartLayout, TicksAndLabelsAreMeasuredWithTheGivenFontAndStayApart) {
+    struct TCase {
+        QSize size;
+        TDataRange range;
+        bool titles;
+    };
+    const TCase cases[] = {
+        {{337, 337}, {{0.0, 308.3}, {-0.907, 1060.8}}, true},
+        {{673, 193}, {{0.0, 31.2}, {-0.907, 1060.8}}, false},
+        {{900, 120}, {{-1e6, 1e6}, {0.001, 0.002}}, true},
+        {{150, 600}, {{123456.0, 123457.0}, {-5.0, 5.0}}, false},
+    };
+    const TTextMeasure text = FakeMeasure();
+    TTextMeasure title = FakeMeasure();
+    title.height = 15;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        const TChartTexts texts{c.titles ? "Trajectoire" : "", c.titles ? "Altitude" : "", ","};
+        const TChartLayout layout = LayOutChart(c.size, texts, c.range, text, title);
+        const QRect& plot = layout.plot;
+        ASSERT_TRUE(layout.Drawable());
+        // The title's row, the top label's half row, and 1 % of the width
+        // free on the right.
+        EXPECT_EQ(layout.title.height(), c.titles ? 15 + 4 : 0);
+        EXPECT_EQ(plot.top(), layout.title.height() + 12 / 2 + 1);
+        EXPECT_EQ(c.size.width() - 1 - plot.right(), qRound(c.size.width() * 0.01));
+        EXPECT_EQ(c.size.height() - 1 - plot.bottom(), 1 + kTickLength + kLabelGap + 12);
+
+        ASSERT_GE(layout.xLabels.size(), 2);
+        ASSERT_GE(layout.yLabels.size(), 2);
+        ASSERT_EQ(layout.xLabelRects.size(), static_cast<std::size_t>(layout.xLabels.size()));
+        ASSERT_EQ(layout.yLabelRects.size(), static_cast<std::size_t>(layout.yLabels.size()));
+        for (qsizetype i = 0; i < layout.xLabels.size(); ++i) {
+            const QRect& r = layout.xLabelRects[i];
+            EXPECT_EQ(r.width(), 7 * layout.xLabels[i].size());
+            EXPECT_EQ(r.top(), plot.bottom() + 1 + kTickLength + kLabelGap);
+            EXPECT_GE(r.left(), 0);
+            EXPECT_LE(r.right(), c.size.width() - 1);
+        }
+        for (qsizetype i = 0; i < layout.yLabels.size(); ++i) {
+            const QRect& r = layout.yLabelRects[i];
+            EXPECT_EQ(r.width(), 7 * layout.yLabels[i].size());
+            EXPECT_EQ(r.right(), plot.left() - 2 - kTickLength - kLabelGap);
+            EXPECT_GE(r.left(), c.titles ? 2 + 12 + 4 : 2);
+        }
+        EXPECT_TRUE(SpansApart(layout.xLabelRects, true, 2 * 7));
+        EXPECT_TRUE(SpansApart(layout.yLabelRects, false, 12 / 4));
+        // The ticks lie in the range, ascending, and map to the plot's edges.
+        for (const auto* ticks : {&layout.xTicks, &layout.yTicks}) {
+            EXPECT_TRUE(std::is_sorted(ticks->begin(), ticks->end()));
+        }
+        EXPECT_GE(layout.xTicks.front(), c.range.x.min);
+        EXPECT_LE(layout.xTicks.back(), c.range.x.max);
+        EXPECT_DOUBLE_EQ(layout.xMap.ToPixel(c.range.x.min), plot.left());
+        EXPECT_DOUBLE_EQ(layout.xMap.ToPixel(c.range.x.max), plot.right());
+        EXPECT_DOUBLE_EQ(layout.yMap.ToPixel(c.range.y.min), plot.bottom());
+        EXPECT_DOUBLE_EQ(layout.yMap.ToPixel(c.range.y.max), plot.top());
+        // Each label reads as its tick, with the separator given.
+        const auto readsAsTicks = [](const QStringList& labels, const std::vector<double>& ticks) {
+            ASSERT_EQ(static_cast<std::size_t>(labels.size()), ticks.size());
+            for (std::size_t i = 0; i < ticks.size(); ++i) {
+                EXPECT_FALSE(labels[i].contains('.')) << labels[i].toStdString();
+                QString number = labels[i];
+                bool ok = false;
+                const double value = number.replace(',', '.').toDouble(&ok);
+                EXPECT_TRUE(ok) << labels[i].toStdString();
+                EXPECT_NEAR(value, ticks[i], 1e-9 * std::max(1.0, std::fabs(ticks[i])));
+            }
+        };
+        readsAsTicks(layout.xLabels, layout.xTicks);
+        readsAsTicks(layout.yLabels, layout.yTicks);
+    }
+
+    // No data, or no room: the plot area is placed but holds no ticks.
+    for (const auto& [size, range] :
+         {std::pair{QSize(337, 337), std::optional<TDataRange>{}},
+          std::pair{QSize(20, 30), std::optional<TDataRange>{{{0.0, 1.0}, {0.0, 1.0}}}}}) {
+        const TChartLayout layout = LayOutChart(size, {"T", "", "."}, range, text, title);
+        EXPECT_FALSE(layout.Drawable());
+        EXPECT_TRUE(layout.xLabels.isEmpty());
+        EXPECT_TRUE(layout.yLabels.isEmpty());
+    }
+}
+
+TEST(ChartLayout, LegendRowsStandInTheirCornerOfThePlot) {
+    const TTextMeasure text = FakeMeasure();
+    const TChartLayout layout =
+        LayOutChart({400, 300}, {"", "", "."}, TDataRange{{0.0, 1.0}, {0.0, 1.0}}, text, text);
+    const QRect& plot = layout.plot;
+    EXPECT_TRUE(LegendRows(layout, {}, 0, text).empty());
+    const QStringList labels{"Vol 1", "Un vol plus long"};
+    for (int corner = 0; corner < 4; ++corner) {
+        SCOPED_TRACE(corner);
+        const std::vector<QRect> rows = LegendRows(layout, labels, corner, text);
+        ASSERT_EQ(rows.size(), 2u);
+        // As wide as the longest label, its swatch and some room.
+        EXPECT_EQ(rows[0].width(), 14 + 4 + 7 * 16 + 3 * 4);
+        EXPECT_EQ(rows[0].height(), 12 + 2);
+        EXPECT_EQ(rows[1].top(), rows[0].bottom() + 1);
+        EXPECT_EQ(rows[0].left(), rows[1].left());
+        const bool right = corner == 0 || corner == 2;
+        const bool top = corner < 2;
+        EXPECT_EQ(right ? plot.right() - rows[0].right() : rows[0].left() - plot.left(), 5);
+        EXPECT_EQ(top ? rows[0].top() - plot.top() : plot.bottom() - rows[1].bottom(),
+                  top ? 4 : 5);
+    }
+    // A label longer than the plot is wide is cut to the plot.
+    const std::vector<QRect> narrow = LegendRows(layout, {QString(100, 'x')}, 0, text);
+    EXPECT_EQ(narrow.front().width(), plot.width() - 8);
+}
+
+TEST(ChartLayout, MarksInsideThePlotGetLabelsThatDoNotOverlap) {
+    const TTextMeasure text = FakeMeasure();
+    const TChartLayout layout =
+        LayOutChart({400, 300}, {"", "", "."}, TDataRange{{0.0, 100.0}, {0.0, 100.0}}, text, text);
+    const std::vector<TChartMarker> marks = {
+        {50.0, 50.0, "Apogée"},    {50.5, 50.0, "Séparation"}, {51.0, 50.5, "Trois"},
+        {150.0, 50.0, "Dehors"},   {50.0, -1.0, "Dessous"},    {99.9, 100.0, "Sommet"},
+        {100.0, 10.0, "Au bord"},
+    };
+    const std::vector<TMarkerPlace> places = PlaceMarkers(layout, marks, text);
+    ASSERT_EQ(places.size(), 5u);  // the two outside the plot are left out
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const TMarkerPlace& place = places[i];
+        EXPECT_TRUE(layout.plot.contains(place.tick)) << i;
+        EXPECT_EQ(place.label.width(), 7 * place.text.size());
+        EXPECT_LE(place.label.right(), 399);  // never past the chart's edge
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(place.label.intersects(places[j].label)) << i << " " << j;
+    }
+    // A mark at the plot's top has its label below its tick.
+    EXPECT_EQ(places[3].text, "Sommet");
+    EXPECT_GT(places[3].label.top(), places[3].tick.y());
+    EXPECT_LT(places[0].label.bottom(), places[0].tick.y());
+}
+
+// A plot of 201 × 101 pixels at (10, 20) over x 0 … 200 and y 0 … 100: one
+// unit a pixel.
+TChartLayout UnitLayout() {
+    TChartLayout layout;
+    layout.plot = QRect(10, 20, 201, 101);
+    layout.range = TDataRange{{0.0, 200.0}, {0.0, 100.0}};
+    layout.xMap = TAxisMap(layout.range->x, 10, 210);
+    layout.yMap = TAxisMap(layout.range->y, 120, 20);
+    return layout;
+}
+
+TEST(ZoomPan, DragsZoomPanOrLeaveTheClickToTheMenu) {
+    const TChartLayout layout = UnitLayout();
+    const std::optional<TDataRange> shown = layout.range;
+    struct TCase {
+        const char* name;
+        Qt::MouseButton button;
+        QPoint from, to;
+        std::optional<TDataRange> zoom;  // after the release
+        bool menu;
+    };
+    const TCase cases[] = {
+        {"zoom down right", Qt::LeftButton, {60, 30}, {110, 80}, {{{50, 100}, {40, 90}}}, false},
+        {"too short to zoom", Qt::LeftButton, {60, 30}, {63, 33}, std::nullopt, false},
+        {"zoom up left undoes", Qt::LeftButton, {110, 80}, {60, 30}, std::nullopt, false},
+        {"zoom only outside", Qt::LeftButton, {0, 0}, {9, 200}, std::nullopt, false},
+        {"pan", Qt::RightButton, {100, 50}, {130, 40}, {{{-30, 170}, {-10, 90}}}, false},
+        {"right click", Qt::RightButton, {100, 50}, {102, 51}, std::nullopt, true},
+        {"middle", Qt::MiddleButton, {100, 50}, {150, 90}, std::nullopt, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TZoomPan zoomPan;
+        zoomPan.Press(c.button, c.from, shown);
+        const bool panning = zoomPan.Drag() == TZoomPan::dgPan;
+        if (zoomPan.Drag() == TZoomPan::dgZoom) zoomPan.ZoomTo(c.to);
+        if (panning) zoomPan.PanTo(c.to, layout.plot);
+        bool menu = false;
+        if (c.button == Qt::LeftButton) {
+            EXPECT_TRUE(zoomPan.ReleaseLeft(c.to, layout));
+        } else {
+            menu = zoomPan.ReleaseRight(c.to, layout.plot).menu;
+        }
+        EXPECT_EQ(zoomPan.Drag(), TZoomPan::dgNone);
+        EXPECT_EQ(menu, c.menu);
+        ASSERT_EQ(zoomPan.Zoom().has_value(), c.zoom.has_value());
+        if (c.zoom) ExpectRange(zoomPan.Zoom(), *c.zoom, 1e-9);
+    }
+}
+
+TEST(ZoomPan, AClickGivesBackTheZoomAndNothingToPanLeavesOnlyTheMenu) {
+    const TChartLayout layout = UnitLayout();
+    TZoomPan zoomPan;
+    zoomPan.Press(Qt::LeftButton, {60, 30}, layout.range);
+    zoomPan.ReleaseLeft({110, 80}, layout);
+    const TDataRange zoomed = *zoomPan.Zoom();
+
+    // A press during a drag changes nothing; a right click moves nothing.
+    zoomPan.Press(Qt::RightButton, {100, 50}, zoomed);
+    zoomPan.Press(Qt::LeftButton, {10, 10}, zoomed);
+    EXPECT_EQ(zoomPan.Drag(), TZoomPan::dgPan);
+    EXPECT_TRUE(zoomPan.PanTo({101, 51}, layout.plot));
+    const TZoomPan::TRightRelease click = zoomPan.ReleaseRight({101, 50}, layout.plot);
+    EXPECT_TRUE(click.menu);
+    ExpectRange(zoomPan.Zoom(), zoomed, 0.0);
+
+    // Without data there is nothing to pan: the click is for the menu alone.
+    TZoomPan empty;
+    empty.Press(Qt::RightButton, {100, 50}, std::nullopt);
+    EXPECT_EQ(empty.Drag(), TZoomPan::dgMenu);
+    const TZoomPan::TRightRelease released = empty.ReleaseRight({140, 90}, layout.plot);
+    EXPECT_FALSE(released.menu);  // it dragged
+    EXPECT_FALSE(empty.Zoom().has_value());
+
+    zoomPan.Undo();
+    EXPECT_FALSE(zoomPan.Zoom().has_value());
+}
+
+TEST(LinesImage, IsDrawnAgainOnlyWhenTheDataTheRangesOrTheSizeChange) {
+    TLinesImage image;
+    int draws = 0;
+    const TLinesImage::TDraw draw = [&draws](const TPixelBuffer& pixels, const TAxisMap& xMap,
+                                             const TAxisMap& yMap) {
+        ++draws;
+        // The lowest values on the first column and the last row.
+        EXPECT_DOUBLE_EQ(xMap.ToPixel(0.0), 0.0);
+        EXPECT_DOUBLE_EQ(xMap.ToPixel(10.0), pixels.width - 1.0);
+        EXPECT_DOUBLE_EQ(yMap.ToPixel(0.0), pixels.height - 1.0);
+        DrawSegment(pixels, {0, 0}, {0, 0}, 0xFF0000FFu);
+    };
+    const TDataRange range{{0.0, 10.0}, {0.0, 5.0}};
+    const TDataRange moved{{0.0, 10.0}, {0.0, 6.0}};
+    struct TCase {
+        std::uint64_t generation;
+        QSize size;
+        TDataRange range;
+        bool drawn;
+    };
+    const TCase cases[] = {
+        {1, {40, 30}, range, true},  {1, {40, 30}, range, false}, {2, {40, 30}, range, true},
+        {2, {41, 30}, range, true},  {2, {41, 30}, moved, true},  {2, {41, 30}, moved, false},
+        {1, {41, 30}, moved, true},
+    };
+    for (const TCase& c : cases) {
+        const int before = draws;
+        const QImage& picture = image.Image(c.generation, c.size, c.range, draw);
+        EXPECT_EQ(draws - before, c.drawn ? 1 : 0);
+        ASSERT_EQ(picture.size(), c.size);
+        EXPECT_EQ(picture.pixel(0, 0), 0xFF0000FFu);
+        EXPECT_EQ(picture.pixel(1, 1), 0u);  // cleared before each drawing
+        EXPECT_EQ(&image.Image(), &picture);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// The legend of the kept flights: each flight's tint and label in a row of a
+// box in a corner of the plot, the corner the lines cross least.
+
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QStringList>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "charts/chartlayout.h"
+#include "charts/keptlines.h"
+
+class QPainter;
+
+// The legend entries' labels, in order.
+QStringList LegendLabels(const std::vector<TKeptLines>& kept);
+
+// The corner of the legend (see LegendRows) whose box covers the fewest line
+// pixels of the images, which cover `area` in device pixels at `ratio` device
+// pixels a pixel; `current` when there is no legend.
+int EmptiestCorner(const TChartLayout& layout, const QStringList& labels, const TTextMeasure& text,
+                   const QRect& area, double ratio, std::initializer_list<const QImage*> images,
+                   int current);
+
+class TLegend {
+  public:
+    // Paints the legend of `kept` into `rows` with `font`: as text and shapes
+    // for a vector picture, otherwise from a picture kept until the kept
+    // flights (their `generation`), the box's size or the resolution change.
+    void Paint(QPainter& painter, const std::vector<QRect>& rows,
+               const std::vector<TKeptLines>& kept, const QFont& font, bool vector,
+               std::uint64_t generation);
+
+  private:
+    struct TKey {
+        std::uint64_t generation = ~std::uint64_t{0};
+        QSize size;
+        qreal ratio = 0;
+        bool operator==(const TKey&) const = default;
+    };
+    TKey key_;
+    QImage image_;
+};
