@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "results/series.h"
+#include "results/range.h"
 
 // A linear map from axis values to pixel positions: the value `values.min`
 // lands on pixelAtMin and `values.max` on pixelAtMax. The pixels may run

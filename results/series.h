@@ -9,17 +9,9 @@
 #include <vector>
 
 #include "results/lod.h"
+#include "results/range.h"
 #include "results/pointbuffer.h"
 
-struct TRange {
-    double min;
-    double max;
-};
-
-struct TDataRange {
-    TRange x;
-    TRange y;
-};
 
 // Reads are const but may settle the order of points added out of order
 // (see AddPoint): a series is used from one thread at a time.
