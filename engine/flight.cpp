@@ -28,6 +28,11 @@ constexpr double kStage2MassRate = 0.0156;  // kg/s, stage 2 in boost
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// Above this altitude the density law gives a negative density.
+constexpr double kDensityLimit = kDensityScaleHeight;  // m
+// A landing under a parachute faster than this is worth a warning.
+constexpr double kSafeParachuteLanding = 15.0;  // m/s
+
 bool FaultPending() {
     return std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0;
 }
@@ -126,11 +131,14 @@ struct TStageConfig {
     const TMotorModel* motor;
     bool stage2;
     bool catalogueMass;  // the motor's mass law is the catalogue's rates
+    double parachute;    // m², Cx·S of the parachute; 0 for none
+    double deployDelay;  // s after the apogee
 };
 
 // What is fixed for a run: every step reads it, none changes it.
 struct TStepContext {
     double timeStep;  // s
+    double wind;      // m/s towards +x
     double a0;        // rad
     double cosA0, sinA0;
     double mass2;  // kg
@@ -150,6 +158,7 @@ struct TRunState {
     double liftOffMass = 0.0;
     double density = kSeaLevelDensity;
     double railSpeedMax = 0.0;
+    bool railLeft = false;
 };
 
 struct TFlightState {
@@ -186,6 +195,18 @@ template <bool kChecked>
     const double lost = cfg.catalogueMass ? Ck<kChecked>(rate * time)
                                           : Ck<kChecked>(cfg.motor->PropellantBurnt(time));
     return Ck<kChecked>(start - lost);
+}
+
+// The velocity relative to the air, for a wind that blows: u = vx - W, then
+// va = sqrt(u u + vz vz). In still air u and va are left as they are given.
+template <bool kChecked>
+[[gnu::always_inline]] inline void AirVelocity(const TStepContext& ctx, double vx, double vz,
+                                               const TMathFunctions& math, double& u, double& va) {
+    if (ctx.wind == 0.0) return;
+    u = Ck<kChecked>(vx - ctx.wind);
+    const double u2 = Ck<kChecked>(u * u);
+    const double vz2 = Ck<kChecked>(vz * vz);
+    va = Ck<kChecked>(math.Sqrt(Ck<kChecked>(u2 + vz2)));
 }
 
 // Moves one stage through one step. The forces use the angle and the drag
@@ -293,16 +314,35 @@ template <bool kChecked>
     const double vz2 = Ck<kChecked>(st.vz * st.vz);
     st.v = Ck<kChecked>(math.Sqrt(Ck<kChecked>(vx2 + vz2)));
     if (st.phase == fpRail && st.v > run.railSpeedMax) run.railSpeedMax = st.v;
-    // drag = (((0.5 rho) cx) s) (v v)
+    // The drag and the angle follow the velocity relative to the air, which
+    // moves with the wind: u = vx - W, va = sqrt(u u + vz vz). In still air
+    // they are vx and v themselves.
+    double u = st.vx, va = st.v;
+    AirVelocity<kChecked>(ctx, st.vx, st.vz, math, u, va);
+    // drag = (((0.5 rho) cx) s) (va va), plus ((0.5 rho) CxSp) (va va) under
+    // an open parachute
     const double halfDensity = Ck<kChecked>(0.5 * run.density);
     const double area = Ck<kChecked>(Ck<kChecked>(halfDensity * cfg.cx) * cfg.s);
-    st.drag = Ck<kChecked>(area * Ck<kChecked>(st.v * st.v));
-    st.angle = st.phase == fpRail ? ctx.a0 : Ck<kChecked>(math.ArcCos(Ck<kChecked>(st.vx / st.v)));
+    const double va2 = Ck<kChecked>(va * va);
+    st.drag = Ck<kChecked>(area * va2);
+    if (st.parachuteOpen) {
+        const double parachute = Ck<kChecked>(Ck<kChecked>(halfDensity * cfg.parachute) * va2);
+        st.drag = Ck<kChecked>(st.drag + parachute);
+    }
+    st.angle = st.phase == fpRail ? ctx.a0 : Ck<kChecked>(math.ArcCos(Ck<kChecked>(u / va)));
 
     // Every fault of the update leaves a non-finite value in one of these.
     if (!(std::isfinite(st.x) && std::isfinite(st.z) && std::isfinite(st.v) &&
           std::isfinite(st.drag) && std::isfinite(st.angle) && std::isfinite(m)))
         FaultFound();
+
+    // The move after which the stage is no longer above the ground.
+    if (!(st.z > 0.0) && !st.down) [[unlikely]] {
+        st.down = true;
+        st.landingX = st.x;
+        st.landingSpeed = -st.vz;
+        st.flightTime = run.t;
+    }
 }
 
 void UpdateMaxima(TStageState& st) {
@@ -321,19 +361,39 @@ template <bool kChecked>
 }
 
 // Stage 2 takes over stage 1's motion of the previous step; its drag is
-// that of its own shape in the density stage 1's update left.
+// that of its own shape in the density stage 1's update left, at the
+// airspeed of the velocity it takes over.
 template <bool kChecked>
-[[gnu::always_inline]] inline void Separate(const TStepContext& ctx, TFlightState& state) {
+[[gnu::always_inline]] inline void Separate(const TStepContext& ctx, TFlightState& state,
+                                            const TMathFunctions& math) {
     TStageState& s1 = state.s1;
     TStageState& s2 = state.s2;
     s2.phase = fpBoost;
     s1.mass = Ck<kChecked>(s1.mass - ctx.mass2);
     s2.mass = ctx.mass2;
     static_cast<TStageMotion&>(s2) = s1;
-    // drag = (((0.5 rho) cx2) s2) (v v)
+    double u = s2.vx, va = s2.v;
+    AirVelocity<kChecked>(ctx, s2.vx, s2.vz, math, u, va);
+    // drag = (((0.5 rho) cx2) s2) (va va)
     const double halfDensity = Ck<kChecked>(0.5 * state.run.density);
     const double area = Ck<kChecked>(Ck<kChecked>(halfDensity * ctx.stage2.cx) * ctx.stage2.s);
-    s2.drag = Ck<kChecked>(area * Ck<kChecked>(s2.v * s2.v));
+    s2.drag = Ck<kChecked>(area * Ck<kChecked>(va * va));
+}
+
+// A stage whose apogee is passed: its parachute, if it has one, opens once
+// the time reaches the apogee's plus the delay, the sum rounded once.
+template <bool kChecked>
+[[gnu::always_inline]] inline void StartDescent(TStageState& st, const TStageConfig& cfg,
+                                                double t) {
+    st.phase = fpDescent;
+    st.apogeeTime = t;
+    if (cfg.parachute != 0.0) st.openingTime = Ck<kChecked>(t + cfg.deployDelay);
+}
+
+// Whether the stage's parachute opens in this step.
+inline bool ParachuteOpens(const TStageState& st, const TStageConfig& cfg, double t) {
+    return cfg.parachute != 0.0 && st.phase == fpDescent && !st.parachuteOpen &&
+           t >= st.openingTime;
 }
 
 // The phase changes a step sees before the stages move, in this order; the
@@ -341,7 +401,8 @@ template <bool kChecked>
 // the order they happen.
 template <bool kChecked>
 [[gnu::always_inline]] inline void ChangePhases(const TStepContext& ctx, TFlightState& state,
-                                                TFlightObserver& events, std::int64_t step) {
+                                                TFlightObserver& events, std::int64_t step,
+                                                const TMathFunctions& math) {
     TStageState& s1 = state.s1;
     TStageState& s2 = state.s2;
     const double t = state.run.t;
@@ -349,6 +410,7 @@ template <bool kChecked>
     // The rail is left once the altitude is above the rail's height.
     if (s1.phase == fpRail && ctx.railHeight < s1.z) {
         s1.phase = fpBoost;
+        state.run.railLeft = true;
         Report(events, evRailExit, 1, step, t, s1.x, s1.z);
     }
     if (s1.phase == fpBoost && t > ctx.burnTime1) {
@@ -357,7 +419,7 @@ template <bool kChecked>
         Report(events, evBurnOut, 1, step, t, s1.x, s1.z);
     }
     if (ctx.twoStage && t > ctx.ignitionTime2 && s2.phase == fpAttached) {
-        Separate<kChecked>(ctx, state);
+        Separate<kChecked>(ctx, state, math);
         Report(events, evSeparation, 2, step, t, s2.x, s2.z);
     }
     if (s2.phase == fpBoost && t > ctx.burnOut2) {
@@ -367,13 +429,11 @@ template <bool kChecked>
     }
     // Descent is seen in the step after the one that made vz negative.
     if (s1.phase == fpCoast && s1.vz < 0.0) {
-        s1.phase = fpDescent;
-        s1.apogeeTime = t;
+        StartDescent<kChecked>(s1, ctx.stage1, t);
         Report(events, evApogee, 1, step, t, s1.x, s1.z);
     }
     if (s2.phase == fpCoast && s2.vz < 0.0) {
-        s2.phase = fpDescent;
-        s2.apogeeTime = t;
+        StartDescent<kChecked>(s2, ctx.stage2, t);
         Report(events, evApogee, 2, step, t, s2.x, s2.z);
     }
     if (s1.phase == fpDescent && s1.z < 0.0) {
@@ -383,6 +443,16 @@ template <bool kChecked>
     if (s2.phase == fpDescent && s2.z < 0.0) {
         s2.phase = fpLanded;
         Report(events, evLanding, 2, step, t, s2.x, s2.z);
+    }
+    // The parachutes, after the landings: opened, a parachute drags from the
+    // end of this step on.
+    if (ParachuteOpens(s1, ctx.stage1, t)) [[unlikely]] {
+        s1.parachuteOpen = true;
+        Report(events, evParachute, 1, step, t, s1.x, s1.z);
+    }
+    if (ParachuteOpens(s2, ctx.stage2, t)) [[unlikely]] {
+        s2.parachuteOpen = true;
+        Report(events, evParachute, 2, step, t, s2.x, s2.z);
     }
 }
 
@@ -411,7 +481,7 @@ template <bool kChecked>
                                         TFlightObserver& observer, const TMathFunctions& math,
                                         std::int64_t step) {
     AdvanceTime<kChecked>(ctx, state.run);
-    ChangePhases<kChecked>(ctx, state, observer, step);
+    ChangePhases<kChecked>(ctx, state, observer, step, math);
     MoveStages<kChecked>(ctx, state, observer, math, step);
 }
 
@@ -465,6 +535,7 @@ TStepContext MakeContext(const TFlightInputs& in, const TMotorModel& motor1,
                          const TMotorModel& motor2, const TMathFunctions& math) {
     TStepContext ctx{};
     ctx.timeStep = in.timeStep;
+    ctx.wind = in.wind;
     ctx.mass2 = in.mass2;
     ctx.thrustScale = in.thrustScale;
     ctx.a0 = in.launchAngle * kDegreesToRadians;
@@ -488,8 +559,10 @@ TStepContext MakeContext(const TFlightInputs& in, const TMotorModel& motor1,
         ctx.burnOut2 = std::nextafter(ctx.burnOut2, -std::numeric_limits<double>::infinity());
 
     ctx.twoStage = in.twoStage;
-    ctx.stage1 = {in.cx, in.s, &motor1, false, motor1.massLaw == mlCatalogue};
-    ctx.stage2 = {in.cx2, in.s2, &motor2, true, motor2.massLaw == mlCatalogue};
+    ctx.stage1 = {in.cx,           in.s,           &motor1, false, motor1.massLaw == mlCatalogue,
+                  in.parachute1, in.deployDelay1};
+    ctx.stage2 = {in.cx2,          in.s2,          &motor2, true, motor2.massLaw == mlCatalogue,
+                  in.parachute2, in.deployDelay2};
     return ctx;
 }
 
@@ -519,8 +592,31 @@ void ReportLastLandings(const TFlightState& state, std::int64_t lastStep,
         Report(events, evLanding, 2, lastStep, state.run.t, state.s2.x, state.s2.z);
 }
 
+unsigned Warnings(const TFlightState& state, bool twoStage) {
+    const TStageState& s1 = state.s1;
+    const TStageState& s2 = state.s2;
+    const bool separated = s2.phase != fpAttached;
+    unsigned w = 0;
+    if (!state.run.railLeft) w |= fwNeverLeftRail;
+    // A stage's mass only ever decreases: its last is its least.
+    if (!(s1.mass > 0.0) || (twoStage && separated && !(s2.mass > 0.0))) w |= fwMassNotPositive;
+    if (s1.zMax > kDensityLimit || s2.zMax > kDensityLimit) w |= fwAboveDensityLimit;
+    const auto fast = [](const TStageState& st) {
+        return st.parachuteOpen && st.down && st.landingSpeed > kSafeParachuteLanding;
+    };
+    if (fast(s1) || fast(s2)) w |= fwFastParachuteLanding;
+    return w;
+}
+
 TFlightResults Results(const TFlightState& state, bool twoStage) {
     TFlightResults r;
+    r.landingX1 = state.s1.landingX;
+    r.landingSpeed1 = state.s1.landingSpeed;
+    r.flightTime1 = state.s1.flightTime;
+    r.landingX2 = state.s2.landingX;
+    r.landingSpeed2 = state.s2.landingSpeed;
+    r.flightTime2 = state.s2.flightTime;
+    r.warnings = Warnings(state, twoStage);
     r.railExitSpeed = state.run.railSpeedMax;
     r.maxAltitude1 = state.s1.zMax;
     r.maxRange1 = state.s1.xMax;
@@ -556,6 +652,8 @@ const char* EventName(TFlightEventKind kind) {
             return "apogee";
         case evLanding:
             return "landing";
+        case evParachute:
+            return "parachute";
     }
     return "";
 }
@@ -572,8 +670,39 @@ std::string EventLabel(TFlightEventKind kind) {
             return "Culmination";
         case evLanding:
             return "Atterrissage";
+        case evParachute:
+            return "Parachute";
     }
     return {};
+}
+
+std::string WarningText(TFlightWarning warning) {
+    switch (warning) {
+        case fwNeverLeftRail:
+            return "La fusée n'a pas quitté la rampe : la vitesse donnée est la plus haute atteinte "
+                   "sur la rampe.";
+        case fwMassNotPositive:
+            return "La masse est devenue nulle ou négative pendant le vol.";
+        case fwAboveDensityLimit:
+            return "Le vol dépasse 20 000 m, où la densité de l'air du modèle devient négative.";
+        case fwFastParachuteLanding:
+            return "Sous parachute, la vitesse à l'impact dépasse 15 m/s.";
+    }
+    return {};
+}
+
+const char* WarningName(TFlightWarning warning) {
+    switch (warning) {
+        case fwNeverLeftRail:
+            return "never-left-rail";
+        case fwMassNotPositive:
+            return "mass-not-positive";
+        case fwAboveDensityLimit:
+            return "above-20000-m";
+        case fwFastParachuteLanding:
+            return "fast-parachute-landing";
+    }
+    return "";
 }
 
 TFlightResults RunFlight(const TFlightInputs& in, TFlightObserver& observer) {
@@ -608,7 +737,17 @@ TFlightResults RunFlight(const TFlightInputs& in, TFlightObserver& observer) {
     }
 
     ReportLastLandings(state, steps, observer);
-    return Results(state, ctx.twoStage);
+    TFlightResults results = Results(state, ctx.twoStage);
+    // The same flight with its parachutes failed, for where it would land.
+    if (ctx.stage1.parachute != 0.0 || ctx.stage2.parachute != 0.0) {
+        TFlightInputs ballistic = in;
+        ballistic.parachute1 = ballistic.parachute2 = 0.0;
+        const TFlightResults without = RunFlight(ballistic);
+        results.ballistic = true;
+        results.ballisticLandingX1 = without.landingX1;
+        results.ballisticLandingX2 = without.landingX2;
+    }
+    return results;
 }
 
 TFlightResults RunFlight(const TFlightInputs& in) {

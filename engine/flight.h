@@ -28,6 +28,13 @@ struct TFlightInputs {
     // A factor on the thrust of both motors. At exactly 1 the thrust is that
     // of the motor, to the bit: multiplying by 1 changes no double.
     double thrustScale = 1.0;
+    // m/s, the wind along the launch plane, blowing towards +x; constant with
+    // altitude. At 0 every value is that of still air, to the bit.
+    double wind = 0.0;
+    // Each stage's parachute: its drag area Cx·S in m² (0: none) and its
+    // opening delay in s after the stage's apogee.
+    double parachute1 = 0.0, deployDelay1 = 0.0;
+    double parachute2 = 0.0, deployDelay2 = 0.0;
     // The motors motor1 and motor2 name, by their listed names; none: the
     // catalogue's. The set must outlive the run.
     const TMotorLookup* motors = nullptr;
@@ -55,18 +62,61 @@ struct TStageState : TStageMotion {
     double xMax = 0.0, zMax = 0.0;  // m
     double vMax = 0.0;              // m/s
     double apogeeTime = 0.0;        // s
+    // The parachute opens in the first step of the descent whose time is
+    // at least openingTime (the apogee's time plus the delay).
+    bool parachuteOpen = false;
+    double openingTime = 0.0;  // s
+    // The stage's last move, the one after which it is no longer above the
+    // ground: where, how fast it came down, when.
+    bool down = false;
+    double landingX = 0.0;      // m
+    double landingSpeed = 0.0;  // m/s, -vz
+    double flightTime = 0.0;    // s
 };
+
+// What a run warns of: a flight the model computes, but not one to trust as
+// it stands.
+enum TFlightWarning : std::uint8_t {
+    fwNeverLeftRail = 1,         // the rail-exit speed is then the highest on the rail
+    fwMassNotPositive = 2,       // the mass reached zero or below
+    fwAboveDensityLimit = 4,     // above 20,000 m the air density turns negative
+    fwFastParachuteLanding = 8,  // more than 15 m/s at the ground under a parachute
+};
+// The warnings of a run in a fixed order, and the French sentence of each.
+inline constexpr TFlightWarning kFlightWarnings[] = {
+    fwNeverLeftRail, fwMassNotPositive, fwAboveDensityLimit, fwFastParachuteLanding};
+std::string WarningText(TFlightWarning warning);
+// A stable machine name for --json and batch lines: "never-left-rail"…
+const char* WarningName(TFlightWarning warning);
 
 struct TFlightResults {
     double railExitSpeed = 0.0;  // m/s
     double maxAltitude1 = 0.0, maxRange1 = 0.0, maxSpeed1 = 0.0, apogeeTime1 = 0.0;
     double maxAltitude2 = 0.0, maxRange2 = 0.0, maxSpeed2 = 0.0, apogeeTime2 = 0.0;
     bool twoStage = false;
+    // Each stage's last move: x (m), -vz (m/s) and t (s); zero for a stage
+    // that never came down (an attached stage 2).
+    double landingX1 = 0.0, landingSpeed1 = 0.0, flightTime1 = 0.0;
+    double landingX2 = 0.0, landingSpeed2 = 0.0, flightTime2 = 0.0;
+    // With a parachute set: the landing points of the same flight with its
+    // parachutes failed.
+    bool ballistic = false;
+    double ballisticLandingX1 = 0.0, ballisticLandingX2 = 0.0;
+    unsigned warnings = 0;  // TFlightWarning bits
+
+    bool Warns(TFlightWarning w) const { return (warnings & w) != 0; }
 };
 
 // The events of a run, each reported once, in the order the step meets
 // them. evSeparation is stage 2's ignition and separation.
-enum TFlightEventKind : std::uint8_t { evRailExit, evBurnOut, evSeparation, evApogee, evLanding };
+enum TFlightEventKind : std::uint8_t {
+    evRailExit,
+    evBurnOut,
+    evSeparation,
+    evApogee,
+    evLanding,
+    evParachute,  // a parachute opens
+};
 
 // `step` counts from 1, as the Series3 points do; `t` is that step's time.
 // x and z are the stage's position when the step detects the change, before
@@ -114,7 +164,7 @@ class TFlightObserver {
 };
 
 // A stable machine name: "rail-exit", "burn-out", "separation", "apogee",
-// "landing".
+// "landing", "parachute".
 const char* EventName(TFlightEventKind kind);
 // A short French label for the charts.
 std::string EventLabel(TFlightEventKind kind);
