@@ -45,7 +45,11 @@ constexpr int kDesignStatusHeight = 19;
 constexpr int kDesignResultColumn = 536;
 constexpr int kDesignResultMargin = 8;
 // The widest result text of an ordinary two-stage run.
-constexpr auto kWidestUsualResult = "9999 km/h / 9999 km/h";
+const QString kWidestUsualResult = QStringLiteral("9999 km/h / 9999 km/h");
+// The left edge of the landing results on the design screen, and the widest
+// of their ordinary texts.
+constexpr int kDesignLandingColumn = 830;
+const QString kWidestUsualLanding = QStringLiteral("9999 m/s / 9999 m/s");
 
 // The five result texts, in the panel's row order (that of ResultRows).
 std::array<const std::string*, 5> InRowOrder(const TResultTexts& texts) {
@@ -70,8 +74,12 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     // captions (the form description cannot hold a text of blanks alone).
     const std::pair<QLabel*, int> blanks[] = {
         {LVMaxRampe, 5}, {LAltitudeMax, 6}, {LPortee, 7}, {LVMax, 8}, {LCulmination, 7},
+        {LPointChute, 6}, {LVitesseImpact, 6}, {LDureeVol, 6}, {LSansParachute, 6},
     };
     for (const auto& [label, count] : blanks) label->setText(QString(count, u' '));
+    // The ballistic landing point is shown for a flight with a parachute.
+    Label32->hide();
+    LSansParachute->hide();
 
     Trajectoire->SetTitle(QStringLiteral("Trajectoire"));
     Trajectoire->SetLeftAxisTitle(QStringLiteral("Altitude"));
@@ -158,10 +166,9 @@ void TForm1::PlaceControls() {
 
     // The result texts stand in one column just right of the widest caption
     // of the panel, so that no caption loses its colon under its value.
-    int column = scaled(kDesignResultColumn);
-    for (const auto& [caption, value] : ResultRows())
-        column = std::max(column, caption->x() + caption->width() + scaled(kDesignCaptionGap));
-    for (const auto& [caption, value] : ResultRows()) value->move(column, value->y());
+    const int resultsRight =
+        std::max(PlaceResultColumn(ResultRows(), kDesignResultColumn, kWidestUsualResult),
+                 PlaceResultColumn(LandingRows(), kDesignLandingColumn, kWidestUsualLanding));
 
     // The client area holds the controls above and the status line below,
     // which is no lower than its own font needs; it is wide enough for the
@@ -169,11 +176,28 @@ void TForm1::PlaceControls() {
     const int statusHeight = std::max(scaled(kDesignStatusHeight), StatusBar1->sizeHint().height());
     StatusBar1->setFixedHeight(statusHeight);
     const QSize design = size();
-    const int resultsRight = column + LVMax->fontMetrics().horizontalAdvance(kWidestUsualResult) +
-                             scaled(kDesignResultMargin);
     resize(std::max(scaled(design.width()), resultsRight),
            scaled(design.height() - kDesignStatusHeight) + statusHeight);
     move(scaled(kDesignWindowPosition.x()), scaled(kDesignWindowPosition.y()));
+}
+
+template <std::size_t N>
+int TForm1::PlaceResultColumn(const std::array<std::pair<QLabel*, QLabel*>, N>& rows,
+                              int designColumn, const QString& widest) {
+    const auto scaled = [this](int designPixels) { return qRound(designPixels * scale_); };
+    int column = scaled(designColumn);
+    for (const auto& [caption, value] : rows)
+        column = std::max(column, caption->x() + caption->width() + scaled(kDesignCaptionGap));
+    for (const auto& [caption, value] : rows) value->move(column, value->y());
+    return column + rows[0].second->fontMetrics().horizontalAdvance(widest) +
+           scaled(kDesignResultMargin);
+}
+
+std::array<std::pair<QLabel*, QLabel*>, 4> TForm1::LandingRows() const {
+    return {{{Label29, LPointChute},
+             {Label30, LVitesseImpact},
+             {Label31, LDureeVol},
+             {Label32, LSansParachute}}};
 }
 
 std::array<std::pair<QLabel*, QLabel*>, 5> TForm1::ResultRows() const {
@@ -270,19 +294,41 @@ void TForm1::Run() {
 
 void TForm1::ShowResults(const TFlightResults& results) {
     const TResultTexts texts = ResultTexts(results, decimalSeparator_);
+    const TLandingTexts landing = LandingTexts(results, decimalSeparator_);
     const auto rows = ResultRows();
     const auto values = InRowOrder(texts);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        QLabel* label = rows[i].second;
-        label->setText(QString::fromStdString(*values[i]));
+    const auto landingRows = LandingRows();
+    const std::string* landingValues[] = {&landing.pointChute, &landing.vitesseImpact,
+                                          &landing.dureeVol, &landing.sansParachute};
+    // A flight the model computes but should not be trusted as it stands
+    // says so on the status line and over every result.
+    const QString warnings =
+        QString::fromStdString(WarningsText(results.warnings)).trimmed().replace(u'\n', u' ');
+    const auto show = [&](QLabel* label, const std::string& text) {
+        label->setText(QString::fromStdString(text));
+        label->setToolTip(warnings);
         FitToText(label);
         KeepInView(label);
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) show(rows[i].second, *values[i]);
+    for (std::size_t i = 0; i < landingRows.size(); ++i) show(landingRows[i].second, *landingValues[i]);
+    Label32->setVisible(results.ballistic);
+    LSansParachute->setVisible(results.ballistic);
+    // The status line is left as it was for a flight without warnings, but
+    // for the warnings of the flight before.
+    if (!warnings.isEmpty()) {
+        if (shownWarnings_.isEmpty()) statusBeforeWarnings_ = StatusBar1->currentMessage();
+        StatusBar1->showMessage(warnings);
+    } else if (!shownWarnings_.isEmpty() && StatusBar1->currentMessage() == shownWarnings_) {
+        StatusBar1->showMessage(statusBeforeWarnings_);
     }
+    shownWarnings_ = warnings;
 }
 
 void TForm1::BietageClick() {
     const bool twoStage = Bietage->isChecked();
-    for (QLineEdit* field : {TPoids2, TCx2, TS2, TMiseAFeu2}) field->setEnabled(twoStage);
+    for (QLineEdit* field : {TPoids2, TCx2, TS2, TMiseAFeu2, TParachute2, TOuverture2})
+        field->setEnabled(twoStage);
 }
 
 void TForm1::TMiseAFeu2Change() {

@@ -57,7 +57,8 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     // The hint about the stage-2 ignition time replaces the welcome text.
     void TMiseAFeu2Change();
 
-    // The five result labels, in row order.
+    // The five result labels, in row order, the landing rows beside them,
+    // and the flight's warnings on the status line and over the results.
     void ShowResults(const TFlightResults& results);
 
     // The flight the charts show: the last run's, up to its fault if it
@@ -127,6 +128,14 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     static void FitToText(QLabel* label);
     // The five rows of the results panel: caption, result text.
     std::array<std::pair<QLabel*, QLabel*>, 5> ResultRows() const;
+    // The rows of where the stages come down, beside them.
+    std::array<std::pair<QLabel*, QLabel*>, 4> LandingRows() const;
+    // Puts the result texts of `rows` in one column right of their captions,
+    // no further left than `designColumn`; returns the column's right edge
+    // for `widest`.
+    template <std::size_t N>
+    int PlaceResultColumn(const std::array<std::pair<QLabel*, QLabel*>, N>& rows,
+                          int designColumn, const QString& widest);
     void KeepInView(const QLabel* label);
 
     // The motor folder's motors into the set and the boxes; the files skipped
@@ -155,6 +164,9 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     std::optional<TFlightInputs> lastInputs_;
     std::string decimalSeparator_;
     double scale_ = 1.0;
+    // The warnings the status line shows, and what it showed before them.
+    QString shownWarnings_;
+    QString statusBeforeWarnings_;
 };
 
 // The window font: a plain sans-serif, its characters 13 pixels high.

@@ -1,7 +1,7 @@
 #pragma once
-// The twelve fields of a run, described once: everything that lists them
-// (the default texts, the reading, the window's controls, volute-sim's
-// options and its usage text) walks kFields.
+// The fields of a run, described once: everything that lists them (the
+// default texts, the reading, the window's controls, volute-sim's options and
+// its usage text, the batch keys, the kept flights' labels) walks kFields.
 
 #include <array>
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 #include "engine/flight.h"
 
-// The texts of the twelve fields, as typed.
+// The texts of the fields, as typed.
 struct TFieldTexts {
     std::string cx2;
     std::string s2;
@@ -24,6 +24,11 @@ struct TFieldTexts {
     std::string timeStep;
     std::string motor1;
     std::string ignitionDelay2;
+    std::string wind;
+    std::string parachute1;
+    std::string deployDelay1;
+    std::string parachute2;
+    std::string deployDelay2;
 };
 
 enum TFieldKind : std::uint8_t {
@@ -31,55 +36,88 @@ enum TFieldKind : std::uint8_t {
     fkMotor,    // a motor's name, taken as typed
 };
 
+// Which values of a decimal field the model can fly: any; only above zero
+// (a value drawn around a nominal may not cross zero); or zero and above,
+// a negative text being refused as it is read.
+enum TFieldSign : std::uint8_t { fsAny, fsPositive, fsNotNegative };
+
 struct TField {
     std::string_view control;  // the window's control (objectName)
-    std::string_view option;   // volute-sim's option, without "--"
+    std::string_view option;   // volute-sim's option and batch key, without "--"
+    std::string_view caption;  // the window's caption of the field
     TFieldKind kind;
     std::string_view defaultText;  // written with a comma
     std::string TFieldTexts::*text;
-    double TFlightInputs::*number;      // a decimal field's input, else null
-    std::string TFlightInputs::*motor;  // a motor field's input, else null
-    int stage;                          // the stage it describes: 1 or 2
+    double TFlightInputs::*number = nullptr;      // a decimal field's input
+    std::string TFlightInputs::*motor = nullptr;  // a motor field's input
+    int stage = 1;                                // the stage it describes: 1 or 2
     // How a value of the field is named where flights are compared: the
     // name before the value ("Cx" in "Cx 1"), none when the unit says it,
     // then the unit after it ("kg"; "°" sticks to the value).
     std::string_view label;
     std::string_view unit;
+    TFieldSign sign = fsAny;
 };
 
-// The two kinds of row of kFields.
-constexpr TField DecimalField(std::string_view control, std::string_view option,
-                              std::string_view defaultText, std::string TFieldTexts::*text,
-                              double TFlightInputs::*number, int stage, std::string_view label,
-                              std::string_view unit) {
-    return {control, option, fkDecimal, defaultText, text, number, nullptr, stage, label, unit};
-}
-constexpr TField MotorField(std::string_view control, std::string_view option,
-                            std::string_view defaultText, std::string TFieldTexts::*text,
-                            std::string TFlightInputs::*motor, int stage) {
-    return {control, option, fkMotor, defaultText, text, nullptr, motor, stage, {}, {}};
-}
-
 // The fields in the order they are read: the first refused text ends the
-// reading, so this order decides which refusal a run reports.
-inline constexpr std::array<TField, 12> kFields{{
-    DecimalField("TCx2", "cx2", "0,4", &TFieldTexts::cx2, &TFlightInputs::cx2, 2, "Cx2", ""),
-    DecimalField("TS2", "s2", "0,002", &TFieldTexts::s2, &TFlightInputs::s2, 2, "S2", "m²"),
-    DecimalField("TPoids2", "mass2", "0,48", &TFieldTexts::mass2, &TFlightInputs::mass2, 2, "",
-                 "kg"),
-    MotorField("Moteur2", "motor2", "Wapiti", &TFieldTexts::motor2, &TFlightInputs::motor2, 2),
-    DecimalField("TAngleTir", "launch-angle", "85", &TFieldTexts::launchAngle,
-                 &TFlightInputs::launchAngle, 1, "", "°"),
-    DecimalField("TPoids", "mass", "9,58", &TFieldTexts::mass, &TFlightInputs::mass, 1, "", "kg"),
-    DecimalField("TLongRampe", "rail-length", "6", &TFieldTexts::railLength,
-                 &TFlightInputs::railLength, 1, "rampe", "m"),
-    DecimalField("TCx", "cx", "1", &TFieldTexts::cx, &TFlightInputs::cx, 1, "Cx", ""),
-    DecimalField("TS", "s", "0,0115", &TFieldTexts::s, &TFlightInputs::s, 1, "S", "m²"),
-    DecimalField("TPas", "time-step", "0,01", &TFieldTexts::timeStep, &TFlightInputs::timeStep, 1,
-                 "pas", "s"),
-    MotorField("Moteur1", "motor1", "Chamois", &TFieldTexts::motor1, &TFlightInputs::motor1, 1),
-    DecimalField("TMiseAFeu2", "ignition-delay2", "0", &TFieldTexts::ignitionDelay2,
-                 &TFlightInputs::ignitionDelay2, 2, "délai", "s"),
+// reading, so this order decides which refusal a run reports. The twelve
+// fields of the original window come first, in their order; the wind and the
+// parachutes after them.
+inline constexpr std::array<TField, 17> kFields{{
+    {.control = "TCx2", .option = "cx2", .caption = "C x (étage 2)", .kind = fkDecimal,
+     .defaultText = "0,4", .text = &TFieldTexts::cx2, .number = &TFlightInputs::cx2, .stage = 2,
+     .label = "Cx2", .unit = "", .sign = fsPositive},
+    {.control = "TS2", .option = "s2", .caption = "S (étage 2)", .kind = fkDecimal,
+     .defaultText = "0,002", .text = &TFieldTexts::s2, .number = &TFlightInputs::s2, .stage = 2,
+     .label = "S2", .unit = "m²", .sign = fsPositive},
+    {.control = "TPoids2", .option = "mass2", .caption = "Masse 2ème étage", .kind = fkDecimal,
+     .defaultText = "0,48", .text = &TFieldTexts::mass2, .number = &TFlightInputs::mass2,
+     .stage = 2, .label = "", .unit = "kg", .sign = fsPositive},
+    {.control = "Moteur2", .option = "motor2", .caption = "Moteur 2", .kind = fkMotor,
+     .defaultText = "Wapiti", .text = &TFieldTexts::motor2, .motor = &TFlightInputs::motor2,
+     .stage = 2, .label = "", .unit = "", .sign = fsAny},
+    {.control = "TAngleTir", .option = "launch-angle", .caption = "Angle de tir", .kind = fkDecimal,
+     .defaultText = "85", .text = &TFieldTexts::launchAngle, .number = &TFlightInputs::launchAngle,
+     .label = "", .unit = "°", .sign = fsAny},
+    {.control = "TPoids", .option = "mass", .caption = "Masse", .kind = fkDecimal,
+     .defaultText = "9,58", .text = &TFieldTexts::mass, .number = &TFlightInputs::mass,
+     .label = "", .unit = "kg", .sign = fsPositive},
+    {.control = "TLongRampe", .option = "rail-length", .caption = "Longeur de la rampe",
+     .kind = fkDecimal, .defaultText = "6", .text = &TFieldTexts::railLength,
+     .number = &TFlightInputs::railLength, .label = "rampe", .unit = "m", .sign = fsPositive},
+    {.control = "TCx", .option = "cx", .caption = "C x", .kind = fkDecimal, .defaultText = "1",
+     .text = &TFieldTexts::cx, .number = &TFlightInputs::cx, .label = "Cx", .unit = "",
+     .sign = fsPositive},
+    {.control = "TS", .option = "s", .caption = "S", .kind = fkDecimal, .defaultText = "0,0115",
+     .text = &TFieldTexts::s, .number = &TFlightInputs::s, .label = "S", .unit = "m²",
+     .sign = fsPositive},
+    {.control = "TPas", .option = "time-step", .caption = "Pas de calcul", .kind = fkDecimal,
+     .defaultText = "0,01", .text = &TFieldTexts::timeStep, .number = &TFlightInputs::timeStep,
+     .label = "pas", .unit = "s", .sign = fsPositive},
+    {.control = "Moteur1", .option = "motor1", .caption = "Moteur 1", .kind = fkMotor,
+     .defaultText = "Chamois", .text = &TFieldTexts::motor1, .motor = &TFlightInputs::motor1,
+     .stage = 1, .label = "", .unit = "", .sign = fsAny},
+    {.control = "TMiseAFeu2", .option = "ignition-delay2", .caption = "Mise à feu",
+     .kind = fkDecimal, .defaultText = "0", .text = &TFieldTexts::ignitionDelay2,
+     .number = &TFlightInputs::ignitionDelay2, .stage = 2, .label = "délai", .unit = "s", .sign = fsAny},
+    {.control = "TVent", .option = "wind", .caption = "Vent", .kind = fkDecimal,
+     .defaultText = "0", .text = &TFieldTexts::wind, .number = &TFlightInputs::wind,
+     .label = "vent", .unit = "m/s", .sign = fsAny},
+    {.control = "TParachute1", .option = "parachute1", .caption = "Parachute Cx.S",
+     .kind = fkDecimal, .defaultText = "0", .text = &TFieldTexts::parachute1,
+     .number = &TFlightInputs::parachute1, .label = "parachute", .unit = "m²",
+     .sign = fsNotNegative},
+    {.control = "TOuverture1", .option = "deploy-delay1", .caption = "Ouverture", .kind = fkDecimal,
+     .defaultText = "0", .text = &TFieldTexts::deployDelay1, .number = &TFlightInputs::deployDelay1,
+     .label = "ouverture", .unit = "s", .sign = fsNotNegative},
+    {.control = "TParachute2", .option = "parachute2", .caption = "Parachute Cx.S (étage 2)",
+     .kind = fkDecimal, .defaultText = "0", .text = &TFieldTexts::parachute2,
+     .number = &TFlightInputs::parachute2, .stage = 2, .label = "parachute2", .unit = "m²",
+     .sign = fsNotNegative},
+    {.control = "TOuverture2", .option = "deploy-delay2", .caption = "Ouverture (étage 2)",
+     .kind = fkDecimal, .defaultText = "0", .text = &TFieldTexts::deployDelay2,
+     .number = &TFlightInputs::deployDelay2, .stage = 2, .label = "ouverture2", .unit = "s",
+     .sign = fsNotNegative},
 }};
 
 // The window's default texts, with every comma of a decimal field replaced by `decimalSeparator`.

@@ -71,10 +71,15 @@ TFlightInputs ReadFlightInputs(const TFieldTexts& texts, bool twoStage,
     TFlightInputs in;
     for (const TField& field : kFields) {
         const std::string& text = texts.*field.text;
-        if (field.kind == fkDecimal)
-            in.*field.number = StrToFloat(text, decimalSeparator);
-        else
+        if (field.kind == fkMotor) {
             in.*field.motor = text;
+            continue;
+        }
+        const double value = StrToFloat(text, decimalSeparator);
+        if (field.sign == fsNotNegative && value < 0.0)
+            throw EConvertError("'" + text + "' : la valeur de « " + std::string(field.caption) +
+                                " » ne peut pas être négative");
+        in.*field.number = value;
     }
     in.twoStage = twoStage;
     return in;

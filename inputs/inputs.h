@@ -1,5 +1,5 @@
 #pragma once
-// Turning the texts of the window's twelve fields into a run's inputs, by the
+// Turning the texts of the window's fields into a run's inputs, by the
 // locale's number rule. No toolkit here: the window and volute-sim share it.
 
 #include <string>
@@ -14,7 +14,8 @@
 // EOverflow for a number beyond the double range.
 double StrToFloat(std::string_view text, std::string_view decimalSeparator);
 
-// Reads the twelve texts in kFields' order; the first refused text ends the
-// reading.
+// Reads the texts in kFields' order; the first refused text ends the
+// reading. A negative value of a field that cannot be one (a parachute's area
+// or opening delay) is refused with EConvertError naming the field.
 TFlightInputs ReadFlightInputs(const TFieldTexts& texts, bool twoStage,
                                std::string_view decimalSeparator);

@@ -77,3 +77,29 @@ std::string ResultsText(const TResultTexts& texts) {
            "\nPortée Balistique : " + texts.portee + "\nVitesse maximale atteinte : " + texts.vMax +
            "\nCulmination : " + texts.culmination + '\n';
 }
+
+std::string LandingText(const TLandingTexts& texts) {
+    std::string text = "Point de chute : " + texts.pointChute +
+                       "\nVitesse à l'impact : " + texts.vitesseImpact +
+                       "\nDurée du vol : " + texts.dureeVol + '\n';
+    if (!texts.sansParachute.empty()) text += "Sans parachute : " + texts.sansParachute + '\n';
+    return text;
+}
+
+std::string WarningsText(unsigned warnings) {
+    std::string text;
+    for (const TFlightWarning w : kFlightWarnings)
+        if (warnings & w) text += WarningText(w) + '\n';
+    return text;
+}
+
+bool ReportsLanding(const TFlightInputs& in) {
+    return in.wind != 0.0 || in.parachute1 != 0.0 || in.parachute2 != 0.0;
+}
+
+std::string FlightResultsText(const TFlightResults& results, const TFlightInputs& inputs,
+                              std::string_view decimalSeparator) {
+    std::string text = ResultsText(ResultTexts(results, decimalSeparator));
+    if (ReportsLanding(inputs)) text += LandingText(LandingTexts(results, decimalSeparator));
+    return text;
+}

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "results/format.h"
 #include "results/flight.h"
@@ -23,3 +24,15 @@ std::string PointsCsv(const TFlight& current, std::span<const TFlight* const> ke
 
 // The five results, one per line, as volute-sim prints them.
 std::string ResultsText(const TResultTexts& texts);
+// The landing results, one per line, as volute-sim prints them after the
+// five when a wind or a parachute is set ("Sans parachute" only with one).
+std::string LandingText(const TLandingTexts& texts);
+// What volute-sim prints of a run: the five results, then the landing
+// results when `inputs` set a wind or a parachute.
+std::string FlightResultsText(const TFlightResults& results, const TFlightInputs& inputs,
+                              std::string_view decimalSeparator);
+// Whether the inputs set a wind or a parachute: the landing results are then
+// printed with the five.
+bool ReportsLanding(const TFlightInputs& inputs);
+// The warnings of a run, one sentence a line; empty without any.
+std::string WarningsText(unsigned warnings);

@@ -81,3 +81,17 @@ TResultTexts ResultTexts(const TFlightResults& r, std::string_view sep) {
     }
     return t;
 }
+
+TLandingTexts LandingTexts(const TFlightResults& r, std::string_view sep) {
+    const auto f = [&](double one, double two, const char* unit) {
+        std::string text = FormatResultValue(one, sep) + unit;
+        if (r.twoStage) text += " / " + FormatResultValue(two, sep) + unit;
+        return text;
+    };
+    TLandingTexts t;
+    t.pointChute = f(r.landingX1, r.landingX2, " m");
+    t.vitesseImpact = f(r.landingSpeed1, r.landingSpeed2, " m/s");
+    t.dureeVol = f(r.flightTime1, r.flightTime2, " s");
+    if (r.ballistic) t.sansParachute = f(r.ballisticLandingX1, r.ballisticLandingX2, " m");
+    return t;
+}

@@ -23,3 +23,13 @@ struct TResultTexts {
 // The texts of the result labels; in a two-stage run the last four show
 // stage 1, " / ", stage 2.
 TResultTexts ResultTexts(const TFlightResults& results, std::string_view decimalSeparator);
+
+// Where and how each stage comes down, in the same format and, in a
+// two-stage run, stage 1 " / " stage 2.
+struct TLandingTexts {
+    std::string pointChute;     // LPointChute, m
+    std::string vitesseImpact;  // LVitesseImpact, m/s
+    std::string dureeVol;       // LDureeVol, s
+    std::string sansParachute;  // LSansParachute, m; empty without a parachute
+};
+TLandingTexts LandingTexts(const TFlightResults& results, std::string_view decimalSeparator);

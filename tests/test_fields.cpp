@@ -7,6 +7,7 @@
 #include <string>
 
 #include "inputs/fields.h"
+#include "engine/errors.h"
 #include "inputs/inputs.h"
 
 namespace {
@@ -37,7 +38,9 @@ TEST(Fields, NameEachTextInputControlAndOptionOnce) {
             }
         }
     }
-    EXPECT_EQ(numbers, 10);
+    // The twelve of the original window, then the wind and each stage's
+    // parachute area and opening delay.
+    EXPECT_EQ(numbers, 15);
     EXPECT_EQ(motors, 2);
 }
 
@@ -53,6 +56,41 @@ TEST(Fields, DefaultTextsReadAsTheDefaultInputsInEitherNotation) {
                 EXPECT_EQ(read.*field.motor, defaults.*field.motor) << field.control;
         }
     }
+}
+
+// A parachute's area and its opening delay cannot be negative: the text is
+// refused as it is read, naming the field, after the original twelve.
+TEST(Fields, ANegativeParachuteIsRefusedNamingItsField) {
+    struct TCase {
+        std::string TFieldTexts::*text;
+        const char* message;
+    };
+    for (const TCase& c : {
+             TCase{&TFieldTexts::parachute1, "'-0,5' : la valeur de « Parachute Cx.S » ne peut pas être négative"},
+             TCase{&TFieldTexts::deployDelay2,
+                   "'-0,5' : la valeur de « Ouverture (étage 2) » ne peut pas être négative"},
+         }) {
+        TFieldTexts texts = DefaultFieldTexts(",");
+        texts.*c.text = "-0,5";
+        try {
+            ReadFlightInputs(texts, false, ",");
+            ADD_FAILURE() << c.message;
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+        // An earlier field's refusal comes first.
+        texts.cx2.assign(1, 'x');
+        try {
+            ReadFlightInputs(texts, false, ",");
+            ADD_FAILURE() << "no refusal";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message().substr(0, 3), "'x'");
+        }
+    }
+    // Zero is no parachute; a negative wind blows the other way.
+    TFieldTexts texts = DefaultFieldTexts(",");
+    texts.wind = "-7,5";
+    EXPECT_EQ(ReadFlightInputs(texts, false, ",").wind, -7.5);
 }
 
 }  // namespace

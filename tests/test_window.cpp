@@ -562,6 +562,54 @@ TEST_F(WindowTest, EditingTheIgnitionDelayPutsTheHintForGood) {
     EXPECT_EQ(form->Control<QStatusBar>("StatusBar1")->currentMessage(), kIgnitionHintText);
 }
 
+// Where each stage comes down, beside the five results; the ballistic
+// landing point only for a flight with a parachute.
+TEST_F(WindowTest, TheLandingRowsFollowTheWindAndTheParachutes) {
+    Open();
+    const auto text = [this](const char* name) { return form->Control<QLabel>(name)->text(); };
+    Fire();
+    EXPECT_EQ(text("LPointChute"), "308,3 m");
+    EXPECT_EQ(text("LDureeVol"), "30,94 s");
+    EXPECT_TRUE(form->Control<QLabel>("LSansParachute")->isHidden());
+    EXPECT_EQ(Results(), kDefaultResults);
+
+    form->Control<QLineEdit>("TParachute1")->setText("1,5");
+    form->Control<QLineEdit>("TVent")->setText("4");
+    Fire();
+    const TFlightResults& r = *form->CurrentFlight().results;
+    EXPECT_EQ(text("LPointChute"), QString::fromStdString(FormatResultValue(r.landingX1, ",")) + " m");
+    EXPECT_EQ(text("LVitesseImpact"),
+              QString::fromStdString(FormatResultValue(r.landingSpeed1, ",")) + " m/s");
+    EXPECT_LT(r.landingSpeed1, 15.0);
+    EXPECT_FALSE(form->Control<QLabel>("LSansParachute")->isHidden());
+    EXPECT_EQ(text("LSansParachute"),
+              QString::fromStdString(FormatResultValue(r.ballisticLandingX1, ",")) + " m");
+
+    // A negative area is refused in the box, naming the field.
+    form->Control<QLineEdit>("TParachute1")->setText("-1");
+    boxes.clear();
+    Fire();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "'-1' : la valeur de « Parachute Cx.S » ne peut pas être négative.");
+}
+
+// A flight that is not one says so on the status line and over the results;
+// the next good flight gives the status line back.
+TEST_F(WindowTest, WarningsShowOnTheStatusLineAndOverTheResults) {
+    Open();
+    QStatusBar* status = form->Control<QStatusBar>("StatusBar1");
+    const QString before = status->currentMessage();
+    form->Control<QComboBox>("Moteur1")->setEditText("Wapiti");
+    Fire();
+    const QString warning = QString::fromStdString(WarningText(fwNeverLeftRail));
+    EXPECT_EQ(status->currentMessage(), warning);
+    EXPECT_EQ(form->Control<QLabel>("LVMaxRampe")->toolTip(), warning);
+    form->Control<QComboBox>("Moteur1")->setEditText("Chamois");
+    Fire();
+    EXPECT_EQ(status->currentMessage(), before);
+    EXPECT_TRUE(form->Control<QLabel>("LVMaxRampe")->toolTip().isEmpty());
+}
+
 TEST_F(WindowTest, OrthoAddsTheTwoEqualAxesPoints) {
     Open();
     Tick(form->Control<QCheckBox>("Ortho"));
@@ -721,19 +769,22 @@ TEST_F(WindowTest, TabGoesThroughTheEnabledControlsInOrder) {
     const auto walk = [&] {
         form->Control<QLineEdit>("TLongRampe")->setFocus();
         QStringList order{control(QApplication::focusWidget())};
-        for (int i = 0; i < 15; ++i) {
+        for (int i = 0; i < 19; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             order << control(QApplication::focusWidget());
         }
         return order;
     };
+    // The specified controls in their order, then the recovery fields.
     EXPECT_EQ(walk(), QStringList({"TLongRampe", "TAngleTir", "TPoids", "TCx", "BMiseAFeu", "TPas",
-                                   "TS", "Ortho", "Bietage", "Moteur1", "Moteur2", "TLongRampe",
-                                   "TAngleTir", "TPoids", "TCx", "BMiseAFeu"}));
+                                   "TS", "Ortho", "Bietage", "Moteur1", "Moteur2", "TParachute1",
+                                   "TOuverture1", "TVent", "TLongRampe", "TAngleTir", "TPoids",
+                                   "TCx", "BMiseAFeu", "TPas"}));
     form->Control<QCheckBox>("Bietage")->setChecked(true);
     EXPECT_EQ(walk(), QStringList({"TLongRampe", "TAngleTir", "TPoids", "TCx", "BMiseAFeu", "TPas",
                                    "TS", "Ortho", "Bietage", "TPoids2", "TCx2", "TS2", "TMiseAFeu2",
-                                   "Moteur1", "Moteur2", "TLongRampe"}));
+                                   "Moteur1", "Moteur2", "TParachute1", "TOuverture1",
+                                   "TParachute2", "TOuverture2", "TVent"}));
 }
 
 TEST_F(WindowTest, AssistiveTechnologiesReadCaptionsAndNames) {
