@@ -276,6 +276,12 @@ void TForm1::BMiseAFeuClick() {
         // they showed.
         ShowFlights();
         ShowErrorBox(error);
+        // The refused field is where the user goes next.
+        if (const auto* refused = dynamic_cast<const EFieldRefused*>(&error)) {
+            QWidget* control = FieldControl(refused->Field());
+            control->setFocus(Qt::OtherFocusReason);
+            if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
+        }
     }
 }
 

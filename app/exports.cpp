@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cerrno>
 #include <ostream>
 #include <streambuf>
 
@@ -49,23 +50,64 @@ QString AskSavePath(QWidget* parent, const QString& caption, const QString& name
     return QFileDialog::getSaveFileName(parent, caption, QDir(folder).filePath(name), filter);
 }
 
+namespace {
+
+// Why a write failed: the system's reason for a full disk or a size limit,
+// which the toolkit only calls an unknown error, else the file's own.
+QString FailureReason(int error, const QFileDevice& file) {
+    if (const char* reason = WriteErrorReason(error)) return QString::fromUtf8(reason);
+    const QString own = file.errorString();
+    return own.isEmpty() ? QStringLiteral("erreur d'écriture") : own;
+}
+
+// Where a save goes: a link is followed to the file it names, so that the
+// link stays a link.
+QString SaveTarget(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isSymLink()) return path;
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+}
+
+// Anything that exists and is not a regular file (a device, a FIFO) is
+// written straight into: it has no folder to hold a temporary file, and
+// renaming over it would replace it.
+bool WritesStraight(const QString& target) {
+    const QFileInfo info(target);
+    return info.exists() && !info.isFile() && !info.isDir();
+}
+
+}  // namespace
+
 bool WriteSafely(const QString& path, const QString& what,
                  const std::function<bool(QIODevice&)>& write) {
-    QSaveFile file(path);
+    const QString target = SaveTarget(path);
     QString reason;
-    if (!file.open(QIODevice::WriteOnly)) {
-        reason = file.errorString();
-    } else if (!write(file)) {
-        reason = file.errorString();
-        file.cancelWriting();
-    } else if (!file.commit()) {
-        reason = file.errorString();
+    if (WritesStraight(target)) {
+        QFile file(target);
+        errno = 0;
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            reason = FailureReason(errno, file);
+        else if (!write(file))
+            reason = FailureReason(errno, file);
+        else
+            return true;
     } else {
-        return true;
+        QSaveFile file(target);
+        errno = 0;
+        if (!file.open(QIODevice::WriteOnly)) {
+            reason = FailureReason(errno, file);
+        } else if (!write(file)) {
+            reason = FailureReason(errno, file);
+            file.cancelWriting();
+        } else if (!file.commit()) {
+            reason = FailureReason(errno, file);
+        } else {
+            return true;
+        }
     }
     ShowFailureBox(QStringLiteral("Impossible d'enregistrer %1 dans le fichier « %2 » : %3.")
-                       .arg(what, QDir::toNativeSeparators(path),
-                            reason.isEmpty() ? QStringLiteral("erreur d'écriture") : reason));
+                       .arg(what, QDir::toNativeSeparators(path), reason));
     return false;
 }
 

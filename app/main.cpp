@@ -4,8 +4,10 @@
 
 #include "app/Unit1.h"
 #include "app/application.h"
+#include "locale/messages.h"
 
 int main(int argc, char** argv) {
+    RouteQtMessages();
     TApplication app(argc, argv);
     try {
         TForm1 form;

@@ -75,10 +75,16 @@ TFlightInputs ReadFlightInputs(const TFieldTexts& texts, bool twoStage,
             in.*field.motor = text;
             continue;
         }
-        const double value = StrToFloat(text, decimalSeparator);
+        double value;
+        try {
+            value = StrToFloat(text, decimalSeparator);
+        } catch (const EConvertError& e) {
+            throw EFieldRefused(e.Message(), field);
+        }
         if (field.sign == fsNotNegative && value < 0.0)
-            throw EConvertError("'" + text + "' : la valeur de « " + std::string(field.caption) +
-                                " » ne peut pas être négative");
+            throw EFieldRefused("'" + text + "' : la valeur de « " + std::string(field.caption) +
+                                    " » ne peut pas être négative",
+                                field);
         in.*field.number = value;
     }
     in.twoStage = twoStage;

@@ -4,9 +4,22 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "engine/errors.h"
 #include "engine/flight.h"
 #include "inputs/fields.h"
+
+// A field's text refused as it is read: the message, and which field.
+class EFieldRefused : public EConvertError {
+  public:
+    EFieldRefused(std::string message, const TField& field)
+        : EConvertError(std::move(message)), field_(&field) {}
+    const TField& Field() const { return *field_; }
+
+  private:
+    const TField* field_;
+};
 
 // Converts one field's text by the number rule: spaces, an optional sign,
 // digits with at most one decimal separator, an optional exponent below 500,
@@ -15,7 +28,7 @@
 double StrToFloat(std::string_view text, std::string_view decimalSeparator);
 
 // Reads the texts in kFields' order; the first refused text ends the
-// reading. A negative value of a field that cannot be one (a parachute's area
-// or opening delay) is refused with EConvertError naming the field.
+// reading, with EFieldRefused. A negative value of a field that cannot be one
+// (a parachute's area or opening delay) is refused too, naming the field.
 TFlightInputs ReadFlightInputs(const TFieldTexts& texts, bool twoStage,
                                std::string_view decimalSeparator);

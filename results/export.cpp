@@ -1,5 +1,6 @@
 #include "results/export.h"
 
+#include <cerrno>
 #include <charconv>
 #include <ostream>
 #include <sstream>
@@ -102,4 +103,17 @@ std::string FlightResultsText(const TFlightResults& results, const TFlightInputs
     std::string text = ResultsText(ResultTexts(results, decimalSeparator));
     if (ReportsLanding(inputs)) text += LandingText(LandingTexts(results, decimalSeparator));
     return text;
+}
+
+const char* WriteErrorReason(int error) {
+    switch (error) {
+        case ENOSPC:
+            return "plus de place sur le disque";
+        case EFBIG:
+            return "la taille maximale d'un fichier est atteinte (limite du système)";
+        case EDQUOT:
+            return "le quota de disque est atteint";
+        default:
+            return nullptr;
+    }
 }

@@ -9,6 +9,11 @@
 #include "results/format.h"
 #include "results/flight.h"
 
+// The French reason for a write that failed with `error` (an errno value)
+// for lack of room or over a size limit, which toolkits tend to call an
+// unknown error; nullptr for any other error.
+const char* WriteErrorReason(int error);
+
 // The shortest decimal text that reads back as the same double.
 std::string ShortestText(double v);
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QAccessible>
 #include <QAction>
@@ -51,6 +52,7 @@
 #include "engine/flight.h"
 #include "inputs/fields.h"
 #include "inputs/inputs.h"
+#include "locale/messages.h"
 #include "plot/axis.h"
 #include "results/format.h"
 #include "results/series.h"
@@ -323,6 +325,9 @@ TEST_F(WindowTest, RefusedFieldChangesNothingOnScreen) {
     EXPECT_EQ(boxes[0].caption, App()->Title());
     EXPECT_EQ(boxes[0].text, "'9,58 kg' n'est pas une valeur en virgule flottante correcte.");
     ExpectSameScreen(before);
+    // The refused field has the focus, its text selected for retyping.
+    EXPECT_EQ(QApplication::focusWidget(), form->Control<QLineEdit>("TPoids"));
+    EXPECT_EQ(form->Control<QLineEdit>("TPoids")->selectedText(), "9,58 kg");
 
     // The window goes on: the corrected field runs again.
     form->Control<QLineEdit>("TPoids")->setText("9,58");
@@ -1383,6 +1388,11 @@ TEST_F(WindowTest, AFailedWriteShowsTheBoxAndLeavesTheFileAsItWas) {
     EXPECT_FALSE(written);
     EXPECT_FALSE(imageWritten);
     EXPECT_EQ(boxes.size(), 2u);
+    // The reason is said, not "Erreur inconnue".
+    for (const TBox& box : boxes)
+        EXPECT_TRUE(box.text.endsWith(QStringLiteral(
+            " : la taille maximale d'un fichier est atteinte (limite du système).")))
+            << box.text.toStdString();
     EXPECT_EQ(Slurp(existing), "before\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"points.csv"});
 
@@ -1391,6 +1401,59 @@ TEST_F(WindowTest, AFailedWriteShowsTheBoxAndLeavesTheFileAsItWas) {
     Fire();
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(Results(), kDefaultResults);
+}
+
+// A link given as the export's file stays a link, its file written through
+// it; a device is written straight into, never replaced by a file.
+TEST_F(WindowTest, AnExportThroughALinkOrToADeviceKeepsIt) {
+    QTemporaryDir dir;
+    Open();
+    Fire();
+    const QString real = dir.filePath(QStringLiteral("real.csv"));
+    const QString link = dir.filePath(QStringLiteral("link.csv"));
+    {
+        QFile file(real);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("before\n");
+    }
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(form->ExportPoints(link));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(Slurp(real).startsWith("series,x,y,colour\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+
+    ASSERT_TRUE(form->ExportPoints(QStringLiteral("/dev/null")));
+    ASSERT_TRUE(form->ExportResults(QStringLiteral("/dev/null")));
+    const QFileInfo null(QStringLiteral("/dev/null"));
+    EXPECT_FALSE(null.isFile());
+    EXPECT_TRUE(null.exists());
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Qt's own messages reach standard error only when asked for; critical ones
+// always do.
+TEST(QtMessages, AreQuietUnlessAskedFor) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("stderr.txt"));
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_NE(std::freopen(log.toLocal8Bit().constData(), "w", stderr), nullptr);
+    ::unsetenv("VOLUTE_QT_MESSAGES");
+    RouteQtMessages();
+    qWarning("QStandardPaths: hors sujet");
+    qCritical("grave");
+    ::setenv("VOLUTE_QT_MESSAGES", "1", 1);
+    RouteQtMessages();
+    qWarning("demandé");
+    ::unsetenv("VOLUTE_QT_MESSAGES");
+    qInstallMessageHandler(nullptr);
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    const QByteArray seen = Slurp(log);
+    EXPECT_FALSE(seen.contains("hors sujet")) << seen.toStdString();
+    EXPECT_TRUE(seen.contains("grave"));
+    EXPECT_TRUE(seen.contains("demandé"));
 }
 
 TEST_F(WindowTest, ChartActionsAreReachedByMenuShortcutsAndAssistiveTechnologies) {
