@@ -412,10 +412,11 @@ bool TForm1::ExportPoints(const QString& path) {
 
 bool TForm1::ExportResults(const QString& path) {
     std::string text;
-    if (flight_.results) text = ResultsText(ResultTexts(*flight_.results, decimalSeparator_));
+    if (flight_.results)
+        text = FlightResultsText(*flight_.results, flight_.inputs, decimalSeparator_);
     for (const TKeptFlight& k : kept_.All())
         text += "\nVol gardé : " + k.label.toStdString() + '\n' +
-                ResultsText(ResultTexts(k.Results(), decimalSeparator_));
+                FlightResultsText(k.Results(), k.flight->inputs, decimalSeparator_);
     return WriteSafely(path, QStringLiteral("les résultats"),
                        [&](QIODevice& device) { return WriteText(text, device); });
 }

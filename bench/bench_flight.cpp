@@ -50,6 +50,44 @@ void BM_TwoStageWithEvents(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(RunFlight(in, counter));
     benchmark::DoNotOptimize(counter.count);
 }
+// A step in a wind, under a parachute: the same default flight with a 4 m/s
+// wind and a 0.5 m² parachute opening 1 s after the apogee, told to nobody,
+// beside the same flight in still air. A flight with a parachute is flown a
+// second time without it for its ballistic landing point: the time per step
+// counts the steps of both.
+std::size_t StepsOf(const TFlightInputs& in) {
+    class TStepCounter final : public TFlightObserver {
+      public:
+        void OnPoint(const TFlightPoint& p) override { steps += p.stage == 1; }
+        std::size_t steps = 0;
+    } counter;
+    RunFlight(in, counter);
+    return counter.steps;
+}
+void RunBareFlight(benchmark::State& state, const TFlightInputs& in) {
+    std::size_t steps = StepsOf(in);
+    if (in.parachute1 != 0.0) {
+        TFlightInputs without = in;
+        without.parachute1 = 0.0;
+        steps += StepsOf(without);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(RunFlight(in));
+    state.counters["ns_per_step"] = benchmark::Counter(
+        static_cast<double>(steps * state.iterations()) * 1e-9,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["steps"] = static_cast<double>(steps);
+}
+void BM_StillAir(benchmark::State& state) {
+    RunBareFlight(state, TFlightInputs{});
+}
+void BM_WindAndParachute(benchmark::State& state) {
+    TFlightInputs in;
+    in.wind = 4.0;
+    in.parachute1 = 0.5;
+    in.deployDelay1 = 1.0;
+    RunBareFlight(state, in);
+}
+
 // A step users try: about 3.1 million steps and 6.2 million stored points.
 void BM_SingleStageFineStep(benchmark::State& state) {
     RunDefaultFlight(state, false, 0.00001);
@@ -75,6 +113,8 @@ void BM_ForwardSameSteps(benchmark::State& state) {
 BENCHMARK(BM_SingleStage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoStage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoStageWithEvents)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StillAir)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindAndParachute)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SingleStageFineStep)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BackAndForth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForwardSameSteps)->Unit(benchmark::kMillisecond);
