@@ -348,6 +348,13 @@ void TForm1::ShowFlights() {
     std::vector<TChartMarker> altitude, path;
     const bool twoStage = flight_.inputs.twoStage;
     for (const TFlightEvent& e : flight_.events) {
+        // A parachute that opens at the apogee is marked by the apogee.
+        const auto atApogee = [&e](const TFlightEvent& other) {
+            return other.kind == evApogee && other.stage == e.stage && other.step == e.step;
+        };
+        if (e.kind == evParachute &&
+            std::any_of(flight_.events.begin(), flight_.events.end(), atApogee))
+            continue;
         const QString label = QString::fromStdString(EventLabel(e.kind));
         if (e.stage == 1) altitude.push_back({e.t, e.z, label});
         if (e.kind == evApogee || e.kind == evLanding)

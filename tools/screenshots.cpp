@@ -44,6 +44,13 @@ int SaveScreenshots(const QString& directory) {
         form.Control<QCheckBox>("Bietage")->setChecked(true);
         QTest::mouseClick(form.Control<QPushButton>("BMiseAFeu"), Qt::LeftButton);
         save(form, "screenshot-two-stage.png");
+        // Both stages under parachutes in a 5 m/s wind.
+        form.Control<QLineEdit>("TParachute1")->setText("0,8");
+        form.Control<QLineEdit>("TParachute2")->setText("0,15");
+        form.Control<QLineEdit>("TOuverture2")->setText("1");
+        form.Control<QLineEdit>("TVent")->setText("5");
+        QTest::mouseClick(form.Control<QPushButton>("BMiseAFeu"), Qt::LeftButton);
+        save(form, "screenshot-recovery.png");
     }
     {
         // A refused field, its box shown beside the window.
