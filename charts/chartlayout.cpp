@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -29,53 +30,28 @@ struct TAxisTicks {
     std::vector<QRect> rects;
 };
 
-// The ticks of an axis: as many as the labels leave room for. `intervals`
-// is where the search starts; `rectOf` places the label of a tick; the labels
-// along the axis (along x when `alongX`, else along y) must stay `gap`
-// pixels apart. The labels' size depends on the step, so the step is settled
-// in a few rounds, each ending with the labels where they are drawn; any
-// label still too close to one kept before is left out with its tick.
-template <typename TRectOf>
-TAxisTicks PlaceTicks(TRange range, const TAxisMap& map, int intervals, bool alongX, int gap,
-                      const QString& separator, const TRectOf& rectOf) {
-    const double span = range.max - range.min;
-    const auto along = [alongX](const QRect& r) {
-        return alongX ? std::pair{r.left(), r.left() + r.width()}
-                      : std::pair{r.top(), r.top() + r.height()};
-    };
-    TAxisTicks ticks;
-    for (int round = 0; round < 8; ++round) {
-        ticks.step = TickStep(span, intervals);
-        ticks.values = TickValues(range, ticks.step);
-        ticks.labels.clear();
-        ticks.rects.clear();
-        std::vector<std::pair<int, int>> spans;
-        for (const double v : ticks.values) {
-            ticks.labels << Label(v, ticks.step, separator);
-            ticks.rects.push_back(rectOf(map.ToPixel(v), ticks.labels.back()));
-            spans.push_back(along(ticks.rects.back()));
-        }
-        if (intervals == 1 || Apart(spans, gap)) break;
-        // The room the ticks leave against the room their labels need.
-        double worst = 1.0;
-        for (std::size_t i = 1; i < spans.size(); ++i) {
-            const double room =
-                std::fabs(map.ToPixel(ticks.values[i]) - map.ToPixel(ticks.values[i - 1]));
-            const double need =
-                (spans[i].second - spans[i].first + spans[i - 1].second - spans[i - 1].first) /
-                    2.0 +
-                gap;
-            worst = std::min(worst, room / need);
-        }
-        intervals = std::clamp(static_cast<int>(intervals * worst), 1, intervals - 1);
+// The labels laid out along an axis, each the interval [start, end) of that
+// axis, in tick order.
+std::vector<std::pair<int, int>> Spans(const TAxisTicks& ticks, bool alongX) {
+    std::vector<std::pair<int, int>> spans;
+    for (const QRect& r : ticks.rects) {
+        spans.push_back(alongX ? std::pair{r.left(), r.left() + r.width()}
+                               : std::pair{r.top(), r.top() + r.height()});
     }
+    return spans;
+}
+
+// The ticks whose labels stay `gap` clear of those kept before, from the
+// lowest tick up.
+TAxisTicks Thinned(const TAxisTicks& ticks, bool alongX, int gap) {
     TAxisTicks kept;
     kept.step = ticks.step;
-    std::vector<std::pair<int, int>> spans;
+    const auto spans = Spans(ticks, alongX);
+    std::vector<std::pair<int, int>> keptSpans;
     for (std::size_t i = 0; i < ticks.values.size(); ++i) {
-        spans.push_back(along(ticks.rects[i]));
-        if (!Apart(spans, gap)) {
-            spans.pop_back();
+        keptSpans.push_back(spans[i]);
+        if (!Apart(keptSpans, gap)) {
+            keptSpans.pop_back();
             continue;
         }
         kept.values.push_back(ticks.values[i]);
@@ -83,6 +59,65 @@ TAxisTicks PlaceTicks(TRange range, const TAxisMap& map, int intervals, bool alo
         kept.rects.push_back(ticks.rects[i]);
     }
     return kept;
+}
+
+// The ticks of an axis at the densest round step whose labels keep
+// `wideGap(a, b)` pixels between neighbours of extents a and b along the
+// axis. Should that leave fewer than two labels, an axis of any length still
+// reads as a scale: the coarsest step that shows two labels or more with
+// `narrowGap` between them is taken instead, or failing that the labels of a
+// step that stay `narrowGap` clear of one another. The search starts at
+// `densest` intervals, more than any label could leave room for, and goes
+// through the round steps upwards; `rectOf` places the label of a tick.
+template <typename TRectOf, typename TWideGap>
+TAxisTicks PlaceTicks(TRange range, const TAxisMap& map, int densest, bool alongX,
+                      const TWideGap& wideGap, int narrowGap, const QString& separator,
+                      const TRectOf& rectOf) {
+    const double span = range.max - range.min;
+    const auto spaced = [&](const std::vector<std::pair<int, int>>& spans) {
+        for (std::size_t i = 1; i < spans.size(); ++i) {
+            const int gap = wideGap(spans[i - 1].second - spans[i - 1].first,
+                                    spans[i].second - spans[i].first);
+            if (!Apart({spans[i - 1], spans[i]}, gap)) return false;
+        }
+        return Apart(spans, 0);  // labels pushed inwards at the ends may cross
+    };
+    std::optional<TAxisTicks> wide, narrow, thinned, last;
+    TTickStep step = TickStep(span, std::max(1, densest));
+    // Each round step is at least twice the one before: a few dozen rounds
+    // cross any range a double holds from its finest useful step.
+    for (int round = 0; round < 64 && step.Valid(); ++round, step = CoarserTickStep(step)) {
+        TAxisTicks ticks;
+        ticks.step = step;
+        ticks.values = TickValues(range, step);
+        for (const double v : ticks.values) {
+            ticks.labels << Label(v, step, separator);
+            ticks.rects.push_back(rectOf(map.ToPixel(v), ticks.labels.back()));
+        }
+        if (!ticks.values.empty()) {
+            const auto spans = Spans(ticks, alongX);
+            if (ticks.values.size() >= 2) {
+                if (Apart(spans, narrowGap)) {
+                    narrow = ticks;
+                } else if (TAxisTicks some = Thinned(ticks, alongX, narrowGap);
+                           some.values.size() >= 2) {
+                    thinned = std::move(some);
+                }
+            }
+            if (spaced(spans)) {
+                wide = std::move(ticks);
+                break;
+            }
+            last = std::move(ticks);
+        }
+        // Coarser steps hold this one tick or none.
+        if (step.Value() > span) break;
+    }
+    if (wide && wide->values.size() >= 2) return std::move(*wide);
+    if (narrow) return std::move(*narrow);
+    if (thinned) return std::move(*thinned);
+    if (wide) return std::move(*wide);
+    return last ? Thinned(*last, alongX, narrowGap) : TAxisTicks{};
 }
 
 }  // namespace
@@ -115,15 +150,17 @@ TChartLayout LayOutChart(QSize size, const TChartTexts& texts, std::optional<TDa
     TAxisTicks yTicks;
     if (layout.range && plotHeight > 1) {
         layout.yMap = TAxisMap(layout.range->y, top + plotHeight - 1, top);
-        const int intervals = std::max(1, plotHeight / (labelHeight * 5 / 2));
         const auto rectOf = [&](double at, const QString& label) {
             const int y = PixelIn(at, top, top + plotHeight - 1);
             const int labelTop =
                 std::clamp(y - labelHeight / 2, 0, std::max(0, height - labelHeight));
             return QRect(0, labelTop, text.advance(label), labelHeight);
         };
-        yTicks = PlaceTicks(layout.range->y, layout.yMap, intervals, false, labelHeight / 4,
-                            texts.decimalSeparator, rectOf);
+        // Labels a label's height apart, or a quarter of it when that leaves
+        // fewer than two.
+        const auto gap = [labelHeight](int, int) { return labelHeight; };
+        yTicks = PlaceTicks(layout.range->y, layout.yMap, plotHeight / std::max(1, 2 * labelHeight),
+                            false, gap, labelHeight / 4, texts.decimalSeparator, rectOf);
     }
     int labelWidth = text.advance(QStringLiteral("0"));
     for (const QRect& rect : yTicks.rects) labelWidth = std::max(labelWidth, rect.width());
@@ -142,8 +179,9 @@ TChartLayout LayOutChart(QSize size, const TChartTexts& texts, std::optional<TDa
     layout.yLabelRects = std::move(yTicks.rects);
     layout.xMap = TAxisMap(layout.range->x, layout.plot.left(), layout.plot.right());
 
-    // Bottom axis: as many ticks as the labels leave room for, two
-    // characters apart.
+    // Bottom axis: as many ticks as leave the width of the wider of two
+    // neighbouring labels between them, or two characters when that leaves
+    // fewer than two labels.
     const int labelRow = layout.plot.bottom() + 1 + kTickLength + kLabelGap;
     const auto rectOf = [&](double at, const QString& label) {
         const int x = PixelIn(at, layout.plot.left(), layout.plot.right());
@@ -151,8 +189,11 @@ TChartLayout LayOutChart(QSize size, const TChartTexts& texts, std::optional<TDa
         const int labelLeft = std::clamp(x - advance / 2, 0, std::max(0, width - advance));
         return QRect(labelLeft, labelRow, advance, labelHeight);
     };
-    TAxisTicks xTicks = PlaceTicks(layout.range->x, layout.xMap, std::max(1, plotWidth / 60), true,
-                                   2 * text.averageCharWidth, texts.decimalSeparator, rectOf);
+    const int digit = std::max(1, text.advance(QStringLiteral("0")));
+    const auto gap = [](int a, int b) { return std::max(a, b); };
+    TAxisTicks xTicks =
+        PlaceTicks(layout.range->x, layout.xMap, plotWidth / (2 * digit), true, gap,
+                   2 * text.averageCharWidth, texts.decimalSeparator, rectOf);
     layout.xStep = xTicks.step;
     layout.xTicks = std::move(xTicks.values);
     layout.xLabels = std::move(xTicks.labels);

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const TEngProblem& problem : read.problems) Require(!problem.message.empty());
     for (const TEngMotor& motor : read.motors) {
         const auto& p = motor.points;
-        Require(p.size() >= 2 && p.size() <= kEngMaxPoints + 1);
+        // Each data line takes at least "1 0\n"; the implicit start adds one.
+        Require(p.size() >= 2 && p.size() <= size / 4 + 2);
         Require(p.front().time == 0.0f && p.back().thrust == 0.0f);
         for (std::size_t k = 0; k < p.size(); ++k) {
             Require(std::isfinite(p[k].thrust) && p[k].thrust >= 0.0f);

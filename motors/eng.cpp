@@ -102,23 +102,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
-bool ValidDelays(std::string_view delays) {
-    // Dash-separated delays in s, 0 for none, P for a plugged motor.
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t dash = delays.find('-', start);
-        const std::string_view piece =
-            delays.substr(start, dash == std::string_view::npos ? dash : dash - start);
-        if (piece.empty()) return false;
-        const bool plugged = piece == "P" || piece == "p";
-        if (!plugged &&
-            !std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return false;
-        if (dash == std::string_view::npos) return true;
-        start = dash + 1;
-    }
-}
-
 // A fault of the whole file `name`, with no line.
 TEngProblem FileProblem(const std::string& name, const std::string& what) {
     return {Printable(name), 0, Printable(name) + " : " + what};
@@ -193,7 +176,7 @@ class TEngParser {
         if (fields_.size() != 7)
             return Fault("l'en-tête du moteur a " + std::to_string(fields_.size()) +
                          (fields_.size() == 1 ? " champ" : " champs") +
-                         " au lieu de sept (nom, diamètre, longueur, retards, masse de "
+                         " au lieu de 7 (nom, diamètre, longueur, retards, masse de "
                          "propergol, masse totale, fabricant)");
         if (!ValidUtf8(fields_[0]))
             return Fault("le nom du moteur n'est pas un texte UTF-8 valide");
@@ -202,9 +185,9 @@ class TEngParser {
         motor_.maker = fields_[6];
         if (!Number(fields_[1], motor_.diameter) || !Number(fields_[2], motor_.length))
             return false;
-        if (!ValidDelays(fields_[3]))
-            return Fault("les retards " + Quoted(fields_[3]) +
-                         " ne sont pas des durées séparées par des tirets (0 ou P acceptés)");
+        // The delays are shown, never flown: any word is taken as written
+        // ("3-5-7", "0", "P", "Plugged").
+        if (!ValidUtf8(fields_[3])) return Fault("les retards ne sont pas un texte UTF-8 valide");
         motor_.delays = fields_[3];
         if (!Number(fields_[4], motor_.propellantMass) || !Number(fields_[5], motor_.totalMass))
             return false;
@@ -223,14 +206,11 @@ class TEngParser {
     void Point() {
         lastDataLine_ = line_;
         if (fields_.size() != 2) {
-            Fault("une ligne de données doit avoir deux nombres (instant et poussée), celle-ci a " +
+            Fault("une ligne de données doit avoir 2 nombres (instant et poussée), celle-ci a " +
                   std::to_string(fields_.size()) + " champs");
             return Abandon();
         }
-        if (++written_ > kEngMaxPoints) {
-            Fault("le moteur " + Quoted(motor_.name) + " a plus de 10 000 points");
-            return Abandon();
-        }
+        ++written_;
         float time = 0.0f, thrust = 0.0f;
         if (!Single(fields_[0], time) || !Single(fields_[1], thrust)) return Abandon();
         // A point written at time 0 replaces the implicit first one.

@@ -13,16 +13,16 @@
 
 #include "motors/motors.h"
 
-// A file over this size is not read at all.
+// A file over this size is not read at all. This is the only bound on a
+// motor's points: the curve is looked up by bisection, so the hundred
+// thousand or so lines that fit cost nothing.
 inline constexpr std::size_t kEngMaxFileBytes = 1024 * 1024;
-// A motor with more data lines than this is left out.
-inline constexpr std::size_t kEngMaxPoints = 10000;
 
 struct TEngMotor {
     std::string name;
     double diameter = 0.0;        // mm
     double length = 0.0;          // mm
-    std::string delays;           // as written, e.g. "3-5-7", "0" or "P"
+    std::string delays;           // as written, any word: "3-5-7", "0", "P", "Plugged"
     double propellantMass = 0.0;  // kg, above 0 and at most totalMass
     double totalMass = 0.0;       // kg
     std::string maker;

@@ -58,6 +58,13 @@ TTickStep TickStep(double span, int maxIntervals) {
     return {1, exponent};
 }
 
+TTickStep CoarserTickStep(TTickStep step) {
+    if (!step.Valid()) return {};
+    if (step.mantissa == 1) return {2, step.exponent};
+    if (step.mantissa == 2) return {5, step.exponent};
+    return {1, step.exponent + 1};
+}
+
 std::vector<double> TickValues(TRange range, TTickStep step) {
     std::vector<double> ticks;
     if (!step.Valid()) return ticks;

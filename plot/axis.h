@@ -48,6 +48,9 @@ struct TTickStep {
 // an invalid step when span is not a positive finite number.
 TTickStep TickStep(double span, int maxIntervals);
 
+// The next round step up: 1, 2, 5, then 10 and so on.
+TTickStep CoarserTickStep(TTickStep step);
+
 // The multiples of the step that lie in the range, ascending; none when the
 // step is invalid or the range too far from zero for its step to be told.
 std::vector<double> TickValues(TRange range, TTickStep step);

@@ -72,6 +72,15 @@ TEST(Ticks, StepIsTheSmallestRoundOneThatFits) {
     }
 }
 
+TEST(Ticks, CoarserStepsRunThroughOneTwoFiveOfEachPowerOfTen) {
+    std::vector<double> steps;
+    for (TTickStep step{5, -2}; steps.size() < 7; step = CoarserTickStep(step)) {
+        steps.push_back(step.Value());
+    }
+    EXPECT_EQ(steps, (std::vector<double>{0.05, 0.1, 0.2, 0.5, 1.0, 2.0, 5.0}));
+    EXPECT_FALSE(CoarserTickStep({}).Valid());
+}
+
 TEST(Ticks, ValuesAreTheMultiplesInsideTheRange) {
     EXPECT_EQ(TickValues({-0.907, 1060.8}, {2, 2}),
               (std::vector<double>{0.0, 200.0, 400.0, 600.0, 800.0, 1000.0}));

@@ -218,8 +218,9 @@ TEST_F(Trajectoire, SegmentsTakeTheColourOfTheirLaterPointAndSeriesStaySeparate)
         EXPECT_FALSE(ColourNear(image, PixelOf(chart, 25.0, 5.0), 3, Rgb(colour)));
         EXPECT_FALSE(ColourNear(image, PixelOf(chart, 25.0, 6.0), 3, Rgb(colour)));
     }
-    // The back wall is not filled: the plot area is the chart's white.
-    EXPECT_EQ(image.pixel(PixelOf(chart, 35.0, 9.0)), qRgb(255, 255, 255));
+    // The back wall is not filled: the plot area is the chart's white
+    // between the grid lines.
+    EXPECT_EQ(image.pixel(PixelOf(chart, 37.5, 8.5)), qRgb(255, 255, 255));
 }
 
 TEST_F(Trajectoire, AddingPointsAsksForOneRedrawAndDrawsNothingMeanwhile) {
@@ -799,6 +800,70 @@ TEST(ChartLayout, TicksAndLabelsAreMeasuredWithTheGivenFontAndStayApart) {
         EXPECT_FALSE(layout.Drawable());
         EXPECT_TRUE(layout.xLabels.isEmpty());
         EXPECT_TRUE(layout.yLabels.isEmpty());
+    }
+}
+
+// The layout of a chart whose plot is `plotWidth` pixels wide and 200 high.
+TChartLayout LayOutWithPlotWidth(int plotWidth, TDataRange range) {
+    const TTextMeasure text = FakeMeasure();
+    for (int width = plotWidth; width < plotWidth + 400; ++width) {
+        TChartLayout layout = LayOutChart({width, 230}, {"", "", ","}, range, text, text);
+        if (layout.plot.width() >= plotWidth) return layout;
+    }
+    ADD_FAILURE() << "no chart width gives a plot " << plotWidth << " pixels wide";
+    return {};
+}
+
+TEST(ChartLayout, TheBottomAxisShowsAsManyLabelsAsLeaveALabelsWidthBetweenThem) {
+    struct TCase {
+        int plotWidth;
+        TRange x;
+        const char* labels;  // separated by blanks
+    };
+    const TCase cases[] = {
+        // A steep flight of 850 m on a narrow chart: not "500" alone.
+        {250, {0.0036, 850.2}, "200 400 600 800"},
+        {250, {0.0, 850.0}, "0 200 400 600 800"},
+        // The altitude chart's time axis.
+        {290, {0.0, 31.2}, "0 5 10 15 20 25 30"},
+        {600, {0.0, 31.2}, "0 2 4 6 8 10 12 14 16 18 20 22 24 26 28 30"},
+        {400, {-0.5, 0.52}, "-0,4 -0,2 0,0 0,2 0,4"},
+        {160, {1200.0, 1650.0}, "1200 1400 1600"},
+        // Labels too wide for a label's width between them: two or more, closer.
+        {151, {3.0, 850.0}, "200 400 600 800"},
+        {155, {123456.0, 123457.5}, "123456 123457"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x.min << " to " << c.x.max << " on " << c.plotWidth);
+        const TChartLayout layout = LayOutWithPlotWidth(c.plotWidth, {c.x, {0.0, 1.0}});
+        ASSERT_EQ(layout.plot.width(), c.plotWidth);
+        EXPECT_EQ(layout.xLabels.join(' ').toStdString(), c.labels);
+        EXPECT_TRUE(SpansApart(layout.xLabelRects, true, 2 * 7));
+    }
+}
+
+TEST(ChartLayout, AnAxisLongerThan150PixelsNeverHasFewerThanTwoLabels) {
+    const TRange ranges[] = {
+        {0.0036, 850.2}, {3.0, 850.0},         {-0.907, 1060.8},    {0.0, 31.2},
+        {49.0, 151.0},   {123456.0, 123457.5}, {0.000123, 0.00098}, {-1e6, 1e6},
+        {1e9, 9.9e9},
+    };
+    const TTextMeasure text = FakeMeasure();
+    for (const TRange& range : ranges) {
+        for (int length = 151; length < 400; length += 7) {
+            SCOPED_TRACE(testing::Message() << range.min << " to " << range.max << " on "
+                                            << length);
+            const TChartLayout wide = LayOutWithPlotWidth(length, {range, {0.0, 1.0}});
+            EXPECT_GE(wide.xLabels.size(), 2);
+            EXPECT_TRUE(SpansApart(wide.xLabelRects, true, 2 * 7));
+            // A plot `length` pixels high, under no title.
+            const QSize size(400, length + 12 / 2 + 1 + 1 + kTickLength + kLabelGap + 12);
+            const TChartLayout high = LayOutChart(size, {"", "", ","}, {{{0.0, 1.0}, range}},
+                                                  text, text);
+            ASSERT_EQ(high.plot.height(), length);
+            EXPECT_GE(high.yLabels.size(), 2);
+            EXPECT_TRUE(SpansApart(high.yLabelRects, false, 12 / 4));
+        }
     }
 }
 

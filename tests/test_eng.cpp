@@ -93,13 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, EngFault,
     testing::Values(
         TBadCase{"ShortHeader", "; c\nM 29 124 5 0.04 0.09\n0.5 10\n1 0\n",
-                 "club.eng, ligne 2 : l'en-tête du moteur a 6 champs au lieu de sept (nom, "
+                 "club.eng, ligne 2 : l'en-tête du moteur a 6 champs au lieu de 7 (nom, "
                  "diamètre, longueur, retards, masse de propergol, masse totale, fabricant)"},
         TBadCase{"DataWithoutHeader", "0.5 10\n1 0\n",
-                 "club.eng, ligne 1 : l'en-tête du moteur a 2 champs au lieu de sept (nom, "
+                 "club.eng, ligne 1 : l'en-tête du moteur a 2 champs au lieu de 7 (nom, "
                  "diamètre, longueur, retards, masse de propergol, masse totale, fabricant)"},
         TBadCase{"LongHeader", "M 29 124 5 0.04 0.09 Club Inc\n1 0\n",
-                 "club.eng, ligne 1 : l'en-tête du moteur a 8 champs au lieu de sept (nom, "
+                 "club.eng, ligne 1 : l'en-tête du moteur a 8 champs au lieu de 7 (nom, "
                  "diamètre, longueur, retards, masse de propergol, masse totale, fabricant)"},
         TBadCase{"CommaDecimal", "M 29 124 5 0,04 0.09 Club\n1 0\n",
                  "club.eng, ligne 1 : « 0,04 » n'est pas un nombre"},
@@ -107,9 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "club.eng, ligne 3 : « 1s » n'est pas un nombre"},
         TBadCase{"ThrustNotANumber", "M 29 124 5 0.04 0.09 Club\n0.5 dix\n1 0\n",
                  "club.eng, ligne 2 : « dix » n'est pas un nombre"},
-        TBadCase{"Delays", "M 29 124 3--5 0.04 0.09 Club\n1 0\n",
-                 "club.eng, ligne 1 : les retards « 3--5 » ne sont pas des durées séparées par "
-                 "des tirets (0 ou P acceptés)"},
+        TBadCase{"DelaysNotUtf8", "M 29 124 3-\xff 0.04 0.09 Club\n1 0\n",
+                 "club.eng, ligne 1 : les retards ne sont pas un texte UTF-8 valide"},
         TBadCase{"TimeRepeated", "M 29 124 5 0.04 0.09 Club\n0.5 10\n0.5 8\n1 0\n",
                  "club.eng, ligne 3 : l'instant 0.5 s n'est pas après l'instant précédent (0.5 s)"},
         TBadCase{"TimeBack", "M 29 124 5 0.04 0.09 Club\n0.5 10\n0.4 8\n1 0\n",
@@ -150,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         TBadCase{"BeyondSingle", "M 29 124 5 0.04 0.09 Club\n0.5 1e39\n1 0\n",
                  "club.eng, ligne 2 : « 1e39 » dépasse la simple précision (plus de 3,4e38)"},
         TBadCase{"DataLineOfThreeNumbers", "M 29 124 5 0.04 0.09 Club\n0.5 10 3\n1 0\n",
-                 "club.eng, ligne 2 : une ligne de données doit avoir deux nombres (instant et "
+                 "club.eng, ligne 2 : une ligne de données doit avoir 2 nombres (instant et "
                  "poussée), celle-ci a 3 champs"},
         TBadCase{"NameNotUtf8", "M\xff 29 124 5 0.04 0.09 Club\n1 0\n",
                  "club.eng, ligne 1 : le nom du moteur n'est pas un texte UTF-8 valide"},
@@ -182,21 +181,60 @@ TEST(EngReader, ABadMotorNeverHidesTheGoodOnes) {
     EXPECT_EQ(read.problems[2].fileName, "club.eng");
 }
 
-std::string MotorWithPoints(std::size_t points) {
-    std::string text = "Long 29 124 5 0.04 0.09 Club\n";
-    for (std::size_t k = 1; k < points; ++k) text += std::to_string(k) + "e-3 10\n";
-    text += std::to_string(points) + "e-3 0\n";
-    return text;
+std::vector<TEngMotor> Motors(const std::string& text, const std::string& fileName) {
+    TEngRead read = ParseEng(text, fileName);
+    EXPECT_TRUE(read.problems.empty()) << testing::PrintToString(Messages(read));
+    return std::move(read.motors);
 }
 
-TEST(EngReader, TakesTenThousandPointsAndNoMore) {
-    EXPECT_EQ(ParseEng(MotorWithPoints(10000), "long.eng").motors.size(), 1u);
-    const TEngRead read = ParseEng(MotorWithPoints(10001) + kHeader + "1 0\n", "long.eng");
-    ASSERT_EQ(read.motors.size(), 1u);
-    EXPECT_EQ(read.motors[0].name, "M");
-    EXPECT_EQ(Messages(read), std::vector<std::string>{
-                                  "long.eng, ligne 10002 : le moteur « Long » a plus de 10 000 "
-                                  "points"});
+TEST(EngReader, TakesAnyWordForTheDelaysAsWritten) {
+    // Published files write more than dash-separated seconds there.
+    for (const char* delays : {"Plugged", "P", "0", "4-7-P", "3--5", "S-M-L", "6-10-14s"}) {
+        const TEngRead read =
+            ParseEng(std::string("M 29 124 ") + delays + " 0.04 0.09 Club\n1 0\n", "club.eng");
+        EXPECT_TRUE(read.problems.empty()) << testing::PrintToString(Messages(read));
+        ASSERT_EQ(read.motors.size(), 1u) << delays;
+        EXPECT_EQ(read.motors[0].delays, delays);
+    }
+}
+
+// A thrust curve as a motor simulator exports it: one point per step of
+// 0.1 ms, the first at time 0 with a token thrust, the thrust then growing
+// linearly (a progressive grain), a final zero-thrust point and comment
+// lines after it. 10,236 points take about 160 KB.
+TEST(EngReader, ReadsAnExportedSimulationOfTenThousandPointsAndMore) {
+    constexpr int kSteps = 10235;  // the last step is the final zero
+    constexpr double kDt = 1e-4, kSlope = 500.0;
+    std::string text = "; exported from a simulation\nKNSB-38 38 300 P 0.52 0.91 openMotor\n";
+    char line[64];
+    for (int k = 0; k < kSteps; ++k) {
+        const double thrust = k == 0 ? 0.01 : 0.01 + kSlope * k * kDt;
+        std::snprintf(line, sizeof line, "%.4f %.4f\n", k * kDt, thrust);
+        text += line;
+    }
+    std::snprintf(line, sizeof line, "%.4f 0\n", kSteps * kDt);
+    text += line;
+    text += "; end of the simulated curve\n;\n";
+    ASSERT_LT(text.size(), kEngMaxFileBytes);
+
+    std::vector<TEngMotor> motors = Motors(text, "knsb.eng");
+    ASSERT_EQ(motors.size(), 1u);
+    EXPECT_EQ(motors[0].points.size(), 10236u);
+    EXPECT_EQ(motors[0].points.front().thrust, 0.01f);
+    EXPECT_EQ(motors[0].BurnTime(), static_cast<float>(kSteps * kDt));
+
+    // The area under the line 0.01 + kSlope t up to the last burning point,
+    // then the triangle down to zero in the last step.
+    const double lastBurning = (kSteps - 1) * kDt;
+    const double lastThrust = 0.01 + kSlope * lastBurning;
+    const double impulse =
+        0.01 * lastBurning + kSlope * lastBurning * lastBurning / 2.0 + lastThrust * kDt / 2.0;
+    TMotorSet set;
+    set.Add(std::move(motors));
+    const TMotorModel* motor = set.Find("KNSB-38");
+    ASSERT_NE(motor, nullptr);
+    EXPECT_NEAR(SummariseMotor(*motor).totalImpulse, impulse, impulse * 1e-5);
+    EXPECT_FLOAT_EQ(motor->ThrustAt(0.5f), static_cast<float>(0.01 + kSlope * 0.5));
 }
 
 TEST(EngReader, RefusesTextOverOneMebibyte) {
@@ -251,12 +289,6 @@ TEST_F(EngFiles, AMissingFolderHoldsNoMotorsAndAMissingFileIsAFault) {
     EXPECT_EQ(Messages(ReadEngFile(dir_)),
               std::vector<std::string>{dir_.filename().string() +
                                        " : ce n'est pas un fichier ordinaire"});
-}
-
-std::vector<TEngMotor> Motors(const std::string& text, const std::string& fileName) {
-    TEngRead read = ParseEng(text, fileName);
-    EXPECT_TRUE(read.problems.empty()) << testing::PrintToString(Messages(read));
-    return std::move(read.motors);
 }
 
 TEST(MotorSet, ListsTheCatalogueThenFileMotorsAndNeverReplacesANameAlreadyListed) {
