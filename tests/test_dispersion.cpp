@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/vary.h"
 #include "dispersion/rng.h"
 #include "dispersion/runner.h"
 #include "dispersion/stats.h"
