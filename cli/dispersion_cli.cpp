@@ -100,11 +100,11 @@ std::string HumanReport(const TReport& r, const std::string& sep) {
         out += '\n';
         out += "  nominal " + Human(r.nominal.*kind.value, sep) + "   moyenne " +
                Human(st.moments.Mean(), sep) + "   écart type " + Human(st.moments.StdDev(), sep) +
-               "\n  min " + Human(st.moments.Min(), sep);
+               "\n  min " + Human(st.quantiles.Min(), sep);
         for (std::size_t q = 0; q < std::size(kQuantiles); ++q)
             out += "   " + std::string(kQuantileLabels[q]) + " " +
                    Human(st.quantiles.Quantile(kQuantiles[q]), sep);
-        out += "   max " + Human(st.moments.Max(), sep) + "\n";
+        out += "   max " + Human(st.quantiles.Max(), sep) + "\n";
         if (kind.name == "range" || kind.name == "range2") {
             for (int b = 1; b <= 3; ++b) {
                 const double m = st.moments.Mean(), d = st.moments.StdDev();
@@ -164,10 +164,10 @@ std::string JsonReport(const TReport& r) {
         const TResultStats& st = s.Stats()[k];
         TJson e = {{"mean", st.moments.Mean()},
                    {"stdDev", st.moments.StdDev()},
-                   {"min", st.moments.Min()}};
+                   {"min", st.quantiles.Min()}};
         for (std::size_t q = 0; q < std::size(kQuantiles); ++q)
             e[kQuantileNames[q]] = st.quantiles.Quantile(kQuantiles[q]);
-        e["max"] = st.moments.Max();
+        e["max"] = st.quantiles.Max();
         e["meanHalfWidth95"] = s.Flown() >= 2 ? MeanHalfWidth95(st.moments) : 0.0;
         const std::string_view name = s.Results()[k].name;
         if (name == "range" || name == "range2") {

@@ -23,7 +23,7 @@ void PaintHistogram(QPainter& p, const QRectF& area, const TResultStats& stats,
     const QRectF plot = area.adjusted(60, 30, -15, -40);
     p.setPen(Qt::black);
     p.drawText(QRectF(area.left(), area.top() + 5, area.width(), 20), Qt::AlignCenter, title);
-    const TRange values = ShownRange({stats.moments.Min(), stats.moments.Max()});
+    const TRange values = ShownRange({stats.quantiles.Min(), stats.quantiles.Max()});
     const auto counts = stats.quantiles.Histogram(values.min, values.max, kBins);
     const std::uint64_t top =
         std::max<std::uint64_t>(1, *std::max_element(counts.begin(), counts.end()));
