@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "cli/vary.h"
 #include "dispersion/runner.h"
 #include "dispersion/summary.h"
 

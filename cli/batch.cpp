@@ -1,36 +1,18 @@
 #include "cli/batch.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <istream>
-#include <mutex>
-#include <nlohmann/json.hpp>
 #include <ostream>
-#include <thread>
-#include <vector>
 
+#include "cli/flight_record.h"
 #include "cli/text.h"
+#include "dispersion/ordered_runner.h"
 #include "engine/errors.h"
 #include "inputs/fields.h"
 #include "inputs/inputs.h"
-#include "motors/motorset.h"
-#include "results/flight.h"
 #include "results/format.h"
 
 namespace {
-
-using TJson = nlohmann::ordered_json;
-
-// Counts the points of each series and keeps the events; keeps no point.
-class TCountingSink final : public TFlightObserver {
-  public:
-    void OnPoint(const TFlightPoint& p) override {
-        ForEachSeriesPoint(p, [this](TSeriesId s, double, double, TPointKind) { ++counts[s]; });
-    }
-    void OnEvent(const TFlightEvent& e) override { events.push_back(e); }
-    std::uint64_t counts[3] = {0, 0, 0};
-    std::vector<TFlightEvent> events;
-};
 
 // A JSON number as a field's text, written with the active separator.
 std::string NumberText(double v, const std::string& separator) {
@@ -78,116 +60,31 @@ std::string BatchLine(const std::string& line, std::uint64_t lineNumber,
             return error("\"" + key + "\" attend un texte");
     }
 
-    TCountingSink sink;
-    TFlightResults r;
+    TFlightRecord record;
     try {
         TFlightInputs inputs = ReadFlightInputs(texts, twoStage, options.decimalSeparator);
         inputs.motors = options.motors;
-        r = RunFlight(inputs, sink);
+        FlyRecorded(inputs, record);
     } catch (const std::exception& e) {
         return error(ErrorBoxText(e.what()));
     }
-    const TResultTexts t = ResultTexts(r, options.decimalSeparator);
-    TJson out;
-    out["results"] = {{"railExitSpeed", r.railExitSpeed}, {"maxAltitude1", r.maxAltitude1},
-                      {"maxRange1", r.maxRange1},         {"maxSpeed1", r.maxSpeed1},
-                      {"apogeeTime1", r.apogeeTime1},     {"maxAltitude2", r.maxAltitude2},
-                      {"maxRange2", r.maxRange2},         {"maxSpeed2", r.maxSpeed2},
-                      {"apogeeTime2", r.apogeeTime2},     {"twoStage", r.twoStage}};
-    out["texts"] = {{"LVMaxRampe", t.vMaxRampe},
-                    {"LAltitudeMax", t.altitudeMax},
-                    {"LPortee", t.portee},
-                    {"LVMax", t.vMax},
-                    {"LCulmination", t.culmination}};
-    out["points"] = {{"Series1", sink.counts[siSeries1]},
-                     {"Series2", sink.counts[siSeries2]},
-                     {"Series3", sink.counts[siSeries3]}};
-    TJson list = TJson::array();
-    for (const TFlightEvent& e : sink.events)
-        list.push_back({{"name", EventName(e.kind)},
-                        {"stage", e.stage},
-                        {"step", e.step},
-                        {"t", e.t},
-                        {"x", e.x},
-                        {"z", e.z}});
-    out["events"] = std::move(list);
-    return out.dump();
+    return FlightJson(record, ResultTexts(record.results, options.decimalSeparator)).dump();
 }
 
 bool RunBatch(std::istream& in, std::ostream& out, const TSimOptions& options, unsigned threads) {
     threads = std::max(1U, threads);
-    // Lines read but not yet written: a ring of this many slots.
-    const std::uint64_t window = 64ULL * threads;
-    struct TSlot {
-        std::string text;
-        bool done = false;
+    TOrderedStages<std::string, std::string> stages;
+    stages.read = [&](std::string& line) { return static_cast<bool>(std::getline(in, line)); };
+    stages.work = [&](std::string& line, std::uint64_t n) { return BatchLine(line, n + 1, options); };
+    stages.consume = [&](std::string& text, std::uint64_t) {
+        text += '\n';
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        return true;
     };
-    std::vector<TSlot> ring(window);
-    std::mutex mutex;
-    std::condition_variable taskCv, doneCv, roomCv;
-    std::uint64_t read = 0, taken = 0, written = 0;
-    bool end = false;
-
-    const auto work = [&] {
-        for (;;) {
-            std::unique_lock lock(mutex);
-            taskCv.wait(lock, [&] { return taken < read || end; });
-            if (taken == read) return;  // the end, every line taken
-            const std::uint64_t n = taken++;
-            std::string line = std::move(ring[n % window].text);
-            lock.unlock();
-            std::string result = BatchLine(line, n + 1, options);
-            lock.lock();
-            ring[n % window].text = std::move(result);
-            ring[n % window].done = true;
-            doneCv.notify_all();
-        }
-    };
-    bool outOk = true;
-    const auto write = [&] {
-        std::unique_lock lock(mutex);
-        for (;;) {
-            if (!ring[written % window].done) {
-                if (end && written == read) break;
-                lock.unlock();
-                out.flush();  // what is done goes out before waiting for more
-                lock.lock();
-                doneCv.wait(
-                    lock, [&] { return ring[written % window].done || (end && written == read); });
-                continue;
-            }
-            std::string text = std::move(ring[written % window].text);
-            ring[written % window].done = false;
-            ++written;
-            roomCv.notify_all();
-            lock.unlock();
-            text += '\n';
-            out.write(text.data(), static_cast<std::streamsize>(text.size()));
-            lock.lock();
-        }
-        lock.unlock();
-        out.flush();
-        outOk = static_cast<bool>(out);
-    };
-
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-    std::thread writer(write);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::unique_lock lock(mutex);
-        roomCv.wait(lock, [&] { return read - written < window; });
-        ring[read % window].text = std::move(line);
-        ++read;
-        taskCv.notify_one();
-    }
-    {
-        std::lock_guard lock(mutex);
-        end = true;
-        taskCv.notify_all();
-        doneCv.notify_all();
-    }
-    for (std::thread& t : pool) t.join();
-    writer.join();
-    return outOk;
+    // What is done goes out before waiting for more.
+    stages.waiting = [&] { out.flush(); };
+    // Lines read but not yet written: at most 64 per thread.
+    RunOrdered(stages, threads, 64ULL * threads);
+    out.flush();
+    return static_cast<bool>(out);
 }

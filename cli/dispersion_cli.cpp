@@ -1,6 +1,5 @@
 #include "cli/dispersion_cli.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,24 +8,20 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 
 #include "cli/dispersion_plot.h"
-#include "cli/temp_file.h"
+#include "cli/flight_record.h"
+#include "cli/save_file.h"
 #include "cli/text.h"
 #include "dispersion/runner.h"
 #include "dispersion/summary.h"
 #include "engine/errors.h"
 #include "inputs/inputs.h"
-#include "motors/motorset.h"
 
 namespace {
-
-using TJson = nlohmann::ordered_json;
 
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -105,11 +100,11 @@ std::string HumanReport(const TReport& r, const std::string& sep) {
         out += '\n';
         out += "  nominal " + Human(r.nominal.*kind.value, sep) + "   moyenne " +
                Human(st.moments.Mean(), sep) + "   écart type " + Human(st.moments.StdDev(), sep) +
-               "\n  min " + Human(st.moments.Min(), sep);
+               "\n  min " + Human(st.quantiles.Min(), sep);
         for (std::size_t q = 0; q < std::size(kQuantiles); ++q)
             out += "   " + std::string(kQuantileLabels[q]) + " " +
                    Human(st.quantiles.Quantile(kQuantiles[q]), sep);
-        out += "   max " + Human(st.moments.Max(), sep) + "\n";
+        out += "   max " + Human(st.quantiles.Max(), sep) + "\n";
         if (kind.name == "range" || kind.name == "range2") {
             for (int b = 1; b <= 3; ++b) {
                 const double m = st.moments.Mean(), d = st.moments.StdDev();
@@ -169,10 +164,10 @@ std::string JsonReport(const TReport& r) {
         const TResultStats& st = s.Stats()[k];
         TJson e = {{"mean", st.moments.Mean()},
                    {"stdDev", st.moments.StdDev()},
-                   {"min", st.moments.Min()}};
+                   {"min", st.quantiles.Min()}};
         for (std::size_t q = 0; q < std::size(kQuantiles); ++q)
             e[kQuantileNames[q]] = st.quantiles.Quantile(kQuantiles[q]);
-        e["max"] = st.moments.Max();
+        e["max"] = st.quantiles.Max();
         e["meanHalfWidth95"] = s.Flown() >= 2 ? MeanHalfWidth95(st.moments) : 0.0;
         const std::string_view name = s.Results()[k].name;
         if (name == "range" || name == "range2") {
@@ -205,25 +200,17 @@ std::string JsonReport(const TReport& r) {
     return j.dump(2) + "\n";
 }
 
-// The samples file: written to a temporary file beside the target, renamed
-// into place once complete.
+// The samples file, written whole or not at all.
 class TSamplesFile {
   public:
     TSamplesFile(const std::string& path, const TScaleOptions& scale,
                  const std::vector<TResultKind>& kinds)
-        : path_(path), kinds_(kinds) {
-        const auto temp = TempFileBeside(path);
-        if (!temp) return;
-        temp_ = *temp;
-        file_.open(temp_, std::ios::binary | std::ios::trunc);
+        : save_(path), file_(save_.Stream()), kinds_(kinds) {
         file_ << "variant";
         for (const TVariation& v : scale.variations) file_ << ',' << v.name;
         file_ << ",status";
         for (const TResultKind& k : kinds_) file_ << ',' << k.name;
         file_ << ",reason\n";
-    }
-    ~TSamplesFile() {
-        if (!temp_.empty()) std::remove(temp_.c_str());
     }
 
     void Add(const TVariantOutcome& o) {
@@ -244,26 +231,20 @@ class TSamplesFile {
         file_ << '\n';
     }
 
-    // Closes and renames into place; false when anything was lost.
-    bool Finish() {
-        if (temp_.empty()) return false;
-        file_.close();
-        const bool written = CommitTempFile(temp_, path_, static_cast<bool>(file_));
-        temp_.clear();
-        return written;
-    }
+    // Renames into place; false when anything was lost.
+    bool Finish() { return save_.Commit(); }
 
   private:
-    std::string path_, temp_;
+    TSaveFile save_;
+    std::ostream& file_;
     std::vector<TResultKind> kinds_;
-    std::ofstream file_;
 };
 
 // A progress line on standard error, redrawn at most five times a second.
 class TProgress {
   public:
-    TProgress(std::uint64_t total, bool shown)
-        : total_(total), shown_(shown), start_(std::chrono::steady_clock::now()) {}
+    TProgress(std::uint64_t total, bool shown, std::ostream& err)
+        : total_(total), shown_(shown), err_(err), start_(std::chrono::steady_clock::now()) {}
 
     void Update(std::uint64_t done) {
         if (!shown_) return;
@@ -284,29 +265,33 @@ class TProgress {
                       static_cast<int>(fraction * 100), static_cast<unsigned long long>(done),
                       static_cast<unsigned long long>(total_), rate, static_cast<int>(left) / 60,
                       static_cast<int>(left) % 60);
-        std::cerr << text << std::flush;
+        err_ << text << std::flush;
     }
     void Clear() {
-        if (shown_) std::cerr << "\r\033[K" << std::flush;
+        if (shown_) err_ << "\r\033[K" << std::flush;
     }
 
   private:
     std::uint64_t total_;
     bool shown_;
+    std::ostream& err_;
     std::chrono::steady_clock::time_point start_, last_{};
 };
 
 }  // namespace
 
-int RunDispersion(const TSimOptions& options, const TScaleOptions& scale) {
+int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::ostream& out,
+                  std::ostream& err) {
     TDispersionPlan plan;
     TFlightResults nominal;
     try {
         plan.nominal = ReadFlightInputs(options.texts, options.twoStage, options.decimalSeparator);
         plan.nominal.motors = options.motors;
-        nominal = RunFlight(plan.nominal);
+        TFlightRecord record;
+        FlyRecorded(plan.nominal, record);
+        nominal = record.results;
     } catch (const std::exception& e) {
-        std::cerr << "Vol nominal : " << ErrorBoxText(e.what()) << '\n';
+        err << "Vol nominal : " << ErrorBoxText(e.what()) << '\n';
         return 1;
     }
     plan.variations = scale.variations;
@@ -317,7 +302,7 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale) {
     TDispersionSummary summary(plan.variations.size(), options.twoStage);
     std::optional<TSamplesFile> samples;
     if (scale.samplesPath) samples.emplace(*scale.samplesPath, scale, summary.Results());
-    TProgress progress(plan.count, ::isatty(STDERR_FILENO) == 1);
+    TProgress progress(plan.count, ::isatty(STDERR_FILENO) == 1, err);
     bool stoppedByRule = false;
 
     interrupted = false;
@@ -345,15 +330,15 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale) {
     const bool stopped = interrupted.load() && summary.Variants() < plan.count && !stoppedByRule;
 
     const TReport report{summary, scale, nominal, plan.count, stoppedByRule, stopped};
-    std::cout << (options.json ? JsonReport(report)
+    out << (options.json ? JsonReport(report)
                                : HumanReport(report, options.decimalSeparator));
     int status = stopped ? 130 : 0;
     if (samples && !samples->Finish()) {
-        std::cerr << "Impossible d'écrire les variantes dans '" << *scale.samplesPath << "'.\n";
+        err << "Impossible d'écrire les variantes dans '" << *scale.samplesPath << "'.\n";
         status = 1;
     }
-    if (scale.plotPath && !SaveDispersionPlot(*scale.plotPath, summary)) {
-        std::cerr << "Impossible d'écrire l'image '" << *scale.plotPath << "'.\n";
+    if (scale.plotPath && !SaveDispersionPlot(*scale.plotPath, summary, options.decimalSeparator)) {
+        err << "Impossible d'écrire l'image '" << *scale.plotPath << "'.\n";
         status = 1;
     }
     return status;

@@ -2,11 +2,13 @@
 // volute-sim --dispersion: many variants of one flight, their statistics,
 // their sensitivity to each varied input.
 
-#include "cli/options.h"
-#include "cli/scale_options.h"
+#include <ostream>
 
-// Runs the dispersion and writes its summary to standard output (and the
+#include "cli/options.h"
+
+// Runs the dispersion and writes its summary to `out`, messages to `err` (and the
 // samples and the picture when asked). Returns the exit code: 0, 1 when the
 // nominal inputs are refused or a file cannot be written, 130 when Ctrl+C
 // stopped it (its summary is written all the same).
-int RunDispersion(const TSimOptions& options, const TScaleOptions& scale);
+int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::ostream& out,
+                  std::ostream& err);

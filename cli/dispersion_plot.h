@@ -6,5 +6,7 @@
 #include "dispersion/summary.h"
 
 // Draws the picture offscreen into `path` (.png or .svg), through a
-// temporary file renamed into place. False when it cannot be written.
-bool SaveDispersionPlot(const std::string& path, const TDispersionSummary& summary);
+// temporary file renamed into place; the tick labels' numbers use
+// `decimalSeparator`. False when it cannot be written.
+bool SaveDispersionPlot(const std::string& path, const TDispersionSummary& summary,
+                        const std::string& decimalSeparator);

@@ -1,75 +1,159 @@
 #include "cli/options.h"
 
+#include <getopt.h>
+
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <thread>
 
 #include "cli/text.h"
+#include "cli/vary.h"
 #include "engine/errors.h"
+#include "inputs/inputs.h"
 
 namespace {
+
+std::uint64_t PositiveInteger(const std::string& option, const std::string& text,
+                              std::uint64_t max) {
+    std::uint64_t v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc{} || r.ptr != text.data() + text.size() || v == 0 || v > max)
+        throw TUsageError{"l'option " + option + " attend un entier de 1 à " + std::to_string(max) +
+                          ", pas '" + text + "'"};
+    return v;
+}
+
+// The options other than the fields', in the order of the help text.
+const TOption kOptions[] = {
+    {"two-stage", false, "", "fusée bi-étage", ogRun,
+     [](TCommandLine& c, const std::string&) { c.options.twoStage = true; }},
+    {"ortho", false, "", "ajoute les deux points des axes orthonormés à Series1", ogRun,
+     [](TCommandLine& c, const std::string&) { c.options.ortho = true; }},
+    {"decimal-separator", true, "C", "séparateur décimal (par défaut celui de la locale)", ogRun,
+     [](TCommandLine& c, const std::string& v) {
+         if (CodePoints(v) != 1)
+             throw TUsageError{"le séparateur décimal doit être un seul caractère"};
+         c.options.decimalSeparator = v;
+     }},
+    {"json", false, "", "résultats, textes et nombres de points en JSON", ogRun,
+     [](TCommandLine& c, const std::string&) { c.options.json = true; }},
+    {"points", true, "FICHIER", "points des séries en CSV (- pour la sortie standard)", ogRun,
+     [](TCommandLine& c, const std::string& v) { c.options.pointsPath = v; }},
+    {"motor-file", true, "FICHIER",
+     "moteurs d'un fichier .eng, en plus de ceux du dossier\ndes moteurs (option répétable)",
+     ogRun, [](TCommandLine& c, const std::string& v) { c.options.motorFiles.push_back(v); }},
+    {"list-motors", false, "", "liste les moteurs connus (en JSON avec --json)", ogRun,
+     [](TCommandLine& c, const std::string&) { c.options.listMotors = true; }},
+    {"help", false, "", "", ogRun,
+     [](TCommandLine& c, const std::string&) { c.options.help = true; }},
+    {"version", false, "", "", ogRun,
+     [](TCommandLine& c, const std::string&) { c.options.version = true; }},
+
+    {"batch", false, "",
+     "lit des lignes JSON sur l'entrée standard (un objet de\n"
+     "textes de champs par ligne, clés comme les options, et\n"
+     "\"two-stage\": true) et écrit une ligne JSON par entrée,\n"
+     "dans l'ordre : résultats, textes, points, événements,\n"
+     "ou \"error\" avec le message",
+     ogScale, [](TCommandLine& c, const std::string&) { c.scale.batch = true; }},
+    {"dispersion", true, "N", "vole N variantes du vol donné par les autres options", ogScale,
+     [](TCommandLine& c, const std::string& v) {
+         c.scale.dispersion = PositiveInteger("--dispersion", v, 1'000'000'000'000ULL);
+     }},
+    {"vary", true, "NOM=ÉCART", "écart type absolu d'un champ (loi normale), répétable ;", ogScale,
+     [](TCommandLine& c, const std::string& v) { c.scale.varyTexts.push_back(v); }},
+    {"vary", true, "NOM=P%", "en pourcentage de la valeur nominale ;", ogScale, nullptr},
+    {"vary", true, "NOM=A..B",
+     "uniforme entre A et B. NOM : un champ numérique ou\nthrust (facteur de poussée)", ogScale,
+     nullptr},
+    {"seed", true, "S", "graine (1 par défaut) : même graine, mêmes variantes", ogScale,
+     [](TCommandLine& c, const std::string& v) {
+         const auto r = std::from_chars(v.data(), v.data() + v.size(), c.scale.seed);
+         if (r.ec != std::errc{} || r.ptr != v.data() + v.size())
+             throw TUsageError{"l'option --seed attend un entier positif ou nul, pas '" + v + "'"};
+     }},
+    {"until", true, "RÉSULTAT=H",
+     "s'arrête quand la demi-largeur à 95 % de la moyenne\n"
+     "passe sous H (ex. apogee=2), au plus N variantes",
+     ogScale, [](TCommandLine& c, const std::string& v) { c.scale.untilTexts.push_back(v); }},
+    {"samples", true, "FICHIER", "une ligne CSV par variante (valeurs tirées, résultats)", ogScale,
+     [](TCommandLine& c, const std::string& v) { c.scale.samplesPath = v; }},
+    {"plot", true, "FICHIER", "histogrammes de l'altitude et de la portée (.png, .svg)", ogScale,
+     [](TCommandLine& c, const std::string& v) { c.scale.plotPath = v; }},
+    {"threads", true, "N", "nombre de fils de calcul (par défaut, un par cœur)", ogScale,
+     [](TCommandLine& c, const std::string& v) {
+         c.scale.threads = static_cast<unsigned>(PositiveInteger("--threads", v, 1024));
+     }},
+};
+
+// The help lines of one group: "  --name VALUE" then the help at column 27,
+// its further lines indented as far; the options without help share a line.
+std::string OptionLines(TOptionGroup group) {
+    constexpr std::size_t kColumn = 27;
+    std::string lines, bare;
+    for (const TOption& o : OptionTable()) {
+        if (o.group != group) continue;
+        std::string left = "  --" + std::string(o.name);
+        if (o.help.empty()) {
+            bare.append(bare.empty() ? "  " : ", ").append(left, 2);
+            continue;
+        }
+        if (!o.valueName.empty()) left.append(" ").append(o.valueName);
+        left.append(kColumn > CodePoints(left) ? kColumn - CodePoints(left) : 1, ' ');
+        std::string_view help = o.help;
+        for (std::size_t nl; (nl = help.find('\n')) != std::string_view::npos;
+             help.remove_prefix(nl + 1)) {
+            lines += left + std::string(help.substr(0, nl)) + '\n';
+            left.assign(kColumn, ' ');
+        }
+        lines += left + std::string(help) + '\n';
+    }
+    return bare.empty() ? lines : lines + bare + '\n';
+}
 
 // The field options wrapped to lines of at most six: "  --cx2 T  --s2 T ...".
 std::string FieldOptionLines() {
     std::string lines;
-    for (std::size_t f = 0; f < kFields.size(); ++f) {
-        lines += "  --" + std::string(kFields[f].option) + " T";
+    std::size_t f = 0;
+    for (const TOption& o : OptionTable()) {
+        if (o.group != ogField) continue;
+        lines += "  --" + std::string(o.name) + " T";
         if (f % 6 == 5 || f + 1 == kFields.size()) lines += '\n';
+        ++f;
     }
     return lines;
 }
 
-// The field whose option is `name` ("--mass"), or kFields.size().
-std::size_t FieldOption(std::string_view name) {
-    for (std::size_t f = 0; f < kFields.size(); ++f)
-        if (name.size() > 2 && name.starts_with("--") && name.substr(2) == kFields[f].option)
-            return f;
-    return kFields.size();
+const TOption* FindOption(std::string_view name) {
+    for (const TOption& o : OptionTable())
+        if (o.name == name && (o.set || o.field)) return &o;
+    return nullptr;
 }
 
 }  // namespace
 
-bool TOptionCursor::Next() {
-    if (++i_ >= args_.size()) return false;
-    name_ = args_[i_];
-    inlineValue_.reset();
-    if (name_.starts_with("--"))
-        if (const auto eq = name_.find('='); eq != std::string::npos) {
-            inlineValue_ = name_.substr(eq + 1);
-            name_.resize(eq);
-        }
-    return true;
+const std::vector<TOption>& OptionTable() {
+    static const std::vector<TOption> table = [] {
+        std::vector<TOption> t;
+        for (const TField& f : kFields) t.push_back({f.option, true, "T", "", ogField, nullptr, &f});
+        t.insert(t.end(), std::begin(kOptions), std::end(kOptions));
+        return t;
+    }();
+    return table;
 }
 
-std::string TOptionCursor::Value() {
-    if (inlineValue_) return *inlineValue_;
-    if (i_ + 1 >= args_.size()) throw TUsageError{"l'option " + name_ + " attend une valeur"};
-    return args_[++i_];
+unsigned TScaleOptions::Threads() const {
+    if (threads) return threads;
+    return std::max(1U, std::thread::hardware_concurrency());
 }
 
-void TOptionCursor::Flag() const {
-    if (inlineValue_) throw TUsageError{"l'option " + name_ + " ne prend pas de valeur"};
-}
-
-bool SimOptionTakesValue(std::string_view name) {
-    return name == "--points" || name == "--decimal-separator" || name == "--motor-file" ||
-           FieldOption(name) < kFields.size();
-}
-
-std::string SimUsage() {
+std::string Usage() {
     return "Usage : volute-sim [options]\n"
            "Calcule le vol d'une fusée comme la fenêtre de Volute et en affiche les résultats.\n"
            "\n"
            "Champs (texte tel que saisi dans la fenêtre, lu avec le séparateur décimal actif) :\n" +
-           FieldOptionLines() +
-           "Options :\n"
-           "  --two-stage              fusée bi-étage\n"
-           "  --ortho                  ajoute les deux points des axes orthonormés à Series1\n"
-           "  --decimal-separator C    séparateur décimal (par défaut celui de la locale)\n"
-           "  --json                   résultats, textes et nombres de points en JSON\n"
-           "  --points FICHIER         points des séries en CSV (- pour la sortie standard)\n"
-           "  --motor-file FICHIER     moteurs d'un fichier .eng, en plus de ceux du dossier\n"
-           "                           des moteurs (option répétable)\n"
-           "  --list-motors            liste les moteurs connus (en JSON avec --json)\n"
-           "  --help, --version\n"
+           FieldOptionLines() + "Options :\n" + OptionLines(ogRun) +
            "\n"
            "Refus (message sur la sortie d'erreur, code de sortie 1) :\n"
            "  - un pas de calcul nul, négatif ou non fini :\n"
@@ -84,58 +168,150 @@ std::string SimUsage() {
            "\n"
            "  - un angle de tir démesuré (au-delà d'environ 5,2e17 degrés) :\n"
            "      sin: TLOSS error, puis Opération en virgule flottante incorrecte.\n"
-           "Une erreur d'usage (option inconnue, valeur manquante) sort avec le code 2.\n";
+           "Une erreur d'usage (option inconnue, valeur manquante) sort avec le code 2.\n"
+           "\n"
+           "Plusieurs vols :\n" +
+           OptionLines(ogScale) + "Avec --dispersion, --json écrit le résumé en JSON.\n";
 }
 
-TSimOptions ParseSimOptions(const std::vector<std::string>& args,
-                            const std::string& localeSeparator) {
-    TSimOptions o;
-    std::array<std::optional<std::string>, kFields.size()> given;
-    std::optional<std::string> separator;
+namespace {
 
-    TOptionCursor cursor(args);
-    while (cursor.Next()) {
-        const std::string& name = cursor.Name();
-        const auto value = [&] { return cursor.Value(); };
-        const auto flag = [&](bool& target) {
-            cursor.Flag();
-            target = true;
-        };
+// Reads the --vary and --until texts now that the decimal separator and the
+// mode are known, and refuses combinations that make no sense.
+void Resolve(TScaleOptions& s, const TSimOptions& options) {
+    const bool dispersionOnly =
+        !s.varyTexts.empty() || !s.untilTexts.empty() || s.samplesPath || s.plotPath || s.seed != 1;
+    if (s.batch && s.dispersion) throw TUsageError{"--batch et --dispersion ne vont pas ensemble"};
+    if (dispersionOnly && !s.dispersion)
+        throw TUsageError{"--vary, --seed, --until, --samples et --plot demandent --dispersion N"};
+    if (s.threads && !s.batch && !s.dispersion)
+        throw TUsageError{"--threads demande --batch ou --dispersion"};
+    if ((s.batch || s.dispersion) && options.pointsPath)
+        throw TUsageError{"--points ne vaut que pour un vol seul"};
+    if (s.batch && options.json)
+        throw TUsageError{"--batch écrit déjà du JSON : --json est de trop"};
 
-        if (const std::size_t f = FieldOption(name); f < kFields.size()) {
-            given[f] = value();
-            continue;
-        }
-        if (name == "--two-stage")
-            flag(o.twoStage);
-        else if (name == "--ortho")
-            flag(o.ortho);
-        else if (name == "--json")
-            flag(o.json);
-        else if (name == "--help" || name == "-h")
-            flag(o.help);
-        else if (name == "--version")
-            flag(o.version);
-        else if (name == "--points")
-            o.pointsPath = value();
-        else if (name == "--motor-file")
-            o.motorFiles.push_back(value());
-        else if (name == "--list-motors")
-            flag(o.listMotors);
-        else if (name == "--decimal-separator") {
-            separator = value();
-            if (CodePoints(*separator) != 1)
-                throw TUsageError{"le séparateur décimal doit être un seul caractère"};
-        } else {
-            throw TUsageError{"option inconnue : " + cursor.Arg()};
+    for (const std::string& text : s.varyTexts) {
+        try {
+            s.variations.push_back(ParseVariation(text, options.decimalSeparator));
+        } catch (const TVaryError& e) {
+            throw TUsageError{e.what()};
         }
     }
+    for (const std::string& text : s.untilTexts) {
+        const auto eq = text.find('=');
+        const std::string name = text.substr(0, eq);
+        const auto result = FindResult(name, options.twoStage);
+        if (eq == std::string::npos || !result) {
+            std::string names;
+            for (const TResultKind& k : DispersionResults(options.twoStage))
+                names += (names.empty() ? "" : ", ") + std::string(k.name);
+            throw TUsageError{"--until " + text +
+                              " : la forme attendue est RÉSULTAT=DEMI-LARGEUR, " +
+                              "RÉSULTAT parmi " + names};
+        }
+        double h = NAN;
+        for (std::string_view separator :
+             {std::string_view(options.decimalSeparator), std::string_view(".")}) {
+            try {
+                h = StrToFloat(std::string_view(text).substr(eq + 1), separator);
+                break;
+            } catch (const std::exception&) {
+            }
+        }
+        if (!(h > 0) || !std::isfinite(h))
+            throw TUsageError{"--until " + text +
+                              " : la demi-largeur doit être un nombre strictement positif"};
+        s.until.push_back({*result, h});
+    }
+    if (s.plotPath && !s.plotPath->ends_with(".png") && !s.plotPath->ends_with(".svg"))
+        throw TUsageError{"--plot " + *s.plotPath + " : le fichier doit finir par .png ou .svg"};
+}
 
-    if (o.json && o.pointsPath == "-")
+}  // namespace
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& args,
+                              const std::string& localeSeparator) {
+    const std::vector<TOption>& table = OptionTable();
+    // getopt_long's table: every option once, its row's index (past the
+    // characters of short options) as its code.
+    std::vector<option> longOptions;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if ((table[i].set || table[i].field) && FindOption(table[i].name) == &table[i])
+            longOptions.push_back({table[i].name.data(), table[i].takesValue ? required_argument
+                                                                            : no_argument,
+                                   nullptr, static_cast<int>(256 + i)});
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+    // "-": every argument in its place, a non-option as code 1; ":": a
+    // missing value as ':'. The messages are ours.
+    const char* const shortOptions = "-:h";
+
+    std::vector<std::string> argStrings{"volute-sim"};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(argStrings.size());
+
+    // optind = 0 makes glibc start afresh; a call on an empty command line
+    // does it, so that each argument can be looked at before getopt_long
+    // takes it.
+    opterr = 0;
+    optind = 0;
+    char* none[] = {argv[0], nullptr};
+    getopt_long(1, none, shortOptions, longOptions.data(), nullptr);
+    optind = 1;
+
+    TCommandLine c;
+    std::array<std::optional<std::string>, kFields.size()> given;
+    // A many-flight option's refusal comes first, wherever it stands; then
+    // the first refusal of the others, in the order of the arguments.
+    std::optional<std::string> refused;
+    const auto refuse = [&](const TOption* o, const std::string& message) {
+        if (o && o->group == ogScale) throw TUsageError{message};
+        if (!refused) refused = message;
+    };
+    while (optind < argc) {
+        const std::string arg = argStrings[static_cast<std::size_t>(optind)];
+        const std::string name = arg.substr(0, arg.find('='));
+        // Only whole names: getopt_long would take "--two" for --two-stage.
+        const bool known = (name.starts_with("--") && name.size() > 2 && FindOption(name.substr(2))) ||
+                           arg == "-h" || !arg.starts_with("-") || arg == "-";
+        if (!known) {
+            refuse(nullptr, "option inconnue : " + arg);
+            ++optind;
+            continue;
+        }
+        const int code = getopt_long(argc, argv.data(), shortOptions, longOptions.data(), nullptr);
+        if (code == -1) break;
+        const TOption* o = name.starts_with("--") ? FindOption(name.substr(2)) : nullptr;
+        if (code == 1) {
+            refuse(nullptr, "option inconnue : " + arg);
+        } else if (code == 'h') {
+            c.options.help = true;
+        } else if (code == ':') {
+            refuse(o, "l'option " + name + " attend une valeur");
+        } else if (code == '?') {
+            refuse(o, "l'option " + name + " ne prend pas de valeur");
+        } else if (o->field) {
+            given[static_cast<std::size_t>(o->field - kFields.data())] = optarg;
+        } else {
+            try {
+                o->set(c, optarg ? optarg : "");
+            } catch (const TUsageError& e) {
+                refuse(o, e.what());
+            }
+        }
+    }
+    if (refused) throw TUsageError{*refused};
+
+    TSimOptions& s = c.options;
+    if (s.json && s.pointsPath == "-")
         throw TUsageError{"--json et --points - écriraient tous deux sur la sortie standard"};
-    o.decimalSeparator = separator ? *separator : localeSeparator;
-    o.texts = DefaultFieldTexts(o.decimalSeparator);
+    if (s.decimalSeparator.empty()) s.decimalSeparator = localeSeparator;
+    s.texts = DefaultFieldTexts(s.decimalSeparator);
     for (std::size_t f = 0; f < kFields.size(); ++f)
-        if (given[f]) o.texts.*kFields[f].text = *given[f];
-    return o;
+        if (given[f]) s.texts.*kFields[f].text = *given[f];
+    Resolve(c.scale, s);
+    return c;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The command line of volute-sim.
+// The command line of volute-sim: one table of options, read in one pass.
 
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
@@ -8,10 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "dispersion/summary.h"
+#include "dispersion/variation.h"
 #include "inputs/fields.h"
 
 class TMotorSet;
 
+// What a single run needs, and what every mode shares.
 struct TSimOptions {
     TFieldTexts texts;  // as the window's fields would hold them
     bool twoStage = false;
@@ -28,6 +32,29 @@ struct TSimOptions {
     bool version = false;
 };
 
+// The options of the many-flight modes: --batch and --dispersion with what
+// goes with them.
+struct TScaleOptions {
+    bool batch = false;
+    std::optional<std::uint64_t> dispersion;  // the number of variants
+    unsigned threads = 0;                     // 0: every core
+    std::uint64_t seed = 1;
+    std::vector<std::string> varyTexts;
+    std::vector<TVariation> variations;
+    std::vector<std::string> untilTexts;
+    std::vector<TUntil> until;
+    std::optional<std::string> samplesPath;
+    std::optional<std::string> plotPath;
+
+    // The threads to use: the option's count, else one per core.
+    unsigned Threads() const;
+};
+
+struct TCommandLine {
+    TSimOptions options;
+    TScaleOptions scale;
+};
+
 // A command line volute-sim cannot understand.
 class TUsageError : public std::exception {
   public:
@@ -38,39 +65,34 @@ class TUsageError : public std::exception {
     std::string message_;
 };
 
-// Walks a command line one argument at a time: "--name=value" is split, and
-// a value not given inline is the next argument.
-class TOptionCursor {
-  public:
-    explicit TOptionCursor(const std::vector<std::string>& args) : args_(args) {}
-
-    // Moves to the next argument; false past the last.
-    bool Next();
-    // The argument as given, and its name without any "=value".
-    const std::string& Arg() const { return args_[i_]; }
-    const std::string& Name() const { return name_; }
-    bool HasInlineValue() const { return inlineValue_.has_value(); }
-    bool HasNextArg() const { return i_ + 1 < args_.size(); }
-    // The option's value, inline or the next argument. Throws TUsageError.
-    std::string Value();
-    // Checks that the option, a flag, was given no value. Throws TUsageError.
-    void Flag() const;
-
-  private:
-    const std::vector<std::string>& args_;
-    std::size_t i_ = static_cast<std::size_t>(-1);
-    std::string name_;
-    std::optional<std::string> inlineValue_;
+// The sections of the help text an option is listed in.
+enum TOptionGroup : std::uint8_t {
+    ogField,  // a field of the window
+    ogRun,    // a single run's, shared by every mode
+    ogScale,  // the many-flight modes'
 };
 
-// Whether a single run's option `name` ("--points") takes a value.
-bool SimOptionTakesValue(std::string_view name);
+// One option of the table. `set` receives the option's value, empty for a
+// flag; a row without `set` only adds a line to the help text (another
+// spelling of an option listed above it).
+struct TOption {
+    std::string_view name;  // without "--"
+    bool takesValue;
+    std::string_view valueName;  // in the help text: "FICHIER"
+    std::string_view help;       // French; lines after the first start at column 27
+    TOptionGroup group;
+    void (*set)(TCommandLine&, const std::string& value);
+    const TField* field = nullptr;  // a field's option sets its text
+};
+
+// The table: the fields' options, from kFields, then the others.
+const std::vector<TOption>& OptionTable();
 
 // Parses the arguments after the program name. Fields left out take the
 // window's default texts written with the active decimal separator, which is
 // `localeSeparator` unless --decimal-separator gives one. Throws TUsageError.
-TSimOptions ParseSimOptions(const std::vector<std::string>& args,
-                            const std::string& localeSeparator);
+TCommandLine ParseCommandLine(const std::vector<std::string>& args,
+                              const std::string& localeSeparator);
 
 // The text of --help, and of a usage error after its message.
-std::string SimUsage();
+std::string Usage();

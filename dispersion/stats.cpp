@@ -5,12 +5,6 @@
 
 void TMoments::Add(double v) {
     ++n_;
-    if (n_ == 1) {
-        min_ = max_ = v;
-    } else {
-        min_ = std::min(min_, v);
-        max_ = std::max(max_, v);
-    }
     const double delta = v - mean_;
     mean_ += delta / static_cast<double>(n_);
     m2_ += delta * (v - mean_);

@@ -1,6 +1,7 @@
 #pragma once
 // Statistics that take the values one at a time and keep a bounded memory:
-// the moments, the quantiles from a log-bucket sketch, and the moments
+// the moments, the quantiles and the extremes from a log-bucket sketch, and
+// the moments
 // shared by inputs and results from which the sensitivity figures come.
 // Fed in the same order, they give the same bits.
 
@@ -9,7 +10,8 @@
 #include <span>
 #include <vector>
 
-// Count, mean, standard deviation (Welford), minimum and maximum.
+// Count, mean and standard deviation (Welford); the extremes are the
+// sketch's.
 class TMoments {
   public:
     void Add(double v);
@@ -17,15 +19,16 @@ class TMoments {
     double Mean() const { return mean_; }
     // The sample standard deviation (n - 1); 0 below two values.
     double StdDev() const;
-    double Min() const { return min_; }
-    double Max() const { return max_; }
 
   private:
     std::uint64_t n_ = 0;
-    double mean_ = 0.0, m2_ = 0.0, min_ = 0.0, max_ = 0.0;
+    double mean_ = 0.0, m2_ = 0.0;
 };
 
-// Quantiles within a relative error of kRelativeAccuracy: each value is
+// DDSketch (C. Masson, J. E. Rim, H. K. Lee, "DDSketch: A Fast and
+// Fully-Mergeable Quantile Sketch with Relative-Error Guarantees", PVLDB
+// 12(12), 2019), without its bucket-count limit, with negative values in a
+// mirrored store. Quantiles within a relative error of kRelativeAccuracy: each value is
 // counted in the bucket [γ^(i-1), γ^i) of its magnitude, with
 // γ = (1 + α) / (1 - α), and a quantile is read as its bucket's middle
 // 2γ^i / (γ + 1), kept within the exact minimum and maximum. Memory grows
@@ -39,6 +42,9 @@ class TQuantileSketch {
 
     void Add(double v);
     std::uint64_t Count() const { return count_; }
+    // The exact extremes of the finite values; 0 when empty.
+    double Min() const { return min_; }
+    double Max() const { return max_; }
     // The value of rank floor(q (n - 1)) among the sorted values, within the
     // relative accuracy; 0 when empty.
     double Quantile(double q) const;

@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "engine/flight.h"
@@ -23,20 +21,6 @@ struct TVariation {
     bool percent = false;
     double low = 0.0, high = 0.0;  // uniform: the values' bounds
 };
-
-// A --vary text that cannot be used; the message is French.
-class TVaryError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// Reads "NAME=SD", "NAME=P%" or "NAME=A..B". NAME is a decimal field's
-// option or "thrust"; the numbers are read with the active decimal
-// separator, or with a point. Throws TVaryError.
-TVariation ParseVariation(std::string_view text, std::string_view decimalSeparator);
-
-// The names --vary accepts, comma separated, for messages.
-std::string VariableNames();
 
 // Draws the values of variant `index` for every variation, in order, into
 // `values`, and writes them into `inputs` (a copy of the nominal inputs).

@@ -139,6 +139,34 @@ TEST_F(VoluteSimScale, PlotWritesAPngOrAnSvgPicture) {
     EXPECT_NE(lost.err.find("Impossible d'écrire l'image"), std::string::npos) << lost.err;
 }
 
+TEST_F(VoluteSimScale, PlotTickLabelsUseTheActiveDecimalSeparator) {
+#ifndef VOLUTE_SIM_PLOT
+    GTEST_SKIP() << "volute-sim is built without Qt Gui";
+#endif
+    // A tiny variation: the value axes are ticked in fractions of a metre.
+    for (const std::string separator : {".", ","}) {
+        const std::string other = separator == "." ? "," : ".";
+        const TRun r = Run({"--dispersion", "200", "--vary", "mass=0.01%", "--plot", "d.svg",
+                            "--decimal-separator", separator});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string svg = Slurp(dir_ / "d.svg");
+        int withSeparator = 0;
+        for (std::size_t at = 0; (at = svg.find('>', at)) != std::string::npos; ++at) {
+            const std::size_t end = svg.find('<', at);
+            const std::string text = svg.substr(at + 1, end - at - 1);
+            // A tick label: digits around one separator.
+            const auto isLabel = [&](const std::string& sep) {
+                const auto s = text.find(sep);
+                return s != std::string::npos && s > 0 && s + 1 < text.size() &&
+                       text.find_first_not_of("0123456789-" + sep) == std::string::npos;
+            };
+            withSeparator += isLabel(separator);
+            EXPECT_FALSE(isLabel(other)) << separator << ": " << text;
+        }
+        EXPECT_GE(withSeparator, 4) << separator;
+    }
+}
+
 TEST_F(VoluteSimScale, BadOptionValuesAreUsageErrors) {
     const struct {
         std::vector<std::string> args;

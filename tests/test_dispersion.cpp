@@ -5,12 +5,19 @@
 
 #include <algorithm>
 #include <bit>
+#include <thread>
+#include <mutex>
+#include <condition_variable>
+#include <chrono>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "cli/vary.h"
+#include "dispersion/ordered_runner.h"
 #include "dispersion/rng.h"
 #include "dispersion/runner.h"
 #include "dispersion/stats.h"
@@ -192,8 +199,8 @@ TEST(Statistics, MomentsAndQuantilesMatchAComputationFromTheSortedValues) {
     const TResultStats& s = summary.Stats()[*FindResult("apogee", false)];
     EXPECT_NEAR(s.moments.Mean(), mean, 1e-9 * mean);
     EXPECT_NEAR(s.moments.StdDev(), sd, 1e-9 * sd);
-    EXPECT_EQ(s.moments.Min(), apogees.front());
-    EXPECT_EQ(s.moments.Max(), apogees.back());
+    EXPECT_EQ(s.quantiles.Min(), apogees.front());
+    EXPECT_EQ(s.quantiles.Max(), apogees.back());
     const double alpha = TQuantileSketch::kRelativeAccuracy;
     for (double q : {0.0, 0.01, 0.05, 0.5, 0.95, 0.99, 1.0}) {
         const double exact = apogees[static_cast<std::size_t>(std::floor(q * 40))];
@@ -278,6 +285,66 @@ TEST(Runner, AnInterruptStopsAfterTheChunksConsumed) {
     };
     hooks.interrupt = &interrupt;
     EXPECT_EQ(RunVariants(plan, hooks), kChunk);
+}
+
+TEST(OrderedRunner, HandsBackInReadingOrderWithinItsWindowForAnyThreads) {
+    for (unsigned threads : {1U, 2U, 5U}) {
+        const std::uint64_t window = 3;
+        std::uint64_t next = 0;
+        std::atomic<std::uint64_t> consumed{0};
+        std::uint64_t mostHeld = 0;
+        std::vector<std::uint64_t> seen;
+        TOrderedStages<std::uint64_t, std::uint64_t> stages;
+        stages.read = [&](std::uint64_t& in) {
+            mostHeld = std::max(mostHeld, next - consumed.load());
+            in = next++;
+            return in < 200;
+        };
+        stages.work = [](std::uint64_t& in, std::uint64_t) {
+            // Uneven work: later items often finish first.
+            std::this_thread::sleep_for(std::chrono::microseconds((in * 7919) % 300));
+            return in * in;
+        };
+        stages.consume = [&](std::uint64_t& out, std::uint64_t index) {
+            EXPECT_EQ(out, index * index);
+            seen.push_back(out);
+            ++consumed;
+            return true;
+        };
+        EXPECT_EQ(RunOrdered(stages, threads, window), 200u) << threads;
+        ASSERT_EQ(seen.size(), 200u);
+        for (std::uint64_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], i * i) << threads;
+        EXPECT_LE(mostHeld, window) << threads;
+    }
+}
+
+TEST(OrderedRunner, AReadThatWaitsForTheOutputOfThePreviousItemDoesNotHang) {
+    // As a program that writes one line to volute-sim --batch and reads its
+    // answer before writing the next.
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::uint64_t next = 0, consumed = 0;
+    bool timedOut = false;
+    TOrderedStages<std::uint64_t, std::uint64_t> stages;
+    stages.read = [&](std::uint64_t& in) {
+        std::unique_lock lock(mutex);
+        if (!answered.wait_for(lock, std::chrono::seconds(10), [&] { return consumed == next; }))
+            timedOut = true;
+        in = next++;
+        return in < 5 && !timedOut;
+    };
+    stages.work = [](std::uint64_t& in, std::uint64_t) { return in; };
+    stages.consume = [&](std::uint64_t&, std::uint64_t) {
+        std::lock_guard lock(mutex);
+        ++consumed;
+        answered.notify_all();
+        return true;
+    };
+    for (unsigned threads : {1U, 2U}) {
+        next = consumed = 0;
+        EXPECT_EQ(RunOrdered(stages, threads, 64), 5u);
+        EXPECT_FALSE(timedOut) << threads;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+// One flight as volute-sim flies it, and the one JSON text of it that
+// --json and --batch write.
+
+#include <array>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/flight.h"
+#include "results/format.h"
+#include "results/series.h"
+
+// What a flight's outputs need: its results, its events in the order the
+// steps meet them, the number of points of each series and, when asked, the
+// points themselves as the charts store them.
+struct TFlightRecord {
+    bool keepPoints = false;
+    TFlightResults results;
+    std::vector<TFlightEvent> events;
+    std::array<std::uint64_t, 3> counts{};
+    TSeriesStore points;   // filled only with keepPoints
+    bool cleared = false;  // the run got as far as clearing the series
+};
+
+// Flies `inputs` into `record`. Throws what the run throws; what was
+// recorded before the fault is kept, as the charts keep it.
+void FlyRecorded(const TFlightInputs& inputs, TFlightRecord& record,
+                 const TMathErrorHandler& onMathError = {});
+
+using TJson = nlohmann::ordered_json;
+
+// The flight as JSON: results, texts, point counts and events.
+TJson FlightJson(const TFlightRecord& record, const TResultTexts& texts);
+
+// `json` as compact text whose numbers are the shortest text that reads
+// back as the same double (ShortestText: "1", not nlohmann's "1.0"), and
+// whose strings pass every byte but quotes, backslashes and control
+// characters as they are.
+std::string ShortestJson(const TJson& json);

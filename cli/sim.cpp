@@ -1,0 +1,128 @@
+#include "cli/sim.h"
+
+#include <istream>
+#include <ostream>
+
+#include "cli/batch.h"
+#include "cli/dispersion_cli.h"
+#include "cli/flight_record.h"
+#include "cli/motors_cli.h"
+#include "cli/options.h"
+#include "cli/save_file.h"
+#include "engine/errors.h"
+#include "inputs/inputs.h"
+#include "results/export.h"
+#include "results/format.h"
+
+namespace {
+
+// What a mode did: its exit code, and whether it wrote to standard output,
+// with the message to give if that output was lost.
+struct TOutcome {
+    int status = 0;
+    bool wroteOut = false;
+    const char* lostOut = "Impossible d'écrire les résultats sur la sortie standard.\n";
+};
+
+void WritePoints(std::ostream& out, const TSeriesStore& store) {
+    WritePointsCsv(out,
+                   {&store.Series(siSeries1), &store.Series(siSeries2), &store.Series(siSeries3)});
+}
+
+// One flight: its five texts, or its JSON, and its points when asked.
+TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
+    TFlightRecord record;
+    record.keepPoints = options.pointsPath.has_value();
+    const auto onMathError = [&](std::string_view function, std::string_view kind) {
+        s.err << MathErrorText(function, kind) << '\n';
+    };
+    TOutcome outcome;
+    try {
+        TFlightInputs inputs =
+            ReadFlightInputs(options.texts, options.twoStage, options.decimalSeparator);
+        inputs.motors = options.motors;
+        FlyRecorded(inputs, record, onMathError);
+        if (options.ortho) {
+            TSeriesData& series1 = record.points.Series(siSeries1);
+            const auto before = series1.Count();
+            AddEqualAxesPoints(series1, record.results.maxRange1, record.results.maxAltitude1);
+            record.counts[siSeries1] += series1.Count() - before;
+        }
+    } catch (const Exception& e) {
+        s.err << ErrorBoxText(e.Message()) << '\n';
+        outcome.status = 1;
+    } catch (const std::exception& e) {
+        // Anything else a run may raise (memory exhausted, say) ends it the
+        // same way.
+        s.err << ErrorBoxText(e.what()) << '\n';
+        outcome.status = 1;
+    }
+
+    // After a fault the points emitted before it are kept, as the charts keep them.
+    if (options.pointsPath && record.cleared) {
+        if (*options.pointsPath == "-") {
+            WritePoints(s.out, record.points);
+            return {outcome.status, true, "Impossible d'écrire les points sur la sortie standard.\n"};
+        }
+        TSaveFile file(*options.pointsPath);
+        WritePoints(file.Stream(), record.points);
+        if (!file.Commit()) {
+            s.err << "Impossible d'écrire les points dans '" << *options.pointsPath << "'.\n";
+            return {1};
+        }
+    }
+    if (outcome.status != 0) return outcome;
+
+    const TResultTexts texts = ResultTexts(record.results, options.decimalSeparator);
+    if (options.json)
+        s.out << ShortestJson(FlightJson(record, texts)) << '\n';
+    else
+        s.out << ResultsText(texts);
+    outcome.wroteOut = true;
+    return outcome;
+}
+
+TOutcome RunMode(const TCommandLine& c, const TSimStreams& s) {
+    const TSimOptions& options = c.options;
+    if (options.help) {
+        s.out << Usage();
+        return {0, true};
+    }
+    if (options.version) {
+        s.out << "volute-sim " << VOLUTE_VERSION << '\n';
+        return {0, true};
+    }
+    TMotorSet motors;
+    if (!LoadSimMotors(options.motorFiles, motors, s.err)) return {1};
+    TSimOptions flown = options;
+    flown.motors = &motors;
+    if (options.listMotors) {
+        ListMotors(motors, options.json, options.decimalSeparator, s.out);
+        return {0, true};
+    }
+    if (c.scale.batch) return {RunBatch(s.in, s.out, flown, c.scale.Threads()) ? 0 : 1, true};
+    if (c.scale.dispersion) return {RunDispersion(flown, c.scale, s.out, s.err), true};
+    return SingleRun(flown, s);
+}
+
+}  // namespace
+
+int RunVoluteSim(const std::vector<std::string>& args, const std::string& localeSeparator,
+                 const TSimStreams& s) {
+    TCommandLine c;
+    try {
+        c = ParseCommandLine(args, localeSeparator);
+    } catch (const TUsageError& e) {
+        s.err << "volute-sim : " << e.what() << "\n\n" << Usage();
+        return 2;
+    }
+    const TOutcome outcome = RunMode(c, s);
+    if (outcome.wroteOut) {
+        s.out.flush();
+        if (!s.out || s.outClosed) {
+            s.err << outcome.lostOut;
+            return 1;
+        }
+    }
+    return outcome.status;
+}

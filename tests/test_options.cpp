@@ -1,0 +1,198 @@
+// volute-sim's command line in-process: the option table, the one pass that
+// reads it, the help text made from it, the modes' common ending and the
+// one JSON text of a flight.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/flight_record.h"
+#include "cli/options.h"
+#include "cli/sim.h"
+#include "cli/text.h"
+
+namespace {
+
+using TArgs = std::vector<std::string>;
+
+std::string UsageErrorOf(const TArgs& args) {
+    try {
+        ParseCommandLine(args, ",");
+    } catch (const TUsageError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(CommandLine, RefusesWhatItCannotReadWithTheFirstMessage) {
+    const struct {
+        TArgs args;
+        const char* message;
+    } cases[] = {
+        // Only whole names: getopt_long alone would take "--two" for --two-stage.
+        {{"--two"}, "option inconnue : --two"},
+        {{"--h"}, "option inconnue : --h"},
+        {{"--bogus=3"}, "option inconnue : --bogus=3"},
+        {{"-x"}, "option inconnue : -x"},
+        {{"-hh"}, "option inconnue : -hh"},
+        {{"-h=x"}, "option inconnue : -h=x"},
+        {{"--"}, "option inconnue : --"},
+        {{"-"}, "option inconnue : -"},
+        {{"vol"}, "option inconnue : vol"},
+        {{""}, "option inconnue : "},
+        {{"--mass"}, "l'option --mass attend une valeur"},
+        {{"--seed"}, "l'option --seed attend une valeur"},
+        {{"--two-stage=x"}, "l'option --two-stage ne prend pas de valeur"},
+        {{"--help="}, "l'option --help ne prend pas de valeur"},
+        {{"--decimal-separator", "ab"}, "le séparateur décimal doit être un seul caractère"},
+        {{"--json", "--points", "-"},
+         "--json et --points - écriraient tous deux sur la sortie standard"},
+        // The first refusal in the order of the arguments...
+        {{"vol", "--bogus"}, "option inconnue : vol"},
+        {{"--bogus", "--mass"}, "option inconnue : --bogus"},
+        // ...but a many-flight option's refusal wherever it stands.
+        {{"--bogus", "--dispersion", "0"},
+         "l'option --dispersion attend un entier de 1 à 1000000000000, pas '0'"},
+        {{"--bogus", "5", "--threads", "0", "--dispersion", "3"},
+         "l'option --threads attend un entier de 1 à 1024, pas '0'"},
+        {{"--two", "--seed", "-1", "--dispersion", "3"},
+         "l'option --seed attend un entier positif ou nul, pas '-1'"},
+        {{"--dispersion", "--mass"},
+         "l'option --dispersion attend un entier de 1 à 1000000000000, pas '--mass'"},
+        {{"--dispersion", "3", "--vary", "mass"},
+         "--vary mass : la forme attendue est NOM=ÉCART, NOM=P% ou NOM=A..B"},
+        {{"--threads", "2"}, "--threads demande --batch ou --dispersion"},
+        {{"--batch", "--json"}, "--batch écrit déjà du JSON : --json est de trop"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += "[" + a + "]";
+        EXPECT_EQ(UsageErrorOf(c.args), c.message) << shown;
+    }
+}
+
+TEST(CommandLine, ReadsValuesInlineOrNextWhateverTheyLookLike) {
+    const TCommandLine c = ParseCommandLine(
+        {"--mass=", "--launch-angle", "-5", "--motor1", "--two-stage", "--ortho",
+         "--motor-file", "a.eng", "--motor-file=b.eng", "-h", "--dispersion", "7", "--seed=0",
+         "--vary", "mass=2%", "--vary=thrust=0,9..1,1", "--until", "apogee=2,5"},
+        ",");
+    const TSimOptions& o = c.options;
+    EXPECT_EQ(o.texts.mass, "");  // given empty: not the default
+    EXPECT_EQ(o.texts.launchAngle, "-5");
+    EXPECT_EQ(o.texts.motor1, "--two-stage");
+    EXPECT_FALSE(o.twoStage);
+    EXPECT_TRUE(o.ortho);
+    EXPECT_TRUE(o.help);
+    EXPECT_EQ(o.motorFiles, (std::vector<std::string>{"a.eng", "b.eng"}));
+    EXPECT_EQ(c.scale.dispersion, 7u);
+    EXPECT_EQ(c.scale.seed, 0u);
+    ASSERT_EQ(c.scale.variations.size(), 2u);
+    EXPECT_EQ(c.scale.variations[1].high, 1.1);
+    ASSERT_EQ(c.scale.until.size(), 1u);
+    EXPECT_EQ(c.scale.until[0].halfWidth, 2.5);
+}
+
+TEST(CommandLine, FieldsLeftOutTakeTheDefaultsWithTheActiveSeparator) {
+    EXPECT_EQ(ParseCommandLine({}, ",").options.texts.mass, "9,58");
+    EXPECT_EQ(ParseCommandLine({}, ".").options.texts.mass, "9.58");
+    const TSimOptions forced = ParseCommandLine({"--decimal-separator", "·"}, ",").options;
+    EXPECT_EQ(forced.decimalSeparator, "·");
+    EXPECT_EQ(forced.texts.timeStep, "0·01");
+    // Parsing again starts afresh: nothing is left of the previous command line.
+    EXPECT_EQ(ParseCommandLine({"--json"}, ",").options.decimalSeparator, ",");
+    EXPECT_FALSE(ParseCommandLine({}, ",").options.json);
+}
+
+TEST(CommandLine, HelpListsEveryOptionOfTheTableAtItsColumn) {
+    const std::string usage = Usage();
+    for (const TField& f : kFields)
+        EXPECT_NE(usage.find("--" + std::string(f.option) + " T"), std::string::npos) << f.option;
+    for (const TOption& o : OptionTable()) {
+        if (o.group == ogField) continue;
+        if (o.help.empty()) continue;  // listed together on one line, below
+        std::string left = "\n  --" + std::string(o.name);
+        if (!o.valueName.empty()) left.append(" ").append(o.valueName);
+        const auto at = usage.find(left);
+        ASSERT_NE(at, std::string::npos) << o.name;
+        // The help starts at column 27, each further line as far in.
+        const std::string lineStart = usage.substr(at + 1, usage.find('\n', at + 1) - at - 1);
+        const std::string first(o.help.substr(0, o.help.find('\n')));
+        ASSERT_TRUE(lineStart.ends_with(first)) << lineStart;
+        EXPECT_EQ(CodePoints(lineStart) - CodePoints(first), 27u) << lineStart;
+    }
+    EXPECT_NE(usage.find("\n  --help, --version\n"), std::string::npos);
+    EXPECT_NE(usage.find("\n                           des moteurs (option répétable)\n"),
+              std::string::npos);
+}
+
+// volute-sim in-process, with standard input, output and error as strings.
+struct TInProcess {
+    int status;
+    std::string out, err;
+};
+TInProcess Sim(const TArgs& args, bool outClosed = false, const std::string& input = "") {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int status = RunVoluteSim(args, ",", {in, out, err, outClosed});
+    return {status, out.str(), err.str()};
+}
+
+TEST(Modes, EndAlikeOnWhetherStandardOutputWasWritten) {
+    const std::string lost = "Impossible d'écrire les résultats sur la sortie standard.\n";
+    const struct {
+        TArgs args;
+        bool outClosed;
+        int status;
+        std::string err;  // its start
+    } cases[] = {
+        {{"--version"}, false, 0, ""},
+        {{"--version"}, true, 1, lost},
+        {{"--help"}, true, 1, lost},
+        {{"--batch"}, true, 1, lost},
+        {{"--mass", "9,58"}, true, 1, lost},
+        // A refusal writes nothing there: nothing is reported lost.
+        {{"--mass", "x"}, true, 1, "'x' n'est pas"},
+        {{"--points", "-"}, true, 1, "Impossible d'écrire les points sur la sortie standard.\n"},
+        {{"--bogus"}, true, 2, "volute-sim : option inconnue : --bogus\n\nUsage : volute-sim"},
+    };
+    for (const auto& c : cases) {
+        const TInProcess r = Sim(c.args, c.outClosed);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << ' ' << r.err;
+        EXPECT_TRUE(r.err.starts_with(c.err)) << c.args[0] << ": " << r.err;
+        if (c.err == lost) {
+            EXPECT_EQ(r.err, lost);
+        }
+    }
+    EXPECT_EQ(Sim({"--help"}).out, Usage());
+}
+
+TEST(Modes, JsonAndBatchWriteTheSameFlight) {
+    const TInProcess single = Sim({"--json", "--two-stage"});
+    const TInProcess batch = Sim({"--batch", "--two-stage", "--threads", "2"}, false, "{}\n{}\n");
+    ASSERT_EQ(single.status, 0) << single.err;
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    const TJson a = TJson::parse(single.out);
+    const std::string line = batch.out.substr(0, batch.out.find('\n'));
+    EXPECT_EQ(a, TJson::parse(line));
+    EXPECT_EQ(batch.out, line + '\n' + line + '\n');
+    // --json keeps the shortest text of each number.
+    EXPECT_NE(single.out.find("\"step\":"), std::string::npos);
+    EXPECT_EQ(single.out, ShortestJson(a) + '\n');
+}
+
+TEST(ShortestJson, WritesNumbersAsShortestTextAndEscapesOnlyWhatJsonNeeds) {
+    TJson j;
+    j["a"] = 1.0;
+    j["b"] = 0.1;
+    j["c"] = std::int64_t{-3};
+    j["d"] = "é\"\\\n\x01";
+    j["e"] = {true, nullptr, 1e-7};
+    EXPECT_EQ(ShortestJson(j),
+              "{\"a\":1,\"b\":0.1,\"c\":-3,\"d\":\"é\\\"\\\\\\u000a\\u0001\",\"e\":[true,null,1e-07]}");
+    EXPECT_EQ(TJson::parse(ShortestJson(j)), j);
+}
+
+}  // namespace
