@@ -10,6 +10,7 @@
 #include "engine/errors.h"
 #include "inputs/fields.h"
 #include "inputs/inputs.h"
+#include "motors/motorset.h"
 #include "results/format.h"
 
 namespace {
@@ -30,7 +31,7 @@ std::string Where(std::uint64_t lineNumber) {
 std::string BatchLine(const std::string& line, std::uint64_t lineNumber,
                       const TSimOptions& options) {
     const auto error = [&](const std::string& message) {
-        return TJson{{"error", Where(lineNumber) + message}}.dump();
+        return ShortestJson(TJson{{"error", Where(lineNumber) + message}});
     };
     TJson given;
     try {
@@ -68,7 +69,8 @@ std::string BatchLine(const std::string& line, std::uint64_t lineNumber,
     } catch (const std::exception& e) {
         return error(ErrorBoxText(e.what()));
     }
-    return FlightJson(record, ResultTexts(record.results, options.decimalSeparator)).dump();
+    return ShortestJson(FlightJson(record, ResultTexts(record.results, options.decimalSeparator),
+                                   options.decimalSeparator));
 }
 
 bool RunBatch(std::istream& in, std::ostream& out, const TSimOptions& options, unsigned threads) {

@@ -20,6 +20,7 @@
 #include "dispersion/summary.h"
 #include "engine/errors.h"
 #include "inputs/inputs.h"
+#include "motors/motorset.h"
 
 namespace {
 

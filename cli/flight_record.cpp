@@ -3,28 +3,37 @@
 #include <cstdio>
 
 #include "cli/text.h"
+#include "results/export.h"
 
 namespace {
 
 // Records the run into a TFlightRecord: the only place volute-sim listens
 // to a flight.
-class TRecorder final : public TPlotSink, public TFlightEventSink {
+class TRecorder final : public TFlightObserver {
   public:
-    explicit TRecorder(TFlightRecord& record) : record_(record) {}
+    TRecorder(TFlightRecord& record, const TMathErrorHandler& onMathError)
+        : record_(record), onMathError_(onMathError) {}
 
-    void Clear(TSeriesId s) override {
-        record_.cleared = true;
-        record_.counts[s] = 0;
-        if (record_.keepPoints) record_.points.Clear(s);
+    void OnStart() override {
+        record_.started = true;
+        record_.counts = {};
+        record_.events.clear();
+        for (const TSeriesId s : {siSeries1, siSeries2, siSeries3}) record_.flight.Series(s).Clear();
     }
-    void AddPoint(const TPlotPoint& p) override {
-        ++record_.counts[p.series];
-        if (record_.keepPoints) record_.points.AddPoint(p);
+    void OnPoint(const TFlightPoint& p) override {
+        ForEachSeriesPoint(p, [this](TSeriesId s, double x, double y, TPointKind kind) {
+            ++record_.counts[s];
+            if (record_.keepPoints) record_.flight.Series(s).AddPoint(x, y, kind);
+        });
     }
     void OnEvent(const TFlightEvent& event) override { record_.events.push_back(event); }
+    void OnMathError(std::string_view function, std::string_view kind) override {
+        if (onMathError_) onMathError_(function, kind);
+    }
 
   private:
     TFlightRecord& record_;
+    const TMathErrorHandler& onMathError_;
 };
 
 void AppendString(std::string& out, const std::string& s) {
@@ -77,11 +86,12 @@ void Append(std::string& out, const TJson& j) {
 
 void FlyRecorded(const TFlightInputs& inputs, TFlightRecord& record,
                  const TMathErrorHandler& onMathError) {
-    TRecorder recorder(record);
-    record.results = RunFlight(inputs, recorder, onMathError, &recorder);
+    TRecorder recorder(record, onMathError);
+    record.results = RunFlight(inputs, recorder);
+    record.flight.inputs = inputs;
 }
 
-TJson FlightJson(const TFlightRecord& record, const TResultTexts& t) {
+TJson FlightJson(const TFlightRecord& record, const TResultTexts& t, std::string_view separator) {
     const TFlightResults& r = record.results;
     TJson out;
     out["results"] = {{"railExitSpeed", r.railExitSpeed}, {"maxAltitude1", r.maxAltitude1},
@@ -94,6 +104,27 @@ TJson FlightJson(const TFlightRecord& record, const TResultTexts& t) {
                     {"LPortee", t.portee},
                     {"LVMax", t.vMax},
                     {"LCulmination", t.culmination}};
+    // Where the stages land, with a wind or a parachute: a flight without
+    // either is written as it always was.
+    if (ReportsLanding(record.flight.inputs)) {
+        TJson& results = out["results"];
+        results["landingX1"] = r.landingX1;
+        results["landingSpeed1"] = r.landingSpeed1;
+        results["flightTime1"] = r.flightTime1;
+        if (r.ballistic) results["ballisticLandingX1"] = r.ballisticLandingX1;
+        if (r.twoStage) {
+            results["landingX2"] = r.landingX2;
+            results["landingSpeed2"] = r.landingSpeed2;
+            results["flightTime2"] = r.flightTime2;
+            if (r.ballistic) results["ballisticLandingX2"] = r.ballisticLandingX2;
+        }
+        const TLandingTexts landing = LandingTexts(r, separator);
+        TJson& texts = out["texts"];
+        texts["LPointChute"] = landing.pointChute;
+        texts["LVitesseImpact"] = landing.vitesseImpact;
+        texts["LDureeVol"] = landing.dureeVol;
+        if (r.ballistic) texts["LSansParachute"] = landing.sansParachute;
+    }
     out["points"] = {{"Series1", record.counts[siSeries1]},
                      {"Series2", record.counts[siSeries2]},
                      {"Series3", record.counts[siSeries3]}};
@@ -106,6 +137,12 @@ TJson FlightJson(const TFlightRecord& record, const TResultTexts& t) {
                         {"x", e.x},
                         {"z", e.z}});
     out["events"] = std::move(list);
+    if (r.warnings != 0) {
+        TJson warnings = TJson::array();
+        for (const TFlightWarning w : kFlightWarnings)
+            if (r.Warns(w)) warnings.push_back({{"name", WarningName(w)}, {"text", WarningText(w)}});
+        out["warnings"] = std::move(warnings);
+    }
     return out;
 }
 

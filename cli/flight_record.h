@@ -4,25 +4,30 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/flight.h"
+#include "results/flight.h"
 #include "results/format.h"
-#include "results/series.h"
 
 // What a flight's outputs need: its results, its events in the order the
 // steps meet them, the number of points of each series and, when asked, the
-// points themselves as the charts store them.
+// points themselves as the charts store them (in `flight`, whose events are
+// `events` here).
 struct TFlightRecord {
     bool keepPoints = false;
     TFlightResults results;
     std::vector<TFlightEvent> events;
     std::array<std::uint64_t, 3> counts{};
-    TSeriesStore points;   // filled only with keepPoints
-    bool cleared = false;  // the run got as far as clearing the series
+    TFlight flight;        // its series filled only with keepPoints
+    bool started = false;  // the run got past its refusals
 };
+
+using TMathErrorHandler = std::function<void(std::string_view function, std::string_view kind)>;
 
 // Flies `inputs` into `record`. Throws what the run throws; what was
 // recorded before the fault is kept, as the charts keep it.
@@ -31,8 +36,11 @@ void FlyRecorded(const TFlightInputs& inputs, TFlightRecord& record,
 
 using TJson = nlohmann::ordered_json;
 
-// The flight as JSON: results, texts, point counts and events.
-TJson FlightJson(const TFlightRecord& record, const TResultTexts& texts);
+// The flight as JSON: results, texts, point counts and events; the landing
+// results and their texts (written with `separator`) when a wind or a
+// parachute is set, and the warnings when there are any.
+TJson FlightJson(const TFlightRecord& record, const TResultTexts& texts,
+                 std::string_view separator);
 
 // `json` as compact text whose numbers are the shortest text that reads
 // back as the same double (ShortestText: "1", not nlohmann's "1.0"), and

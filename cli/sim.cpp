@@ -24,10 +24,6 @@ struct TOutcome {
     const char* lostOut = "Impossible d'écrire les résultats sur la sortie standard.\n";
 };
 
-void WritePoints(std::ostream& out, const TSeriesStore& store) {
-    WritePointsCsv(out,
-                   {&store.Series(siSeries1), &store.Series(siSeries2), &store.Series(siSeries3)});
-}
 
 // One flight: its five texts, or its JSON, and its points when asked.
 TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
@@ -43,7 +39,7 @@ TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
         inputs.motors = options.motors;
         FlyRecorded(inputs, record, onMathError);
         if (options.ortho) {
-            TSeriesData& series1 = record.points.Series(siSeries1);
+            TSeriesData& series1 = record.flight.series1;
             const auto before = series1.Count();
             AddEqualAxesPoints(series1, record.results.maxRange1, record.results.maxAltitude1);
             record.counts[siSeries1] += series1.Count() - before;
@@ -59,13 +55,13 @@ TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
     }
 
     // After a fault the points emitted before it are kept, as the charts keep them.
-    if (options.pointsPath && record.cleared) {
+    if (options.pointsPath && record.started) {
         if (*options.pointsPath == "-") {
-            WritePoints(s.out, record.points);
+            WritePointsCsv(s.out, record.flight);
             return {outcome.status, true, "Impossible d'écrire les points sur la sortie standard.\n"};
         }
         TSaveFile file(*options.pointsPath);
-        WritePoints(file.Stream(), record.points);
+        WritePointsCsv(file.Stream(), record.flight);
         if (!file.Commit()) {
             s.err << "Impossible d'écrire les points dans '" << *options.pointsPath << "'.\n";
             return {1};
@@ -74,10 +70,12 @@ TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
     if (outcome.status != 0) return outcome;
 
     const TResultTexts texts = ResultTexts(record.results, options.decimalSeparator);
+    // A flight that is not one to trust as it stands says so on standard error.
+    s.err << WarningsText(record.results.warnings);
     if (options.json)
-        s.out << ShortestJson(FlightJson(record, texts)) << '\n';
+        s.out << ShortestJson(FlightJson(record, texts, options.decimalSeparator)) << '\n';
     else
-        s.out << ResultsText(texts);
+        s.out << FlightResultsText(record.results, record.flight.inputs, options.decimalSeparator);
     outcome.wroteOut = true;
     return outcome;
 }
