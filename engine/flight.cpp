@@ -199,9 +199,11 @@ template <bool kChecked>
 
 // The velocity relative to the air, for a wind that blows: u = vx - W, then
 // va = sqrt(u u + vz vz). In still air u and va are left as they are given.
-template <bool kChecked>
+// A run without wind or parachute (kRecovery false) compiles none of this.
+template <bool kChecked, bool kRecovery>
 [[gnu::always_inline]] inline void AirVelocity(const TStepContext& ctx, double vx, double vz,
                                                const TMathFunctions& math, double& u, double& va) {
+    if constexpr (!kRecovery) return;
     if (ctx.wind == 0.0) return;
     u = Ck<kChecked>(vx - ctx.wind);
     const double u2 = Ck<kChecked>(u * u);
@@ -213,7 +215,7 @@ template <bool kChecked>
 // left by the previous step; the density, drag and angle computed at the end
 // serve the next one. Each formula is written one operation a line, in its
 // order, for the checked mode; the values are those of the formulas.
-template <bool kChecked>
+template <bool kChecked, bool kRecovery>
 [[gnu::always_inline]] inline void MoveStage(TStageState& st, const TStageConfig& cfg,
                                              const TStepContext& ctx, TRunState& run,
                                              const TMathFunctions& math) {
@@ -318,14 +320,14 @@ template <bool kChecked>
     // moves with the wind: u = vx - W, va = sqrt(u u + vz vz). In still air
     // they are vx and v themselves.
     double u = st.vx, va = st.v;
-    AirVelocity<kChecked>(ctx, st.vx, st.vz, math, u, va);
+    AirVelocity<kChecked, kRecovery>(ctx, st.vx, st.vz, math, u, va);
     // drag = (((0.5 rho) cx) s) (va va), plus ((0.5 rho) CxSp) (va va) under
     // an open parachute
     const double halfDensity = Ck<kChecked>(0.5 * run.density);
     const double area = Ck<kChecked>(Ck<kChecked>(halfDensity * cfg.cx) * cfg.s);
     const double va2 = Ck<kChecked>(va * va);
     st.drag = Ck<kChecked>(area * va2);
-    if (st.parachuteOpen) {
+    if (kRecovery && st.parachuteOpen) {
         const double parachute = Ck<kChecked>(Ck<kChecked>(halfDensity * cfg.parachute) * va2);
         st.drag = Ck<kChecked>(st.drag + parachute);
     }
@@ -363,7 +365,7 @@ template <bool kChecked>
 // Stage 2 takes over stage 1's motion of the previous step; its drag is
 // that of its own shape in the density stage 1's update left, at the
 // airspeed of the velocity it takes over.
-template <bool kChecked>
+template <bool kChecked, bool kRecovery>
 [[gnu::always_inline]] inline void Separate(const TStepContext& ctx, TFlightState& state,
                                             const TMathFunctions& math) {
     TStageState& s1 = state.s1;
@@ -373,7 +375,7 @@ template <bool kChecked>
     s2.mass = ctx.mass2;
     static_cast<TStageMotion&>(s2) = s1;
     double u = s2.vx, va = s2.v;
-    AirVelocity<kChecked>(ctx, s2.vx, s2.vz, math, u, va);
+    AirVelocity<kChecked, kRecovery>(ctx, s2.vx, s2.vz, math, u, va);
     // drag = (((0.5 rho) cx2) s2) (va va)
     const double halfDensity = Ck<kChecked>(0.5 * state.run.density);
     const double area = Ck<kChecked>(Ck<kChecked>(halfDensity * ctx.stage2.cx) * ctx.stage2.s);
@@ -382,12 +384,12 @@ template <bool kChecked>
 
 // A stage whose apogee is passed: its parachute, if it has one, opens once
 // the time reaches the apogee's plus the delay, the sum rounded once.
-template <bool kChecked>
+template <bool kChecked, bool kRecovery>
 [[gnu::always_inline]] inline void StartDescent(TStageState& st, const TStageConfig& cfg,
                                                 double t) {
     st.phase = fpDescent;
     st.apogeeTime = t;
-    if (cfg.parachute != 0.0) st.openingTime = Ck<kChecked>(t + cfg.deployDelay);
+    if (kRecovery && cfg.parachute != 0.0) st.openingTime = Ck<kChecked>(t + cfg.deployDelay);
 }
 
 // Whether the stage's parachute opens in this step.
@@ -399,7 +401,7 @@ inline bool ParachuteOpens(const TStageState& st, const TStageConfig& cfg, doubl
 // The phase changes a step sees before the stages move, in this order; the
 // order keeps the first fault of a step the one reported, and the events in
 // the order they happen.
-template <bool kChecked>
+template <bool kChecked, bool kRecovery>
 [[gnu::always_inline]] inline void ChangePhases(const TStepContext& ctx, TFlightState& state,
                                                 TFlightObserver& events, std::int64_t step,
                                                 const TMathFunctions& math) {
@@ -419,7 +421,7 @@ template <bool kChecked>
         Report(events, evBurnOut, 1, step, t, s1.x, s1.z);
     }
     if (ctx.twoStage && t > ctx.ignitionTime2 && s2.phase == fpAttached) {
-        Separate<kChecked>(ctx, state, math);
+        Separate<kChecked, kRecovery>(ctx, state, math);
         Report(events, evSeparation, 2, step, t, s2.x, s2.z);
     }
     if (s2.phase == fpBoost && t > ctx.burnOut2) {
@@ -429,11 +431,11 @@ template <bool kChecked>
     }
     // Descent is seen in the step after the one that made vz negative.
     if (s1.phase == fpCoast && s1.vz < 0.0) {
-        StartDescent<kChecked>(s1, ctx.stage1, t);
+        StartDescent<kChecked, kRecovery>(s1, ctx.stage1, t);
         Report(events, evApogee, 1, step, t, s1.x, s1.z);
     }
     if (s2.phase == fpCoast && s2.vz < 0.0) {
-        StartDescent<kChecked>(s2, ctx.stage2, t);
+        StartDescent<kChecked, kRecovery>(s2, ctx.stage2, t);
         Report(events, evApogee, 2, step, t, s2.x, s2.z);
     }
     if (s1.phase == fpDescent && s1.z < 0.0) {
@@ -446,6 +448,7 @@ template <bool kChecked>
     }
     // The parachutes, after the landings: opened, a parachute drags from the
     // end of this step on.
+    if (!kRecovery) return;
     if (ParachuteOpens(s1, ctx.stage1, t)) [[unlikely]] {
         s1.parachuteOpen = true;
         Report(events, evParachute, 1, step, t, s1.x, s1.z);
@@ -458,31 +461,31 @@ template <bool kChecked>
 
 // Stage 1's update and stage 2's, each followed by its point. Stage 1 is
 // reported at every step, flat once it has landed.
-template <bool kChecked>
+template <bool kChecked, bool kRecovery>
 [[gnu::always_inline]] inline void MoveStages(const TStepContext& ctx, TFlightState& state,
                                               TFlightObserver& observer,
                                               const TMathFunctions& math, std::int64_t step) {
     TStageState& s1 = state.s1;
     TStageState& s2 = state.s2;
-    if (s1.phase != fpLanded) MoveStage<kChecked>(s1, ctx.stage1, ctx, state.run, math);
+    if (s1.phase != fpLanded) MoveStage<kChecked, kRecovery>(s1, ctx.stage1, ctx, state.run, math);
     UpdateMaxima(s1);
     observer.OnPoint({1, step, state.run.t, s1.x, s1.z, s1.phase});
 
     if (Moving(s2.phase)) {
-        MoveStage<kChecked>(s2, ctx.stage2, ctx, state.run, math);
+        MoveStage<kChecked, kRecovery>(s2, ctx.stage2, ctx, state.run, math);
         observer.OnPoint({2, step, state.run.t, s2.x, s2.z, s2.phase});
     }
     UpdateMaxima(s2);
 }
 
 // One time step, `step` counting from 1.
-template <bool kChecked>
+template <bool kChecked, bool kRecovery>
 [[gnu::always_inline]] inline void Step(const TStepContext& ctx, TFlightState& state,
                                         TFlightObserver& observer, const TMathFunctions& math,
                                         std::int64_t step) {
     AdvanceTime<kChecked>(ctx, state.run);
-    ChangePhases<kChecked>(ctx, state, observer, step, math);
-    MoveStages<kChecked>(ctx, state, observer, math, step);
+    ChangePhases<kChecked, kRecovery>(ctx, state, observer, step, math);
+    MoveStages<kChecked, kRecovery>(ctx, state, observer, math, step);
 }
 
 // A run keeps the state it had at the start of every this many steps, to
@@ -497,6 +500,7 @@ constexpr std::int64_t kCheckpointSteps = 4096;
 // operation. Nothing is emitted and no domain error or event is reported
 // again. When no operation raises a flag, the fault is a NaN of a domain
 // error, and the flags the step left tell it as before.
+template <bool kRecovery>
 [[noreturn, gnu::cold, gnu::noinline]] void RaiseFirstFault(const TStepContext& ctx,
                                                             TFlightState state,
                                                             std::int64_t firstStep,
@@ -507,15 +511,37 @@ constexpr std::int64_t kCheckpointSteps = 4096;
     TFlightObserver none;
     const TMathFunctions quiet(none);
     for (std::int64_t i = 0; i < stepsBefore; ++i)
-        Step<false>(ctx, state, none, quiet, firstStep + i);
+        Step<false, kRecovery>(ctx, state, none, quiet, firstStep + i);
     std::feclearexcept(FE_ALL_EXCEPT);
     try {
-        Step<true>(ctx, state, none, quiet, firstStep + stepsBefore);
+        Step<true, kRecovery>(ctx, state, none, quiet, firstStep + stepsBefore);
     } catch (const TStepFault&) {
     }
     std::feclearexcept(FE_ALL_EXCEPT);
     std::fesetexceptflag(&seen, kFaults);
     RaiseFault();
+}
+
+// Steps the flight until every stage is down; returns the number of steps.
+template <bool kRecovery>
+std::int64_t RunSteps(const TStepContext& ctx, TFlightState& state, TFlightObserver& observer,
+                      const TMathFunctions& math) {
+    std::int64_t steps = 0;
+    TFlightState checkpoint = state;
+    std::int64_t checkpointStep = 1;  // the step that starts from the checkpoint
+    try {
+        while (state.s1.z > 0.0 || (ctx.twoStage && state.s2.z > 0.0)) {
+            if (++steps > kMaxSteps) throw EStepLimit(StepLimitMessage());
+            if ((steps & (kCheckpointSteps - 1)) == 1) {
+                checkpoint = state;
+                checkpointStep = steps;
+            }
+            Step<false, kRecovery>(ctx, state, observer, math, steps);
+        }
+    } catch (const TStepFault&) {
+        RaiseFirstFault<kRecovery>(ctx, checkpoint, checkpointStep, steps - checkpointStep);
+    }
+    return steps;
 }
 
 // The motor listed under `name` in `motors`, or in the catalogue when there
@@ -719,22 +745,10 @@ TFlightResults RunFlight(const TFlightInputs& in, TFlightObserver& observer) {
 
     observer.OnStart();
     TFlightState state = InitialState(in, ctx);
-
-    std::int64_t steps = 0;
-    TFlightState checkpoint = state;
-    std::int64_t checkpointStep = 1;  // the step that starts from the checkpoint
-    try {
-        while (state.s1.z > 0.0 || (ctx.twoStage && state.s2.z > 0.0)) {
-            if (++steps > kMaxSteps) throw EStepLimit(StepLimitMessage());
-            if ((steps & (kCheckpointSteps - 1)) == 1) {
-                checkpoint = state;
-                checkpointStep = steps;
-            }
-            Step<false>(ctx, state, observer, math, steps);
-        }
-    } catch (const TStepFault&) {
-        RaiseFirstFault(ctx, checkpoint, checkpointStep, steps - checkpointStep);
-    }
+    const bool recovery =
+        ctx.wind != 0.0 || ctx.stage1.parachute != 0.0 || ctx.stage2.parachute != 0.0;
+    const std::int64_t steps = recovery ? RunSteps<true>(ctx, state, observer, math)
+                                        : RunSteps<false>(ctx, state, observer, math);
 
     ReportLastLandings(state, steps, observer);
     TFlightResults results = Results(state, ctx.twoStage);
