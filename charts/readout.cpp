@@ -21,9 +21,8 @@ std::optional<THoverPoint> NearestHoverPoint(const TChartLayout& layout, QPoint 
     std::optional<THoverPoint> best;
     double bestDistance = kHoverReach;
     const auto search = [&](const TSeriesData& data, std::size_t series, int flight) {
-        const TSeriesSummary& summary = data.Summary();
-        const auto found = NearestPoint(data.Points(), summary, layout.xMap, layout.yMap, at.x(),
-                                        at.y(), bestDistance);
+        const auto found =
+            NearestPoint(data, layout.xMap, layout.yMap, at.x(), at.y(), bestDistance);
         if (found && (!best || found->distance < bestDistance)) {
             best = THoverPoint{series, found->index, flight};
             bestDistance = found->distance;

@@ -11,14 +11,18 @@ namespace {
 // to a flight.
 class TRecorder final : public TFlightObserver {
   public:
-    TRecorder(TFlightRecord& record, const TMathErrorHandler& onMathError)
-        : record_(record), onMathError_(onMathError) {}
+    TRecorder(TFlightRecord& record, const TMathErrorHandler& onMathError,
+              bool pathsInFlightOrder)
+        : record_(record), onMathError_(onMathError), pathsInFlightOrder_(pathsInFlightOrder) {}
 
     void OnStart() override {
         record_.started = true;
         record_.counts = {};
         record_.events.clear();
         for (const TSeriesId s : {siSeries1, siSeries2, siSeries3}) record_.flight.Series(s).Clear();
+        // As the window keeps them: a drifting path in the order it is flown.
+        record_.flight.series1.SetFlightOrder(pathsInFlightOrder_);
+        record_.flight.series2.SetFlightOrder(pathsInFlightOrder_);
     }
     void OnPoint(const TFlightPoint& p) override {
         ForEachSeriesPoint(p, [this](TSeriesId s, double x, double y, TPointKind kind) {
@@ -34,6 +38,7 @@ class TRecorder final : public TFlightObserver {
   private:
     TFlightRecord& record_;
     const TMathErrorHandler& onMathError_;
+    bool pathsInFlightOrder_;
 };
 
 void AppendString(std::string& out, const std::string& s) {
@@ -86,7 +91,7 @@ void Append(std::string& out, const TJson& j) {
 
 void FlyRecorded(const TFlightInputs& inputs, TFlightRecord& record,
                  const TMathErrorHandler& onMathError) {
-    TRecorder recorder(record, onMathError);
+    TRecorder recorder(record, onMathError, PathsInFlightOrder(inputs));
     record.results = RunFlight(inputs, recorder);
     record.flight.inputs = inputs;
 }

@@ -62,3 +62,18 @@ std::optional<TNearestPoint> NearestPoint(std::span<const TSeriesPoint> points,
     if (!best) return std::nullopt;
     return TNearestPoint{*best, bestDistance};
 }
+
+std::optional<TNearestPoint> NearestPoint(const TSeriesData& series, const TAxisMap& xMap,
+                                          const TAxisMap& yMap, double px, double py,
+                                          double reach) {
+    if (!series.InFlightOrder())
+        return NearestPoint(series.Points(), series.Summary(), xMap, yMap, px, py, reach);
+    std::optional<TNearestPoint> best;
+    const auto points = series.Points();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double distance =
+            std::hypot(xMap.ToPixel(points[i].x) - px, yMap.ToPixel(points[i].y) - py);
+        if (distance <= reach && (!best || distance < best->distance)) best = {i, distance};
+    }
+    return best;
+}

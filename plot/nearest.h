@@ -31,3 +31,7 @@ constexpr std::size_t kNearestRun = 8 * TSeriesSummary::kBlock;
 std::optional<TNearestPoint> NearestPoint(std::span<const TSeriesPoint> points,
                                           const TSeriesSummary& summary, const TAxisMap& xMap,
                                           const TAxisMap& yMap, double px, double py, double reach);
+// The same for a stored series: the search above in x order, every point
+// read in turn for a series kept in flight order.
+std::optional<TNearestPoint> NearestPoint(const TSeriesData& series, const TAxisMap& xMap,
+                                          const TAxisMap& yMap, double px, double py, double reach);

@@ -378,6 +378,10 @@ namespace {
 std::size_t DrawSummarised(const TPixelBuffer& buffer, const TSeriesData& series,
                            const TAxisMap& xMap, const TAxisMap& yMap, const TPlotColour* tint) {
     if (buffer.width <= 0 || buffer.height <= 0 || series.Count() < 2) return 0;
+    // A path kept in flight order goes back and forth in x: it is drawn
+    // point after point, the runs inside one column joined.
+    if (series.InFlightOrder())
+        return DrawPoints(buffer, series.Points(), xMap, yMap, true, nullptr, tint);
     const TSeriesSummary& summary = series.Summary();
     const auto points = series.Points();
     const auto visible = VisiblePoints(points, xMap, buffer.width);
@@ -391,6 +395,8 @@ std::size_t DrawSummarised(const TPixelBuffer& buffer, const TSeriesData& series
 
 std::size_t DrawLineSeries(const TPixelBuffer& buffer, const TSeriesData& series,
                            const TAxisMap& xMap, const TAxisMap& yMap, TSegmentMode mode) {
+    if (mode != smJoinColumns && series.InFlightOrder())
+        return DrawPoints(buffer, series.Points(), xMap, yMap, false, nullptr, nullptr);
     if (mode != smJoinColumns) return DrawLineSeries(buffer, series.Points(), xMap, yMap, mode);
     return DrawSummarised(buffer, series, xMap, yMap, nullptr);
 }

@@ -5,13 +5,15 @@ void TFlightRecorder::OnStart() {
     flight_.series1.Clear();
     flight_.series2.Clear();
     flight_.series3.Clear();
+    flight_.series1.SetFlightOrder(pathsInFlightOrder_);
+    flight_.series2.SetFlightOrder(pathsInFlightOrder_);
     flight_.events.clear();
     flight_.results.reset();
 }
 
 const TFlightResults& FlyInto(TFlight& flight, const TFlightInputs& inputs, bool equalAxes,
                               TFlightRecorder::TMathErrorHandler onMathError) {
-    TFlightRecorder recorder(flight, std::move(onMathError));
+    TFlightRecorder recorder(flight, std::move(onMathError), PathsInFlightOrder(inputs));
     TFlightResults results;
     try {
         results = RunFlight(inputs, recorder);

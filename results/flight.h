@@ -52,8 +52,14 @@ void ForEachSeriesPoint(const TFlightPoint& p, F&& add) {
 class TFlightRecorder final : public TFlightObserver {
   public:
     using TMathErrorHandler = std::function<void(std::string_view function, std::string_view kind)>;
-    explicit TFlightRecorder(TFlight& flight, TMathErrorHandler onMathError = {})
-        : flight_(flight), onMathError_(std::move(onMathError)) {}
+    // With `pathsInFlightOrder` the two paths are kept in the order of the
+    // flight (a stage drifting with the wind turns back in x), else in x
+    // order as ever.
+    explicit TFlightRecorder(TFlight& flight, TMathErrorHandler onMathError = {},
+                             bool pathsInFlightOrder = false)
+        : flight_(flight),
+          onMathError_(std::move(onMathError)),
+          pathsInFlightOrder_(pathsInFlightOrder) {}
 
     void OnStart() override;
     void OnPoint(const TFlightPoint& p) override {
@@ -71,8 +77,15 @@ class TFlightRecorder final : public TFlightObserver {
   private:
     TFlight& flight_;
     TMathErrorHandler onMathError_;
+    bool pathsInFlightOrder_;
     bool started_ = false;
 };
+
+// Whether a flight's paths are kept in flight order: with a wind, a stage
+// may drift back over the ground it flew over.
+inline bool PathsInFlightOrder(const TFlightInputs& inputs) {
+    return inputs.wind != 0.0;
+}
 
 // Flies `inputs` into `flight` (see TFlightRecorder) and keeps the inputs
 // and results; with equal axes asked for, adds the equal-axes points after a

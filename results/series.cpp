@@ -27,6 +27,19 @@ void TSeriesData::Insert(const TSeriesPoint& p) {
     waiting_.push_back(p);
 }
 
+void TSeriesData::AppendInFlightOrder(const TSeriesPoint& p) {
+    if (Empty()) {
+        xMin_ = xMax_ = p.x;
+        yMin_ = yMax_ = p.y;
+    } else {
+        xMin_ = std::min(xMin_, p.x);
+        xMax_ = std::max(xMax_, p.x);
+        yMin_ = std::min(yMin_, p.y);
+        yMax_ = std::max(yMax_, p.y);
+    }
+    store_.push_back(p);
+}
+
 void TSeriesData::Settle() const {
     std::stable_sort(waiting_.begin(), waiting_.end(), XBefore);
     const std::size_t inPlace = store_.size();
@@ -69,6 +82,7 @@ void TSeriesData::Clear() {
 
 std::optional<TDataRange> TSeriesData::DataRange() const {
     if (Empty()) return std::nullopt;
+    if (inFlightOrder_) return TDataRange{{xMin_, xMax_}, {yMin_, yMax_}};
     if (!waiting_.empty()) Settle();
     return TDataRange{{store_[head_].x, store_.back().x}, {yMin_, yMax_}};
 }

@@ -14,7 +14,8 @@
 
 
 // Reads are const but may settle the order of points added out of order
-// (see AddPoint): a series is used from one thread at a time.
+// (see AddPoint): a series is used from one thread at a time. Points are in
+// ascending x unless the series is kept in flight order.
 class TSeriesData {
   public:
     // Puts the point at its place in x order: after every point whose x is
@@ -26,6 +27,10 @@ class TSeriesData {
     // costs O(n log n) in all rather than a move of every later point for
     // each insertion.
     void AddPoint(double x, double y, TPointKind kind) {
+        if (inFlightOrder_) [[unlikely]] {
+            AppendInFlightOrder({x, y, kind});
+            return;
+        }
         // The normal case, inline: the flight moves forward, time always does.
         if (store_.size() > head_ && !(x < store_.back().x)) {
             yMin_ = y < yMin_ ? y : yMin_;
@@ -36,6 +41,12 @@ class TSeriesData {
         }
     }
     void Clear();
+
+    // A path that turns back (a stage drifting with the wind) is kept in
+    // the order of the flight instead of in x order, and drawn as flown.
+    // Set on an empty series; Clear keeps it.
+    void SetFlightOrder(bool inFlightOrder) { inFlightOrder_ = inFlightOrder; }
+    bool InFlightOrder() const { return inFlightOrder_; }
 
     std::size_t Count() const { return store_.size() - head_ + waiting_.size(); }
     bool Empty() const { return Count() == 0; }
@@ -64,6 +75,7 @@ class TSeriesData {
 
   private:
     void Insert(const TSeriesPoint& p);
+    void AppendInFlightOrder(const TSeriesPoint& p);
     void Prepend(const TSeriesPoint& p);
     // Puts the waiting points at their places.
     void Settle() const;
@@ -82,6 +94,10 @@ class TSeriesData {
     mutable TSeriesSummary summary_;
     std::size_t head_ = 0;
     double yMin_ = 0.0, yMax_ = 0.0;
+    // Kept only in flight order, where the first and last x are not the
+    // extremes.
+    double xMin_ = 0.0, xMax_ = 0.0;
+    bool inFlightOrder_ = false;
 };
 
 // The extent of all points of a chart's series together, or nothing when

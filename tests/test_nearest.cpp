@@ -91,4 +91,22 @@ TEST(NearestPoint, EdgesAndTies) {
     EXPECT_EQ(nearest(many, 50.0, 450.0, 1.0)->index, 0u);
 }
 
+// A path kept in flight order is searched point by point: its way back,
+// over the same x, is found as well as its way out.
+TEST(NearestPoint, OfAPathInFlightOrder) {
+    TSeriesData path;
+    path.SetFlightOrder(true);
+    for (int x = 0; x <= 100; ++x) path.AddPoint(x, 10, pkBoost);
+    for (int x = 100; x >= 0; --x) path.AddPoint(x, 60, pkDescent);
+    const TAxisMap xMap(TRange{0, 100}, 0.0, 100.0), yMap(TRange{0, 100}, 100.0, 0.0);
+    const auto back = NearestPoint(path, xMap, yMap, 30.2, 40.3, 16.0);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(path[back->index].x, 30);
+    EXPECT_EQ(path[back->index].y, 60);
+    const auto out = NearestPoint(path, xMap, yMap, 70.0, 88.0, 16.0);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(path[out->index].y, 10);
+    EXPECT_FALSE(NearestPoint(path, xMap, yMap, 50.0, 65.0, 3.0).has_value());
+}
+
 }  // namespace

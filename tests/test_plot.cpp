@@ -142,6 +142,35 @@ TEST(LineSeries, EachSegmentTakesTheColourOfItsLaterPoint) {
     EXPECT_TRUE(single.Set().empty());
 }
 
+// A path kept in flight order turns back in x: it is drawn as flown, the
+// way back at its own height, not sorted into vertical strokes; joined or
+// segment by segment, the same pixels; its range covers both ways.
+TEST(LineSeries, APathInFlightOrderIsDrawnAsFlown) {
+    TSeriesData path;
+    path.SetFlightOrder(true);
+    for (int x = 0; x <= 40; ++x) path.AddPoint(x, 2, pkBoost);     // out, low
+    for (int x = 40; x >= 0; --x) path.AddPoint(x, 12, pkDescent);  // back, high
+    ASSERT_EQ(path.Count(), 82u);
+    EXPECT_EQ(path[41].x, 40);
+    EXPECT_EQ(path[81].x, 0);
+    EXPECT_EQ(path.DataRange()->x.min, 0);
+    EXPECT_EQ(path.DataRange()->x.max, 40);
+    EXPECT_EQ(path.DataRange()->y.max, 12);
+    TCanvas joined(41, 15), every(41, 15);
+    DrawLineSeries(joined.Buffer(), path, Identity(41), Identity(15));
+    DrawLineSeries(every.Buffer(), path, Identity(41), Identity(15), smEverySegment);
+    EXPECT_TRUE(joined == every);
+    for (const int x : {5, 20, 35}) {
+        EXPECT_EQ(joined.At(x, 2), PixelColour(clRed)) << x;
+        EXPECT_EQ(joined.At(x, 12), PixelColour(clGreen)) << x;
+        EXPECT_EQ(joined.At(x, 7), TCanvas::kBlank) << x;  // nothing between the ways
+    }
+    TCanvas tinted(41, 15);
+    DrawLineSeries(tinted.Buffer(), path, Identity(41), Identity(15), clBlue);
+    EXPECT_EQ(tinted.At(20, 12), PixelColour(clBlue));
+    EXPECT_EQ(tinted.At(20, 7), TCanvas::kBlank);
+}
+
 // Segments that cross the edges of the visible ranges are drawn up to the
 // edge, however far their points lie.
 TEST(LineSeries, SegmentsCrossingTheEdgesAreDrawnToThem) {
