@@ -40,6 +40,19 @@ std::string Human(double v, const std::string& separator) {
     return text;
 }
 
+// What the summary shows where no variant was flown: no statistic at all.
+constexpr const char* kNone = "—";
+constexpr double kKmhPerMs = 3.6;
+
+// A share as a percentage with one decimal and the active separator: "68,3".
+std::string Percent(double share, const std::string& separator) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.1f", share * 100);
+    std::string text(buf);
+    if (const auto dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, separator);
+    return text;
+}
+
 constexpr double kQuantiles[] = {0.01, 0.05, 0.5, 0.95, 0.99};
 constexpr const char* kQuantileNames[] = {"p1", "p5", "p50", "p95", "p99"};
 constexpr const char* kQuantileLabels[] = {"1 %", "5 %", "50 %", "95 %", "99 %"};
@@ -93,28 +106,32 @@ std::string HumanReport(const TReport& r, const std::string& sep) {
     for (const auto& [message, n] : s.Failed()) out += "\n  " + message + " : " + std::to_string(n);
     out += "\n";
 
+    const bool none = s.Flown() == 0;
     for (std::size_t k = 0; k < s.Results().size(); ++k) {
         const TResultKind& kind = s.Results()[k];
         const TResultStats& st = s.Stats()[k];
+        // Speeds in km/h, as every result text shows them.
+        const double unit = kind.kmh ? kKmhPerMs : 1.0;
+        const auto shown = [&](double v) { return none ? std::string(kNone) : Human(v * unit, sep); };
         out += '\n';
         out += kind.label;
         out += '\n';
-        out += "  nominal " + Human(r.nominal.*kind.value, sep) + "   moyenne " +
-               Human(st.moments.Mean(), sep) + "   écart type " + Human(st.moments.StdDev(), sep) +
-               "\n  min " + Human(st.quantiles.Min(), sep);
+        out += "  nominal " + Human(kind.Of(r.nominal) * unit, sep) + "   moyenne " +
+               shown(st.moments.Mean()) + "   écart type " + shown(st.moments.StdDev()) +
+               "\n  min " + shown(st.quantiles.Min());
         for (std::size_t q = 0; q < std::size(kQuantiles); ++q)
             out += "   " + std::string(kQuantileLabels[q]) + " " +
-                   Human(st.quantiles.Quantile(kQuantiles[q]), sep);
-        out += "   max " + Human(st.quantiles.Max(), sep) + "\n";
-        if (kind.name == "range" || kind.name == "range2") {
+                   shown(st.quantiles.Quantile(kQuantiles[q]));
+        out += "   max " + shown(st.quantiles.Max()) + "\n";
+        if (kind.bands) {
             for (int b = 1; b <= 3; ++b) {
                 const double m = st.moments.Mean(), d = st.moments.StdDev();
                 const double share = kBandShares[b - 1];
                 out += "  bande " + std::to_string(b) + "σ : moyenne ± " + std::to_string(b) +
-                       "σ [" + Human(m - b * d, sep) + " ; " + Human(m + b * d, sep) + "], " +
-                       Human(share * 100, sep) + " % central des vols [" +
-                       Human(st.quantiles.Quantile((1 - share) / 2), sep) + " ; " +
-                       Human(st.quantiles.Quantile((1 + share) / 2), sep) + "]\n";
+                       "σ [" + shown(m - b * d) + " ; " + shown(m + b * d) + "], " +
+                       Percent(share, sep) + " % central des vols [" +
+                       shown(st.quantiles.Quantile((1 - share) / 2)) + " ; " +
+                       shown(st.quantiles.Quantile((1 + share) / 2)) + "]\n";
             }
         }
     }
@@ -126,6 +143,10 @@ std::string HumanReport(const TReport& r, const std::string& sep) {
         const auto coefficients = s.Sensitivity();
         for (std::size_t k = 0; k < s.Results().size(); ++k) {
             out += "  " + std::string(s.Results()[k].label) + " :";
+            if (none) {
+                out += std::string(" ") + kNone + "\n";
+                continue;
+            }
             bool first = true;
             for (std::size_t j : Ranked(coefficients[k])) {
                 const double c = coefficients[k][j];
@@ -142,7 +163,7 @@ std::string HumanReport(const TReport& r, const std::string& sep) {
 
 TJson ResultsJson(const TFlightResults& r, const std::vector<TResultKind>& kinds) {
     TJson j = TJson::object();
-    for (const TResultKind& k : kinds) j[std::string(k.name)] = r.*k.value;
+    for (const TResultKind& k : kinds) j[std::string(k.name)] = k.Of(r);
     return j;
 }
 
@@ -160,30 +181,33 @@ std::string JsonReport(const TReport& r) {
     j["failed"] = TJson::object();
     for (const auto& [message, n] : s.Failed()) j["failed"][message] = n;
     j["nominal"] = ResultsJson(r.nominal, s.Results());
+    // With no variant flown every statistic is null.
+    const bool none = s.Flown() == 0;
+    const auto value = [&](double v) { return none ? TJson(nullptr) : TJson(v); };
     TJson results = TJson::object();
     for (std::size_t k = 0; k < s.Results().size(); ++k) {
         const TResultStats& st = s.Stats()[k];
-        TJson e = {{"mean", st.moments.Mean()},
-                   {"stdDev", st.moments.StdDev()},
-                   {"min", st.quantiles.Min()}};
+        TJson e = {{"mean", value(st.moments.Mean())},
+                   {"stdDev", value(st.moments.StdDev())},
+                   {"min", value(st.quantiles.Min())}};
         for (std::size_t q = 0; q < std::size(kQuantiles); ++q)
-            e[kQuantileNames[q]] = st.quantiles.Quantile(kQuantiles[q]);
-        e["max"] = st.quantiles.Max();
-        e["meanHalfWidth95"] = s.Flown() >= 2 ? MeanHalfWidth95(st.moments) : 0.0;
-        const std::string_view name = s.Results()[k].name;
-        if (name == "range" || name == "range2") {
+            e[kQuantileNames[q]] = value(st.quantiles.Quantile(kQuantiles[q]));
+        e["max"] = value(st.quantiles.Max());
+        e["meanHalfWidth95"] = value(s.Flown() >= 2 ? MeanHalfWidth95(st.moments) : 0.0);
+        if (s.Results()[k].bands) {
             TJson bands = TJson::object();
             for (int b = 1; b <= 3; ++b) {
                 const double m = st.moments.Mean(), d = st.moments.StdDev();
                 const double share = kBandShares[b - 1];
-                bands["sigma" + std::to_string(b)] = {{"meanPlusMinus", {m - b * d, m + b * d}},
-                                                      {"central",
-                                                       {st.quantiles.Quantile((1 - share) / 2),
-                                                        st.quantiles.Quantile((1 + share) / 2)}}};
+                bands["sigma" + std::to_string(b)] = {
+                    {"meanPlusMinus", {value(m - b * d), value(m + b * d)}},
+                    {"central",
+                     {value(st.quantiles.Quantile((1 - share) / 2)),
+                      value(st.quantiles.Quantile((1 + share) / 2))}}};
             }
             e["bands"] = std::move(bands);
         }
-        results[std::string(name)] = std::move(e);
+        results[std::string(s.Results()[k].name)] = std::move(e);
     }
     j["results"] = std::move(results);
     j["quantileRelativeAccuracy"] = TQuantileSketch::kRelativeAccuracy;
@@ -193,8 +217,8 @@ std::string JsonReport(const TReport& r) {
         TJson list = TJson::array();
         for (std::size_t v : Ranked(coefficients[k]))
             list.push_back({{"input", r.scale.variations[v].name},
-                            {"src", coefficients[k][v]},
-                            {"share", coefficients[k][v] * coefficients[k][v]}});
+                            {"src", value(coefficients[k][v])},
+                            {"share", value(coefficients[k][v] * coefficients[k][v])}});
         sensitivity[std::string(s.Results()[k].name)] = std::move(list);
     }
     j["sensitivity"] = std::move(sensitivity);
@@ -221,7 +245,7 @@ class TSamplesFile {
         file_ << ',' << kStatus[o.status];
         for (const TResultKind& k : kinds_) {
             file_ << ',';
-            if (o.status == osFlown) file_ << ShortestText(o.results.*k.value);
+            if (o.status == osFlown) file_ << ShortestText(k.Of(o.results));
         }
         file_ << ',';
         if (!o.reason.empty()) {
@@ -259,13 +283,12 @@ class TProgress {
         const int filled = static_cast<int>(fraction * width);
         std::string bar(static_cast<std::size_t>(filled), '#');
         bar.append(static_cast<std::size_t>(width - filled), '-');
-        char text[160];
+        char text[200];
         const double left = rate > 0 ? static_cast<double>(total_ - done) / rate : 0.0;
         std::snprintf(text, sizeof text,
-                      "\r[%s] %3d %% %llu/%llu vols, %.0f vols/s, reste %d:%02d ", bar.c_str(),
+                      "\r[%s] %3d %% %llu/%llu vols, %.0f vols/s, reste %s ", bar.c_str(),
                       static_cast<int>(fraction * 100), static_cast<unsigned long long>(done),
-                      static_cast<unsigned long long>(total_), rate, static_cast<int>(left) / 60,
-                      static_cast<int>(left) % 60);
+                      static_cast<unsigned long long>(total_), rate, DurationText(left).c_str());
         err_ << text << std::flush;
     }
     void Clear() {
@@ -280,6 +303,14 @@ class TProgress {
 };
 
 }  // namespace
+
+std::string DurationText(double seconds) {
+    // Beyond a thousand days the figure says nothing more.
+    const long long s = seconds > 0 ? std::llround(std::min(seconds, 1e8)) : 0;
+    if (s < 60) return std::to_string(s) + " s";
+    if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+    return std::to_string(s / 3600) + " h " + std::to_string(s % 3600 / 60) + " min";
+}
 
 int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::ostream& out,
                   std::ostream& err) {
@@ -300,7 +331,8 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
     plan.count = *scale.dispersion;
     plan.threads = scale.Threads();
 
-    TDispersionSummary summary(plan.variations.size(), options.twoStage);
+    TDispersionSummary summary(plan.variations.size(), options.twoStage,
+                               LandingRows(plan.nominal, plan.variations));
     std::optional<TSamplesFile> samples;
     if (scale.samplesPath) samples.emplace(*scale.samplesPath, scale, summary.Results());
     TProgress progress(plan.count, ::isatty(STDERR_FILENO) == 1, err);

@@ -3,6 +3,7 @@
 // their sensitivity to each varied input.
 
 #include <ostream>
+#include <string>
 
 #include "cli/options.h"
 
@@ -12,3 +13,6 @@
 // stopped it (its summary is written all the same).
 int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::ostream& out,
                   std::ostream& err);
+
+// A duration for the progress line: "42 s", "7 min 1 s", "2 h 5 min".
+std::string DurationText(double seconds);

@@ -1,37 +1,71 @@
 #include "dispersion/summary.h"
 
-std::vector<TResultKind> DispersionResults(bool twoStage) {
+TLandingRows LandingRows(const TFlightInputs& nominal, std::span<const TVariation> variations) {
+    TLandingRows rows;
+    rows.ballistic = nominal.parachute1 != 0.0 || nominal.parachute2 != 0.0;
+    rows.landing = rows.ballistic || nominal.wind != 0.0;
+    for (const TVariation& v : variations) {
+        if (v.input == &TFlightInputs::parachute1 || v.input == &TFlightInputs::parachute2)
+            rows.ballistic = rows.landing = true;
+        if (v.input == &TFlightInputs::wind || v.input == &TFlightInputs::deployDelay1 ||
+            v.input == &TFlightInputs::deployDelay2)
+            rows.landing = true;
+    }
+    return rows;
+}
+
+std::vector<TResultKind> DispersionResults(bool twoStage, TLandingRows rows) {
+    using R = TFlightResults;
     std::vector<TResultKind> kinds{
-        {"rail-exit-speed", "Vitesse en sortie de rampe (m/s)", &TFlightResults::railExitSpeed},
-        {"apogee", "Altitude maximale (m)", &TFlightResults::maxAltitude1},
-        {"range", "Portée (m)", &TFlightResults::maxRange1},
-        {"max-speed", "Vitesse maximale (m/s)", &TFlightResults::maxSpeed1},
-        {"apogee-time", "Culmination (s)", &TFlightResults::apogeeTime1},
+        {"rail-exit-speed", "Vitesse en sortie de rampe (km/h)", &R::railExitSpeed, true},
+        {"apogee", "Altitude maximale (m)", &R::maxAltitude1},
+        {"range", "Portée (m)", &R::maxRange1, false, true},
+        {"max-speed", "Vitesse maximale (km/h)", &R::maxSpeed1, true},
+        {"apogee-time", "Culmination (s)", &R::apogeeTime1},
     };
     if (twoStage) {
         kinds[1].label = "Altitude maximale, étage 1 (m)";
         kinds[2].label = "Portée, étage 1 (m)";
-        kinds[3].label = "Vitesse maximale, étage 1 (m/s)";
+        kinds[3].label = "Vitesse maximale, étage 1 (km/h)";
         kinds[4].label = "Culmination, étage 1 (s)";
-        kinds.push_back(
-            {"apogee2", "Altitude maximale, étage 2 (m)", &TFlightResults::maxAltitude2});
-        kinds.push_back({"range2", "Portée, étage 2 (m)", &TFlightResults::maxRange2});
-        kinds.push_back(
-            {"max-speed2", "Vitesse maximale, étage 2 (m/s)", &TFlightResults::maxSpeed2});
-        kinds.push_back({"apogee-time2", "Culmination, étage 2 (s)", &TFlightResults::apogeeTime2});
+        kinds.push_back({"apogee2", "Altitude maximale, étage 2 (m)", &R::maxAltitude2});
+        kinds.push_back({"range2", "Portée, étage 2 (m)", &R::maxRange2, false, true});
+        kinds.push_back({"max-speed2", "Vitesse maximale, étage 2 (km/h)", &R::maxSpeed2, true});
+        kinds.push_back({"apogee-time2", "Culmination, étage 2 (s)", &R::apogeeTime2});
+    }
+    if (!rows.landing) return kinds;
+    // The landing speed is read in m/s, as the window's Vitesse à l'impact.
+    kinds.push_back({"landing-x", twoStage ? "Point de chute, étage 1 (m)" : "Point de chute (m)",
+                     &R::landingX1, false, true});
+    kinds.push_back({"landing-speed",
+                     twoStage ? "Vitesse à l'impact, étage 1 (m/s)" : "Vitesse à l'impact (m/s)",
+                     &R::landingSpeed1});
+    kinds.push_back({"flight-time", twoStage ? "Durée du vol, étage 1 (s)" : "Durée du vol (s)",
+                     &R::flightTime1});
+    if (rows.ballistic)
+        kinds.push_back({"ballistic-landing-x",
+                         twoStage ? "Sans parachute, étage 1 (m)" : "Sans parachute (m)",
+                         &R::ballisticLandingX1, false, true, &R::landingX1});
+    if (twoStage) {
+        kinds.push_back({"landing-x2", "Point de chute, étage 2 (m)", &R::landingX2, false, true});
+        kinds.push_back({"landing-speed2", "Vitesse à l'impact, étage 2 (m/s)", &R::landingSpeed2});
+        kinds.push_back({"flight-time2", "Durée du vol, étage 2 (s)", &R::flightTime2});
+        if (rows.ballistic)
+            kinds.push_back({"ballistic-landing-x2", "Sans parachute, étage 2 (m)",
+                             &R::ballisticLandingX2, false, true, &R::landingX2});
     }
     return kinds;
 }
 
-std::optional<std::size_t> FindResult(std::string_view name, bool twoStage) {
-    const auto kinds = DispersionResults(twoStage);
+std::optional<std::size_t> FindResult(std::string_view name, bool twoStage, TLandingRows rows) {
+    const auto kinds = DispersionResults(twoStage, rows);
     for (std::size_t i = 0; i < kinds.size(); ++i)
         if (kinds[i].name == name) return i;
     return std::nullopt;
 }
 
-TDispersionSummary::TDispersionSummary(std::size_t variations, bool twoStage)
-    : results_(DispersionResults(twoStage)),
+TDispersionSummary::TDispersionSummary(std::size_t variations, bool twoStage, TLandingRows rows)
+    : results_(DispersionResults(twoStage, rows)),
       stats_(results_.size()),
       sensitivity_(variations, results_.size()),
       y_(results_.size()) {}
@@ -47,7 +81,7 @@ void TDispersionSummary::Add(const TVariantOutcome& outcome) {
         return;
     }
     for (std::size_t r = 0; r < results_.size(); ++r) {
-        y_[r] = outcome.results.*results_[r].value;
+        y_[r] = results_[r].Of(outcome.results);
         stats_[r].moments.Add(y_[r]);
         stats_[r].quantiles.Add(y_[r]);
     }

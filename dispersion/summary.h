@@ -17,16 +17,36 @@
 // One result of a flight, by its machine name ("apogee", "range2").
 struct TResultKind {
     std::string_view name;
-    std::string_view label;  // French, with its unit
+    std::string_view label;  // French, with the unit people read it in
     double TFlightResults::*value;
+    bool kmh = false;    // a speed, read by people in km/h (kept in m/s)
+    bool bands = false;  // a distance along the ground, with its 1σ, 2σ, 3σ bands
+    // A ballistic landing point: the landing point itself, `landing`, for a
+    // flight that had no parachute to fail.
+    double TFlightResults::*landing = nullptr;
+
+    double Of(const TFlightResults& r) const {
+        return landing && !r.ballistic ? r.*landing : r.*value;
+    }
 };
 
-// The results a dispersion reports: stage 1's, then stage 2's in two-stage
-// mode.
-std::vector<TResultKind> DispersionResults(bool twoStage);
+// Which landing results a dispersion reports: the landing point, speed and
+// flight time with a wind or a parachute set or varied; the ballistic
+// landing point as well with a parachute set or varied.
+struct TLandingRows {
+    bool landing = false;
+    bool ballistic = false;
+};
+TLandingRows LandingRows(const TFlightInputs& nominal, std::span<const TVariation> variations);
 
-// The result named `name` among DispersionResults(twoStage).
-std::optional<std::size_t> FindResult(std::string_view name, bool twoStage);
+// The results a dispersion reports: stage 1's, then stage 2's in two-stage
+// mode, then each stage's landing results when asked; the results before
+// the landing ones keep their places whatever the landing rows.
+std::vector<TResultKind> DispersionResults(bool twoStage, TLandingRows rows = {});
+
+// The result named `name` among DispersionResults(twoStage, rows).
+std::optional<std::size_t> FindResult(std::string_view name, bool twoStage,
+                                      TLandingRows rows = {});
 
 struct TResultStats {
     TMoments moments;
@@ -35,7 +55,7 @@ struct TResultStats {
 
 class TDispersionSummary {
   public:
-    TDispersionSummary(std::size_t variations, bool twoStage);
+    TDispersionSummary(std::size_t variations, bool twoStage, TLandingRows rows = {});
 
     void Add(const TVariantOutcome& outcome);
 

@@ -3,6 +3,23 @@
 #include <cmath>
 
 #include "dispersion/rng.h"
+#include "inputs/fields.h"
+
+bool CanFly(double TFlightInputs::*input, double value) {
+    if (!std::isfinite(value)) return false;
+    TFieldSign sign = fsPositive;  // the thrust factor
+    for (const TField& field : kFields)
+        if (field.kind == fkDecimal && field.number == input) sign = field.sign;
+    switch (sign) {
+        case fsAny:
+            return true;
+        case fsNotNegative:
+            return value >= 0;
+        case fsPositive:
+            break;
+    }
+    return value > 0;
+}
 
 std::optional<std::string> DrawVariant(const TFlightInputs& nominal,
                                        std::span<const TVariation> variations, std::uint64_t seed,
@@ -22,9 +39,7 @@ std::optional<std::string> DrawVariant(const TFlightInputs& nominal,
         }
         values[k] = drawn;
         inputs.*v.input = drawn;
-        const bool crosses = !std::isfinite(drawn) || (base > 0 && drawn <= 0) ||
-                             (base < 0 && drawn >= 0) || (base == 0 && drawn < 0);
-        if (crosses && !impossible) impossible = v.name;
+        if (!impossible && !CanFly(v.input, drawn)) impossible = v.name;
     }
     return impossible;
 }

@@ -22,11 +22,15 @@ struct TVariation {
     double low = 0.0, high = 0.0;  // uniform: the values' bounds
 };
 
+// Whether the model can fly `value` in `input`: a finite number of the sign
+// the field table gives the field (any, above zero, zero and above); the
+// thrust factor must be above zero.
+bool CanFly(double TFlightInputs::*input, double value);
+
 // Draws the values of variant `index` for every variation, in order, into
 // `values`, and writes them into `inputs` (a copy of the nominal inputs).
-// A drawn value that lies on the other side of zero from its nominal value,
-// or at zero where the nominal value is not, or that is not finite, cannot
-// be flown: the name of the first one is returned, none when all can.
+// A drawn value the model cannot fly (CanFly) is not flown: the name of the
+// first one is returned, none when all can.
 std::optional<std::string> DrawVariant(const TFlightInputs& nominal,
                                        std::span<const TVariation> variations, std::uint64_t seed,
                                        std::uint64_t index, TFlightInputs& inputs,

@@ -36,9 +36,9 @@ enum TFieldKind : std::uint8_t {
     fkMotor,    // a motor's name, taken as typed
 };
 
-// Which values of a decimal field the model can fly: any; only above zero
-// (a value drawn around a nominal may not cross zero); or zero and above,
-// a negative text being refused as it is read.
+// Which values of a decimal field the model can fly (a dispersion does not
+// fly a variant with a drawn value outside them): any; only above zero; or
+// zero and above, a negative text being refused as it is read.
 enum TFieldSign : std::uint8_t { fsAny, fsPositive, fsNotNegative };
 
 struct TField {

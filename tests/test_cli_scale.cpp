@@ -12,6 +12,10 @@
 
 #include "run_sim.h"
 
+#ifdef VOLUTE_SIM_PLOT
+#include <QImage>
+#endif
+
 namespace {
 
 class VoluteSimScale : public testing::Test {
@@ -165,6 +169,132 @@ TEST_F(VoluteSimScale, PlotTickLabelsUseTheActiveDecimalSeparator) {
         }
         EXPECT_GE(withSeparator, 4) << separator;
     }
+}
+
+TEST_F(VoluteSimScale, TheSummaryReadsSpeedsInKmhAndBandsAsPercentages) {
+    for (const std::string separator : {".", ","}) {
+        const TRun r = Run({"--dispersion", "10", "--vary", "mass=0", "--decimal-separator",
+                            separator});
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The nominal flight's 101,8 km/h and 666,4 km/h, as the result texts
+        // give them (to six digits here).
+        EXPECT_NE(r.out.find("Vitesse en sortie de rampe (km/h)\n  nominal 101" + separator +
+                             "807   moyenne 101" + separator + "807"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("Vitesse maximale (km/h)\n  nominal 666" + separator + "422"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("m/s"), std::string::npos) << r.out;
+        for (const char* share : {"68", "95", "99"}) {
+            const std::string decimal = share == std::string("68")   ? "3"
+                                        : share == std::string("95") ? "4"
+                                                                     : "7";
+            EXPECT_NE(r.out.find(std::string(share) + separator + decimal + " % central"),
+                      std::string::npos)
+                << r.out;
+        }
+    }
+    // JSON stays in SI units.
+    const auto j = nlohmann::json::parse(Run({"--dispersion", "10", "--json"}).out);
+    EXPECT_NEAR(j["nominal"]["rail-exit-speed"].get<double>() * 3.6, 101.8, 0.05);
+    EXPECT_EQ(j["results"]["max-speed"]["mean"], j["nominal"]["max-speed"]);
+}
+
+TEST_F(VoluteSimScale, WithNoVariantFlownTheSummaryShowsNoStatistic) {
+    const std::vector<std::string> none{"--dispersion", "20", "--vary", "mass=-3..-1"};
+    const TRun text = Run(none);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("Vols calculés : 0\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("moyenne —   écart type —\n  min —   1 % —"), std::string::npos)
+        << text.out;
+    EXPECT_EQ(text.out.find("moyenne 0"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("min 0"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Altitude maximale (m) : —\n"), std::string::npos) << text.out;
+#ifdef VOLUTE_SIM_PLOT
+    // The picture shows a dash in each frame, no bars and no ticks.
+    auto plot = none;
+    plot.insert(plot.end(), {"--plot", "n.svg"});
+    ASSERT_EQ(Run(plot).status, 0);
+    const std::string svg = Slurp(dir_ / "n.svg");
+    std::size_t dashes = 0;
+    for (std::size_t at = 0; (at = svg.find(">—<", at)) != std::string::npos; ++at) ++dashes;
+    EXPECT_EQ(dashes, 2u) << svg;
+    EXPECT_EQ(svg.find(">0<"), std::string::npos) << svg;
+#endif
+
+    auto args = none;
+    args.push_back("--json");
+    const auto j = nlohmann::json::parse(Run(args).out);
+    EXPECT_EQ(j["flown"], 0);
+    for (const char* key : {"mean", "stdDev", "min", "p1", "p50", "p99", "max", "meanHalfWidth95"})
+        EXPECT_TRUE(j["results"]["apogee"][key].is_null()) << key;
+    EXPECT_TRUE(j["results"]["range"]["bands"]["sigma1"]["central"][0].is_null());
+    EXPECT_TRUE(j["sensitivity"]["apogee"][0]["src"].is_null());
+    EXPECT_GT(j["nominal"]["apogee"].get<double>(), 1000);
+}
+
+TEST_F(VoluteSimScale, ALandingIsReportedWithAWindOrAParachute) {
+    // Without either: the results and columns of before.
+    const TRun plain = Run({"--dispersion", "20", "--vary", "mass=2%"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out.find("Point de chute"), std::string::npos) << plain.out;
+
+    // A wind drawn around 0 crosses it: every variant is flown.
+    const TRun r = Run({"--dispersion", "40", "--parachute1", "0.8", "--vary", "wind=2", "--vary",
+                        "parachute1=10%", "--samples", "s.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Vols calculés : 40\n"), std::string::npos) << r.out;
+    for (const char* label : {"Point de chute (m)\n", "Vitesse à l'impact (m/s)\n",
+                              "Durée du vol (s)\n", "Sans parachute (m)\n"})
+        EXPECT_NE(r.out.find(label), std::string::npos) << label;
+    EXPECT_NE(r.out.find("Point de chute (m) : wind +"), std::string::npos) << r.out;
+    const std::string csv = Slurp(dir_ / "s.csv");
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "variant,wind,parachute1,status,rail-exit-speed,apogee,range,max-speed,apogee-time,"
+              "landing-x,landing-speed,flight-time,ballistic-landing-x,reason");
+
+    const auto j = nlohmann::json::parse(
+        Run({"--dispersion", "40", "--two-stage", "--wind", "3", "--vary", "wind=1", "--json"})
+            .out);
+    EXPECT_EQ(j["flown"], 40);
+    for (const char* name : {"landing-x", "landing-speed", "flight-time", "landing-x2",
+                             "landing-speed2", "flight-time2"}) {
+        EXPECT_TRUE(j["results"][name]["p50"].is_number()) << name;
+        EXPECT_TRUE(j["nominal"][name].is_number()) << name;
+    }
+    EXPECT_TRUE(j["results"]["landing-x"]["bands"]["sigma2"]["central"].is_array());
+    EXPECT_FALSE(j["results"].contains("ballistic-landing-x"));  // no parachute
+}
+
+TEST_F(VoluteSimScale, ATwoStagePlotDrawsBothStagesWithinTheirFrames) {
+#ifndef VOLUTE_SIM_PLOT
+    GTEST_SKIP() << "volute-sim is built without Qt Gui";
+#else
+    const TRun r = Run({"--dispersion", "300", "--two-stage", "--vary", "mass=3%", "--vary",
+                        "mass2=5%", "--plot", "d.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QImage image(QString::fromStdString((dir_ / "d.png").string()));
+    ASSERT_FALSE(image.isNull());
+    const QRgb colours[] = {qRgb(0x3a, 0x6e, 0xa5), qRgb(0xd9, 0x7b, 0x29)};  // stage 1, 2
+    for (int stage = 0; stage < 2; ++stage) {
+        int count = 0, topY = image.height(), topX = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == colours[stage]) {
+                    ++count;
+                    if (y < topY) topY = y, topX = x;
+                }
+        EXPECT_GT(count, 1000) << "stage " << stage + 1;
+        ASSERT_GT(topX, 0) << "stage " << stage + 1;
+        // The tallest bar reaches the frame's top line from below: a dark
+        // line within a few pixels above its highest pixel.
+        bool frame = false;
+        for (int y = topY - 1; y >= std::max(0, topY - 3); --y)
+            frame = frame || qGray(image.pixel(topX, y)) < 110;
+        EXPECT_TRUE(frame) << "stage " << stage + 1 << " top at " << topX << "," << topY;
+    }
+#endif
 }
 
 TEST_F(VoluteSimScale, BadOptionValuesAreUsageErrors) {

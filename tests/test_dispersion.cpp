@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/dispersion_cli.h"
 #include "cli/vary.h"
 #include "dispersion/ordered_runner.h"
 #include "dispersion/rng.h"
@@ -137,6 +138,127 @@ TEST(Draws, AValueAcrossZeroIsNotFlownAndIsCounted) {
     EXPECT_EQ(summary.Variants(), 10u);
     EXPECT_EQ(summary.Flown(), 0u);
     EXPECT_EQ(summary.Impossible().at("mass"), 10u);
+}
+
+TEST(Draws, AValueIsFlownWhenItHasTheSignItsFieldAllows) {
+    const double inf = INFINITY, nan = NAN;
+    const struct {
+        const char* option;
+        double value;
+        bool flown;
+    } cases[] = {
+        // Above zero only: masses, drag coefficients, areas, the rail, the step, the thrust.
+        {"mass", 1e-9, true},          {"mass", 0.0, false},        {"mass", -9.58, false},
+        {"mass2", -0.1, false},        {"cx", -0.01, false},        {"cx2", 0.0, false},
+        {"s", -0.0115, false},         {"s2", 0.0, false},          {"rail-length", -1, false},
+        {"time-step", 0.0, false},     {"thrust", 0.0, false},      {"thrust", 0.5, true},
+        // Any sign: the angle, the ignition delay, the wind.
+        {"launch-angle", -5, true},    {"ignition-delay2", -0.3, true},
+        {"ignition-delay2", 0.0, true}, {"wind", -4, true},         {"wind", 0.0, true},
+        // Zero and above: the parachutes and their delays.
+        {"parachute1", 0.0, true},     {"parachute1", -0.01, false}, {"deploy-delay1", 0.0, true},
+        {"deploy-delay1", -1, false},  {"parachute2", 0.3, true},   {"deploy-delay2", -0.5, false},
+        // Never a number that is not finite.
+        {"wind", inf, false},          {"launch-angle", nan, false}, {"mass", inf, false},
+    };
+    for (const auto& c : cases) {
+        const TVariation v = ParseVariation(std::string(c.option) + "=1", ",");
+        EXPECT_EQ(CanFly(v.input, c.value), c.flown) << c.option << " = " << c.value;
+    }
+
+    // Around a nominal of 0, a delay or a wind drawn below zero is flown:
+    // every variant, none counted impossible.
+    for (const char* vary : {"ignition-delay2=0,3", "wind=2", "launch-angle=-1..1"}) {
+        TDispersionSummary summary(1, true);
+        for (const TVariantOutcome& o : Collect(Plan({vary}, 100, 2, true))) summary.Add(o);
+        EXPECT_EQ(summary.Flown(), 100u) << vary;
+        EXPECT_TRUE(summary.Impossible().empty()) << vary;
+    }
+    // A parachute drawn below zero is not flown.
+    const auto chutes = Collect(Plan({"parachute1=-1..1"}, 100, 2));
+    const auto below = std::count_if(chutes.begin(), chutes.end(), [](const TVariantOutcome& o) {
+        return o.drawn[0] < 0;
+    });
+    EXPECT_GT(below, 20);
+    for (const TVariantOutcome& o : chutes)
+        EXPECT_EQ(o.status == osImpossible, o.drawn[0] < 0) << o.drawn[0];
+}
+
+TEST(Summary, LandingRowsWithAParachuteAreThoseOfEachVariantsOwnFlight) {
+    std::vector<std::string> names;
+    for (const TResultKind& k : DispersionResults(false)) names.emplace_back(k.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"rail-exit-speed", "apogee", "range", "max-speed",
+                                               "apogee-time"}));
+    // Without a wind or a parachute the results are those of before.
+    EXPECT_FALSE(LandingRows(TFlightInputs{}, Vary({"mass=2%"})).landing);
+    EXPECT_TRUE(LandingRows(TFlightInputs{}, Vary({"wind=2"})).landing);
+    EXPECT_FALSE(LandingRows(TFlightInputs{}, Vary({"wind=2"})).ballistic);
+
+    TDispersionPlan plan = Plan({"wind=2", "parachute1=10%", "parachute2=0..0,2", "mass=2%"}, 24,
+                                2, true);
+    plan.nominal.parachute1 = 0.8;
+    plan.nominal.deployDelay1 = 1.0;
+    const TLandingRows rows = LandingRows(plan.nominal, plan.variations);
+    ASSERT_TRUE(rows.landing && rows.ballistic);
+    TDispersionSummary summary(plan.variations.size(), true, rows);
+    names.clear();
+    for (const TResultKind& k : summary.Results()) names.emplace_back(k.name);
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "rail-exit-speed", "apogee", "range", "max-speed", "apogee-time",
+                         "apogee2", "range2", "max-speed2", "apogee-time2", "landing-x",
+                         "landing-speed", "flight-time", "ballistic-landing-x", "landing-x2",
+                         "landing-speed2", "flight-time2", "ballistic-landing-x2"}));
+    // The results before the landing ones keep their places (--until).
+    EXPECT_EQ(FindResult("range2", true, rows), FindResult("range2", true));
+
+    const auto outcomes = Collect(plan);
+    ASSERT_EQ(outcomes.size(), 24u);
+    std::vector<std::vector<double>> expected(summary.Results().size());
+    for (std::uint64_t i = 0; i < outcomes.size(); ++i) {
+        const TVariantOutcome& o = outcomes[i];
+        ASSERT_EQ(o.status, osFlown) << o.reason;
+        EXPECT_EQ(o.drawn, FlyVariant(plan, i).drawn);
+        // The same draws, flown alone.
+        TFlightInputs inputs = plan.nominal;
+        std::vector<double> drawn(plan.variations.size());
+        DrawVariant(plan.nominal, plan.variations, plan.seed, i, inputs, drawn);
+        const TFlightResults alone = RunFlight(inputs);
+        ASSERT_TRUE(alone.ballistic);
+        EXPECT_NE(alone.landingX1, alone.ballisticLandingX1);
+        for (std::size_t k = 0; k < summary.Results().size(); ++k) {
+            const TResultKind& kind = summary.Results()[k];
+            EXPECT_EQ(kind.Of(o.results), kind.Of(alone)) << kind.name << " variant " << i;
+            expected[k].push_back(kind.Of(alone));
+        }
+        EXPECT_EQ(summary.Results()[9].Of(o.results), alone.landingX1);
+        EXPECT_EQ(summary.Results()[12].Of(o.results), alone.ballisticLandingX1);
+        summary.Add(o);
+    }
+    for (std::size_t k = 0; k < summary.Results().size(); ++k) {
+        const auto [lo, hi] = std::minmax_element(expected[k].begin(), expected[k].end());
+        EXPECT_EQ(summary.Stats()[k].quantiles.Min(), *lo) << summary.Results()[k].name;
+        EXPECT_EQ(summary.Stats()[k].quantiles.Max(), *hi) << summary.Results()[k].name;
+        const double mean =
+            std::accumulate(expected[k].begin(), expected[k].end(), 0.0) / expected[k].size();
+        EXPECT_NEAR(summary.Stats()[k].moments.Mean(), mean, 1e-9 * (1 + std::fabs(mean)));
+    }
+    // The wind moves the landing point more than anything else here.
+    const auto coefficients = summary.Sensitivity();
+    const auto& onLanding = coefficients[9];
+    EXPECT_EQ(std::max_element(onLanding.begin(), onLanding.end(),
+                               [](double a, double b) { return std::fabs(a) < std::fabs(b); }) -
+                  onLanding.begin(),
+              0);
+}
+
+TEST(Progress, TheTimeLeftReadsInMinutesAndSeconds) {
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {{0, "0 s"},           {42.4, "42 s"},          {59.6, "1 min 0 s"},
+                 {421, "7 min 1 s"},   {3599, "59 min 59 s"},   {3600, "1 h 0 min"},
+                 {7500, "2 h 5 min"},  {NAN, "0 s"},            {-3, "0 s"}};
+    for (const auto& c : cases) EXPECT_EQ(DurationText(c.seconds), c.text) << c.seconds;
 }
 
 TEST(Runner, EveryDeviationAtZeroFliesTheNominalFlightToTheBit) {
