@@ -28,29 +28,6 @@
 #include "results/readout.h"
 
 namespace {
-
-// The window is laid out for a screen on which the window font's text is
-// this many pixels high.
-constexpr double kDesignTextHeight = 16.0;
-// The window font's character height on the design screen.
-constexpr int kDesignFontPixels = 13;
-// The window's place on the design screen.
-constexpr QPoint kDesignWindowPosition(222, 27);
-// The least room between a caption and its field, on the design screen.
-constexpr int kDesignCaptionGap = 3;
-// The status line's height on the design screen.
-constexpr int kDesignStatusHeight = 19;
-// The left edge of the result texts, and the room kept right of the widest
-// of them, on the design screen.
-constexpr int kDesignResultColumn = 536;
-constexpr int kDesignResultMargin = 8;
-// The widest result text of an ordinary two-stage run.
-const QString kWidestUsualResult = QStringLiteral("9999 km/h / 9999 km/h");
-// The left edge of the landing results on the design screen, and the widest
-// of their ordinary texts.
-constexpr int kDesignLandingColumn = 830;
-const QString kWidestUsualLanding = QStringLiteral("9999 m/s / 9999 m/s");
-
 // The five result texts, in the panel's row order (that of ResultRows).
 std::array<const std::string*, 5> InRowOrder(const TResultTexts& texts) {
     return {&texts.vMaxRampe, &texts.altitudeMax, &texts.portee, &texts.vMax, &texts.culmination};
@@ -58,14 +35,7 @@ std::array<const std::string*, 5> InRowOrder(const TResultTexts& texts) {
 
 }  // namespace
 
-QFont WindowFont() {
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setStyleHint(QFont::SansSerif);
-    // Pixels here are Qt's device-independent pixels: on a screen of higher
-    // resolution Qt multiplies them by the screen's pixel ratio.
-    font.setPixelSize(kDesignFontPixels);
-    return font;
-}
+
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setupUi(this);
@@ -132,93 +102,6 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() = default;
-
-void TForm1::PlaceControls() {
-    scale_ = QFontMetricsF(centralWidget()->font(), centralWidget()).height() / kDesignTextHeight;
-    const auto scaled = [this](int designPixels) { return qRound(designPixels * scale_); };
-
-    const QList<QWidget*> controls =
-        centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (QWidget* control : controls) {
-        const QRect r = control->geometry();
-        if (auto* label = qobject_cast<QLabel*>(control)) {
-            label->move(scaled(r.x()), scaled(r.y()));
-            FitToText(label);
-        } else {
-            control->setGeometry(scaled(r.x()), scaled(r.y()), scaled(r.width()),
-                                 scaled(r.height()));
-        }
-        // A check box whose caption would be cut widens to the right instead.
-        if (auto* box = qobject_cast<QCheckBox*>(control))
-            box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
-    }
-
-    // A caption that would run into its field, to its right, ends just before
-    // the field instead: the fonts here are wider for their height than the
-    // design's.
-    for (QLabel* label : centralWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-        const QWidget* field = label->buddy();
-        if (!field || field->x() <= label->x()) continue;
-        const int right = field->x() - scaled(kDesignCaptionGap);
-        if (label->x() + label->width() > right)
-            label->move(std::max(0, right - label->width()), label->y());
-    }
-
-    // The result texts stand in one column just right of the widest caption
-    // of the panel, so that no caption loses its colon under its value.
-    const int resultsRight =
-        std::max(PlaceResultColumn(ResultRows(), kDesignResultColumn, kWidestUsualResult),
-                 PlaceResultColumn(LandingRows(), kDesignLandingColumn, kWidestUsualLanding));
-
-    // The client area holds the controls above and the status line below,
-    // which is no lower than its own font needs; it is wide enough for the
-    // result texts of an ordinary two-stage run.
-    const int statusHeight = std::max(scaled(kDesignStatusHeight), StatusBar1->sizeHint().height());
-    StatusBar1->setFixedHeight(statusHeight);
-    const QSize design = size();
-    resize(std::max(scaled(design.width()), resultsRight),
-           scaled(design.height() - kDesignStatusHeight) + statusHeight);
-    move(scaled(kDesignWindowPosition.x()), scaled(kDesignWindowPosition.y()));
-}
-
-template <std::size_t N>
-int TForm1::PlaceResultColumn(const std::array<std::pair<QLabel*, QLabel*>, N>& rows,
-                              int designColumn, const QString& widest) {
-    const auto scaled = [this](int designPixels) { return qRound(designPixels * scale_); };
-    int column = scaled(designColumn);
-    for (const auto& [caption, value] : rows)
-        column = std::max(column, caption->x() + caption->width() + scaled(kDesignCaptionGap));
-    for (const auto& [caption, value] : rows) value->move(column, value->y());
-    return column + rows[0].second->fontMetrics().horizontalAdvance(widest) +
-           scaled(kDesignResultMargin);
-}
-
-std::array<std::pair<QLabel*, QLabel*>, 4> TForm1::LandingRows() const {
-    return {{{Label29, LPointChute},
-             {Label30, LVitesseImpact},
-             {Label31, LDureeVol},
-             {Label32, LSansParachute}}};
-}
-
-std::array<std::pair<QLabel*, QLabel*>, 5> TForm1::ResultRows() const {
-    return {{{Label13, LVMaxRampe},
-             {Label14, LAltitudeMax},
-             {Label15, LPortee},
-             {Label16, LVMax},
-             {Label17, LCulmination}}};
-}
-
-// A result text longer than the window widens it, so that nothing is cut.
-void TForm1::KeepInView(const QLabel* label) {
-    if (isMaximized() || isFullScreen()) return;
-    const int needed = label->geometry().right() + 1 + qRound(kDesignResultMargin * scale_);
-    if (needed > centralWidget()->width())
-        resize(width() + needed - centralWidget()->width(), height());
-}
-
-void TForm1::FitToText(QLabel* label) {
-    label->resize(label->sizeHint());
-}
 
 void TForm1::ReadDecimalSeparator() {
     const QString separator = SystemDecimalSeparator();

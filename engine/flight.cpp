@@ -634,25 +634,27 @@ unsigned Warnings(const TFlightState& state, bool twoStage) {
     return w;
 }
 
+// A stage's figures into the results' fields of its number.
+void StageResults(const TStageState& st, double& maxAltitude, double& maxRange, double& maxSpeed,
+                  double& apogeeTime, double& landingX, double& landingSpeed, double& flightTime) {
+    maxAltitude = st.zMax;
+    maxRange = st.xMax;
+    maxSpeed = st.vMax;
+    apogeeTime = st.apogeeTime;
+    landingX = st.landingX;
+    landingSpeed = st.landingSpeed;
+    flightTime = st.flightTime;
+}
+
 TFlightResults Results(const TFlightState& state, bool twoStage) {
     TFlightResults r;
-    r.landingX1 = state.s1.landingX;
-    r.landingSpeed1 = state.s1.landingSpeed;
-    r.flightTime1 = state.s1.flightTime;
-    r.landingX2 = state.s2.landingX;
-    r.landingSpeed2 = state.s2.landingSpeed;
-    r.flightTime2 = state.s2.flightTime;
-    r.warnings = Warnings(state, twoStage);
     r.railExitSpeed = state.run.railSpeedMax;
-    r.maxAltitude1 = state.s1.zMax;
-    r.maxRange1 = state.s1.xMax;
-    r.maxSpeed1 = state.s1.vMax;
-    r.apogeeTime1 = state.s1.apogeeTime;
-    r.maxAltitude2 = state.s2.zMax;
-    r.maxRange2 = state.s2.xMax;
-    r.maxSpeed2 = state.s2.vMax;
-    r.apogeeTime2 = state.s2.apogeeTime;
+    StageResults(state.s1, r.maxAltitude1, r.maxRange1, r.maxSpeed1, r.apogeeTime1, r.landingX1,
+                 r.landingSpeed1, r.flightTime1);
+    StageResults(state.s2, r.maxAltitude2, r.maxRange2, r.maxSpeed2, r.apogeeTime2, r.landingX2,
+                 r.landingSpeed2, r.flightTime2);
     r.twoStage = twoStage;
+    r.warnings = Warnings(state, twoStage);
     return r;
 }
 
