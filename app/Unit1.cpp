@@ -99,6 +99,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
     ReadMotorFolder();
     ConnectMotorBoxMenus();
+    SetUpLiveMode();
 }
 
 TForm1::~TForm1() = default;

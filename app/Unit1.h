@@ -21,6 +21,7 @@
 #include "ui_Unit1.h"
 
 class QComboBox;
+class QLineEdit;
 class QMenu;
 class QAction;
 class TChart;
@@ -113,8 +114,17 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     using TMotorFileChooser = std::function<QString(QWidget* parent)>;
     void SetMotorFileChooser(TMotorFileChooser chooser);
 
+    // "Calcul en direct": while it is ticked, every edit that leaves the
+    // fields readable flies the flight again at once (edits made while a
+    // flight is flown are taken together), a refused text is marked on its
+    // field and named on the status line instead of in a box, the last good
+    // flight staying on screen, and the mouse wheel over a numeric field
+    // steps its value by one unit of its last digit (ten with Shift).
+    bool LiveMode() const;
+
   protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // The control that holds a field's text: a line edit or a motor box.
@@ -124,6 +134,16 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     void ShowDefaults();
     // The run BMiseAFeuClick starts; raises what stops it.
     void Run();
+    // Live mode: its wiring, the run an edit asks for (once the events
+    // queued before it are handled), the run itself, and the marks of a
+    // refused field.
+    void SetUpLiveMode();
+    void AskLiveRun();
+    void LiveRun();
+    void MarkRefused(const TField* field, const QString& message);
+    // The mouse wheel's step on a numeric field's text; false when the text
+    // is not a plain decimal number.
+    bool StepField(QLineEdit* edit, int notches, bool tens);
     void PlaceControls();
     static void FitToText(QLabel* label);
     // The five rows of the results panel: caption, result text.
@@ -158,6 +178,13 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     TChartActions* actions_ = nullptr;
 
     TFlight flight_;
+    // Live mode flies into this one, and swaps it in when the flight is good.
+    TFlight liveFlight_;
+    bool liveRunAsked_ = false;
+    // The status line's text for the last refused live edit, and what it
+    // showed before.
+    QString liveError_;
+    QString statusBeforeLiveError_;
     TKeptFlights kept_;
     // The inputs of the last complete flight: the kept flights' labels say
     // how they differ from it, and a kept flight takes them.

@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
@@ -615,6 +616,74 @@ TEST_F(WindowTest, WarningsShowOnTheStatusLineAndOverTheResults) {
     EXPECT_TRUE(form->Control<QLabel>("LVMaxRampe")->toolTip().isEmpty());
 }
 
+// "Calcul en direct": off, typing flies nothing; on, every readable edit
+// flies the same bits a click does, a refused text is marked on its field
+// with no box and the last good flight stays; the wheel steps a value.
+TEST_F(WindowTest, LiveModeFliesEachEditAndMarksARefusedFieldWithoutABox) {
+    Open();
+    QLineEdit* angle = form->Control<QLineEdit>("TAngleTir");
+    QCheckBox* live = form->Control<QCheckBox>("CalculEnDirect");
+    EXPECT_FALSE(live->isChecked());
+    angle->setText("80");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->Series1->Count(), 0);  // nothing flown yet
+
+    live->setChecked(true);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->CurrentFlight().results.has_value());
+    TFlightInputs in;
+    in.launchAngle = 80;
+    TFlight clicked;
+    FlyInto(clicked, in);
+    const auto shown = form->Series1->Data().Points();
+    const auto expected = clicked.series1.Points();
+    ASSERT_EQ(shown.size(), expected.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        ASSERT_EQ(shown[i].x, expected[i].x) << i;
+        ASSERT_EQ(shown[i].y, expected[i].y) << i;
+    }
+
+    // Each keystroke flies again; a refused text opens no box.
+    angle->selectAll();
+    QTest::keyClicks(angle, "7");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->CurrentFlight().inputs.launchAngle, 7.0);
+    const std::vector<QString> good = Results();
+    boxes.clear();
+    QTest::keyClicks(angle, "x");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(angle->toolTip(), "'7x' n'est pas une valeur en virgule flottante correcte.");
+    EXPECT_FALSE(angle->styleSheet().isEmpty());
+    EXPECT_TRUE(form->Control<QStatusBar>("StatusBar1")->currentMessage().startsWith(
+        QStringLiteral("« Angle de tir » : '7x'")));
+    EXPECT_EQ(Results(), good);
+    EXPECT_EQ(form->CurrentFlight().inputs.launchAngle, 7.0);
+    QTest::keyClick(angle, Qt::Key_Backspace);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(angle->toolTip().isEmpty());
+    EXPECT_TRUE(angle->styleSheet().isEmpty());
+
+    // The wheel steps by one unit of the last digit, ten with Shift.
+    const auto wheel = [](QWidget* w, int notches, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), QPoint(),
+                          QPoint(0, 120 * notches), Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                          false);
+        QCoreApplication::sendEvent(w, &event);
+    };
+    angle->setText("85");
+    wheel(angle, 1, Qt::NoModifier);
+    EXPECT_EQ(angle->text(), "86");
+    wheel(angle, -1, Qt::ShiftModifier);
+    EXPECT_EQ(angle->text(), "76");
+    QLineEdit* mass = form->Control<QLineEdit>("TPoids");
+    wheel(mass, 2, Qt::NoModifier);
+    EXPECT_EQ(mass->text(), "9,60");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->CurrentFlight().inputs.mass, 9.6);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(WindowTest, OrthoAddsTheTwoEqualAxesPoints) {
     Open();
     Tick(form->Control<QCheckBox>("Ortho"));
@@ -783,8 +852,8 @@ TEST_F(WindowTest, TabGoesThroughTheEnabledControlsInOrder) {
     // The specified controls in their order, then the recovery fields.
     EXPECT_EQ(walk(), QStringList({"TLongRampe", "TAngleTir", "TPoids", "TCx", "BMiseAFeu", "TPas",
                                    "TS", "Ortho", "Bietage", "Moteur1", "Moteur2", "TParachute1",
-                                   "TOuverture1", "TVent", "TLongRampe", "TAngleTir", "TPoids",
-                                   "TCx", "BMiseAFeu", "TPas"}));
+                                   "TOuverture1", "TVent", "CalculEnDirect", "TLongRampe",
+                                   "TAngleTir", "TPoids", "TCx", "BMiseAFeu"}));
     form->Control<QCheckBox>("Bietage")->setChecked(true);
     EXPECT_EQ(walk(), QStringList({"TLongRampe", "TAngleTir", "TPoids", "TCx", "BMiseAFeu", "TPas",
                                    "TS", "Ortho", "Bietage", "TPoids2", "TCx2", "TS2", "TMiseAFeu2",
