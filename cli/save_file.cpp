@@ -102,14 +102,20 @@ std::streamsize TSaveFile::TBuffer::xsputn(const char* s, std::streamsize n) {
 std::string OutputProblem(const std::string& path) {
     const QString target = SaveTarget(QString::fromStdString(path));
     const QFileInfo info(target);
-    if (info.isDir()) return "'" + path + "' est un dossier";
+    // 'name' then what is wrong with it.
+    const auto problem = [](const std::string& name, const char* what, const char* before = "") {
+        std::string text(before);
+        text.append("'").append(name).append("' ").append(what);
+        return text;
+    };
+    if (info.isDir()) return problem(path, "est un dossier");
     if (WritesStraight(target)) return {};
     const QString folder = info.absolutePath();
-    const QString shown = QDir::toNativeSeparators(info.path());
+    const std::string shown = QDir::toNativeSeparators(info.path()).toStdString();
     const QFileInfo folderInfo(folder);
-    if (!folderInfo.exists()) return "le dossier '" + shown.toStdString() + "' n'existe pas";
-    if (!folderInfo.isDir()) return "'" + shown.toStdString() + "' n'est pas un dossier";
+    if (!folderInfo.exists()) return problem(shown, "n'existe pas", "le dossier ");
+    if (!folderInfo.isDir()) return problem(shown, "n'est pas un dossier");
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
-        return "le dossier '" + shown.toStdString() + "' n'est pas accessible en écriture";
+        return problem(shown, "n'est pas accessible en écriture", "le dossier ");
     return {};
 }

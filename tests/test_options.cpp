@@ -300,10 +300,11 @@ TEST(Batch, EveryLineGetsItsOwnAnswerWhateverItHolds) {
     for (std::size_t i = 0; i < answers.size(); ++i) {
         const bool good = i == 0 || i == 3 || i + 1 == answers.size();
         EXPECT_EQ(answers[i].contains("results"), good) << lines[i] << " -> " << answers[i];
-        if (!good)
+        if (!good) {
             EXPECT_TRUE(answers[i]["error"].get<std::string>().starts_with(
                 "ligne " + std::to_string(i + 1) + " : "))
                 << answers[i];
+        }
     }
     EXPECT_EQ(answers[1]["error"],
               "ligne 2 : JSON illisible : un nombre dépasse les limites d'un double");
