@@ -56,10 +56,10 @@ struct TLaunch {
     std::optional<std::string> input{};
     // Variables taken out of the environment.
     std::vector<std::string> unset{};
-    // A signal sent once `sendWhen` holds (looked at every 10 ms, for at
-    // most 30 seconds).
+    // A signal sent once `sendWhen` holds for the started process (looked
+    // at every 10 ms, for at most 30 seconds).
     int signal = 0;
-    std::function<bool()> sendWhen{};
+    std::function<bool(pid_t)> sendWhen{};
 };
 
 // Runs volute-sim as `launch` says, standard error to the file "err" of the
@@ -127,7 +127,7 @@ inline TRun Launch(const TLaunch& launch) {
         ::_exit(127);
     }
     if (pid != -1 && launch.signal) {
-        for (int wait = 0; wait < 3000 && !(launch.sendWhen && launch.sendWhen()); ++wait)
+        for (int wait = 0; wait < 3000 && !(launch.sendWhen && launch.sendWhen(pid)); ++wait)
             ::usleep(10'000);
         ::kill(pid, launch.signal);
     }

@@ -190,11 +190,18 @@ TEST_F(VoluteSimScale, SignalsStopADispersionAsCtrlCDoes) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
-        const auto temporaryFile = [&] {
-            for (const auto& entry : std::filesystem::directory_iterator(dir_))
-                if (entry.path().filename().string().starts_with(".s.csv") ||
-                    entry.path().filename().string().starts_with("s.csv."))
+        // The samples file is open once the process holds a file of the
+        // test's folder other than its standard streams (Qt may give it no
+        // name until it is complete).
+        const auto samplesOpen = [&](pid_t pid) {
+            const auto fds = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
+            std::error_code error;
+            for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+                const std::string target = std::filesystem::read_symlink(fd, error).string();
+                if (target.starts_with(dir_.string() + "/") && !target.ends_with("/err") &&
+                    !target.ends_with("/out") && !target.ends_with("/in"))
                     return true;
+            }
             return false;
         };
         const TRun r = Launch({.args = {"--dispersion", "1000000000000", "--vary", "mass=2%",
@@ -202,7 +209,7 @@ TEST_F(VoluteSimScale, SignalsStopADispersionAsCtrlCDoes) {
                                .locale = "C",
                                .dir = dir_,
                                .signal = signal,
-                               .sendWhen = temporaryFile});
+                               .sendWhen = samplesOpen});
         EXPECT_EQ(r.status, 128 + signal) << signal << ": " << r.err;
         EXPECT_NE(r.out.find(", interrompue"), std::string::npos) << signal << ": " << r.out;
         const std::string samples = Slurp(dir_ / "s.csv");

@@ -214,7 +214,7 @@ TEST(ShortestJson, WritesNumbersAsShortestTextAndEscapesOnlyWhatJsonNeeds) {
     EXPECT_EQ(TJson::parse(ShortestJson(j)), j);
 }
 
-TEST(Refusals, NameTheOptionOrTheKeyAndTheSeparatorTheTextWasReadWith) {
+TEST(CliRefusals, NameTheOptionOrTheKeyAndTheSeparatorTheTextWasReadWith) {
     const struct {
         TArgs args;
         std::string err;
@@ -243,7 +243,7 @@ TEST(Refusals, NameTheOptionOrTheKeyAndTheSeparatorTheTextWasReadWith) {
               "virgule flottante correcte (séparateur décimal : « , »).\"}\n");
 }
 
-TEST(Refusals, CutLongTextsInTheMiddleAndEscapeControlCharacters) {
+TEST(CliRefusals, CutLongTextsInTheMiddleAndEscapeControlCharacters) {
     // Short texts stay whole; long ones keep 200 code points each side of
     // "…", never cut inside a UTF-8 character.
     EXPECT_EQ(CutInTheMiddle(std::string(400, 'a')), std::string(400, 'a'));
@@ -310,7 +310,7 @@ TEST(Batch, EveryLineGetsItsOwnAnswerWhateverItHolds) {
               "ligne 2 : JSON illisible : un nombre dépasse les limites d'un double");
 }
 
-TEST(Outputs, AFolderThatCannotHoldTheFileIsSaidBeforeAnyFlight) {
+TEST(CliOutputs, AFolderThatCannotHoldTheFileIsSaidBeforeAnyFlight) {
     const struct {
         TArgs args;
         std::string err;
