@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cli/flight_record.h"
+#include "cli/messages.h"
 #include "cli/text.h"
 #include "dispersion/ordered_runner.h"
 #include "engine/errors.h"
@@ -28,16 +29,22 @@ std::string Where(std::uint64_t lineNumber) {
 
 }  // namespace
 
-std::string BatchLine(const std::string& line, std::uint64_t lineNumber,
-                      const TSimOptions& options) {
+namespace {
+
+// The outcome of one line; throws what reading it or flying it throws.
+std::string LineOutcome(const std::string& line, std::uint64_t lineNumber,
+                        const TSimOptions& options) {
     const auto error = [&](const std::string& message) {
-        return ShortestJson(TJson{{"error", Where(lineNumber) + message}});
+        return ShortestJson(TJson{{"error", CutInTheMiddle(Where(lineNumber) + message)}});
     };
     TJson given;
     try {
         given = TJson::parse(line);
     } catch (const TJson::parse_error& e) {
         return error("JSON illisible à l'octet " + std::to_string(e.byte));
+    } catch (const TJson::out_of_range&) {
+        // A number beyond the double range, such as 1e309.
+        return error("JSON illisible : un nombre dépasse les limites d'un double");
     }
     if (!given.is_object()) return error("un objet JSON est attendu");
 
@@ -67,10 +74,30 @@ std::string BatchLine(const std::string& line, std::uint64_t lineNumber,
         inputs.motors = options.motors;
         FlyRecorded(inputs, record);
     } catch (const std::exception& e) {
-        return error(ErrorBoxText(e.what()));
+        return error(RunErrorText(e, texts, options.decimalSeparator, fnBatchKey));
     }
     return ShortestJson(FlightJson(record, ResultTexts(record.results, options.decimalSeparator),
                                    options.decimalSeparator));
+}
+
+}  // namespace
+
+std::string BatchLine(const std::string& line, std::uint64_t lineNumber,
+                      const TSimOptions& options) {
+    // Whatever a line holds, it gets its own answer and the batch goes on.
+    std::string message;
+    try {
+        return LineOutcome(line, lineNumber, options);
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+        message = "erreur inconnue";
+    }
+    try {
+        return ShortestJson(TJson{{"error", CutInTheMiddle(Where(lineNumber) + message)}});
+    } catch (...) {
+        return "{\"error\":\"" + Where(lineNumber) + "erreur inconnue\"}";
+    }
 }
 
 bool RunBatch(std::istream& in, std::ostream& out, const TSimOptions& options, unsigned threads) {

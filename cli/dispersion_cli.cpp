@@ -14,6 +14,7 @@
 
 #include "cli/dispersion_plot.h"
 #include "cli/flight_record.h"
+#include "cli/messages.h"
 #include "cli/save_file.h"
 #include "cli/text.h"
 #include "dispersion/runner.h"
@@ -25,9 +26,17 @@
 namespace {
 
 std::atomic<bool> interrupted{false};
+std::atomic<int> stopSignal{0};  // the signal that stopped the run
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void OnInterrupt(int) {
+// Ctrl+C, SIGTERM and SIGHUP stop the run alike: what was flown is summed
+// up and the files are completed.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void OnInterrupt(int signal) {
+    int none = 0;
+    stopSignal.compare_exchange_strong(none, signal);
     interrupted = true;
 }
 
@@ -258,6 +267,7 @@ class TSamplesFile {
 
     // Renames into place; false when anything was lost.
     bool Finish() { return save_.Commit(); }
+    std::string Reason() const { return save_.Reason(); }
 
   private:
     TSaveFile save_;
@@ -323,7 +333,9 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
         FlyRecorded(plan.nominal, record);
         nominal = record.results;
     } catch (const std::exception& e) {
-        err << "Vol nominal : " << ErrorBoxText(e.what()) << '\n';
+        err << TerminalText("Vol nominal : " + RunErrorText(e, options.texts,
+                                                           options.decimalSeparator, fnOption))
+            << '\n';
         return 1;
     }
     plan.variations = scale.variations;
@@ -331,19 +343,23 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
     plan.count = *scale.dispersion;
     plan.threads = scale.Threads();
 
+    // The handlers come first: a signal that finds the samples' temporary
+    // file created stops the run cleanly.
+    interrupted = false;
+    stopSignal = 0;
+    struct sigaction action {
+    }, previous[std::size(kStopSignals)]{};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        ::sigaction(kStopSignals[i], &action, &previous[i]);
+
     TDispersionSummary summary(plan.variations.size(), options.twoStage,
                                LandingRows(plan.nominal, plan.variations));
     std::optional<TSamplesFile> samples;
     if (scale.samplesPath) samples.emplace(*scale.samplesPath, scale, summary.Results());
     TProgress progress(plan.count, ::isatty(STDERR_FILENO) == 1, err);
     bool stoppedByRule = false;
-
-    interrupted = false;
-    struct sigaction action {
-    }, previous{};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &previous);
 
     TRunHooks hooks;
     hooks.consume = [&](const TVariantOutcome& o) {
@@ -358,20 +374,23 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
     hooks.tick = [&](std::uint64_t done) { progress.Update(done); };
     hooks.interrupt = &interrupted;
     RunVariants(plan, hooks);
-    ::sigaction(SIGINT, &previous, nullptr);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        ::sigaction(kStopSignals[i], &previous[i], nullptr);
     progress.Clear();
     const bool stopped = interrupted.load() && summary.Variants() < plan.count && !stoppedByRule;
 
     const TReport report{summary, scale, nominal, plan.count, stoppedByRule, stopped};
     out << (options.json ? JsonReport(report)
                                : HumanReport(report, options.decimalSeparator));
-    int status = stopped ? 130 : 0;
+    int status = stopped ? 128 + stopSignal.load() : 0;
     if (samples && !samples->Finish()) {
-        err << "Impossible d'écrire les variantes dans '" << *scale.samplesPath << "'.\n";
+        err << TerminalText("Impossible d'écrire les variantes dans '" + *scale.samplesPath +
+                            "' : " + samples->Reason() + ".")
+            << '\n';
         status = 1;
     }
     if (scale.plotPath && !SaveDispersionPlot(*scale.plotPath, summary, options.decimalSeparator)) {
-        err << "Impossible d'écrire l'image '" << *scale.plotPath << "'.\n";
+        err << TerminalText("Impossible d'écrire l'image '" + *scale.plotPath + "'.") << '\n';
         status = 1;
     }
     return status;

@@ -10,8 +10,11 @@
 
 #include "cli/sim.h"
 #include "locale/locale.h"
+#include "locale/messages.h"
 
 int main(int argc, char** argv) {
+    // Qt's own messages stay quiet unless VOLUTE_QT_MESSAGES asks for them.
+    RouteQtMessages();
     // A closed standard stream gets /dev/null in its place, so that no file
     // the program opens takes its number and receives what is meant for it.
     bool stdoutClosed = false;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "cli/messages.h"
 #include "cli/text.h"
 #include "motors/eng.h"
 #include "motors/motorfolder.h"
@@ -13,7 +14,7 @@
 namespace {
 
 void Report(const TEngRead& read, std::ostream& err) {
-    for (const TEngProblem& problem : read.problems) err << problem.message << '\n';
+    for (const TEngProblem& problem : read.problems) err << TerminalText(problem.message) << '\n';
 }
 
 // `value` with `decimals` decimals, the point replaced by `separator`.
@@ -72,12 +73,13 @@ void ListMotors(const TMotorSet& set, bool json, const std::string& decimalSepar
                     "Poussée maximale (N)", "Propergol (kg)", "Source"});
     for (const TListedMotor& motor : set.Motors()) {
         const TMotorSummary s = SummariseMotor(motor.model);
-        rows.push_back({std::string(motor.model.name), Fixed(s.burnTime, 3, decimalSeparator),
+        // A name or a path read from a file may hold control characters.
+        rows.push_back({EscapeControls(motor.model.name), Fixed(s.burnTime, 3, decimalSeparator),
                         Fixed(s.totalImpulse, 1, decimalSeparator),
                         Fixed(s.averageThrust, 1, decimalSeparator),
                         Fixed(s.peakThrust, 1, decimalSeparator),
                         s.propellantMass ? Fixed(*s.propellantMass, 4, decimalSeparator) : "—",
-                        std::string(motor.source)});
+                        EscapeControls(motor.source)});
     }
     std::vector<std::size_t> widths(rows.front().size(), 0);
     for (const auto& row : rows)

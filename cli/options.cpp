@@ -30,10 +30,11 @@ const TOption kOptions[] = {
      [](TCommandLine& c, const std::string&) { c.options.twoStage = true; }},
     {"ortho", false, "", "ajoute les deux points des axes orthonormés à Series1", ogRun,
      [](TCommandLine& c, const std::string&) { c.options.ortho = true; }},
-    {"decimal-separator", true, "C", "séparateur décimal (par défaut celui de la locale)", ogRun,
+    {"decimal-separator", true, "C", "séparateur décimal, « , » ou « . » (par défaut\ncelui de la locale)",
+     ogRun,
      [](TCommandLine& c, const std::string& v) {
-         if (CodePoints(v) != 1)
-             throw TUsageError{"le séparateur décimal doit être un seul caractère"};
+         if (v != "," && v != ".")
+             throw TUsageError{"le séparateur décimal doit être « , » ou « . », pas '" + v + "'"};
          c.options.decimalSeparator = v;
      }},
     {"json", false, "", "résultats, textes et nombres de points en JSON", ogRun,
@@ -112,15 +113,18 @@ std::string OptionLines(TOptionGroup group) {
     return bare.empty() ? lines : lines + bare + '\n';
 }
 
-// The field options wrapped to lines of at most six: "  --cx2 T  --s2 T ...".
-std::string FieldOptionLines() {
+// One line per field: "  --mass T" then, at column 27, its caption, its
+// unit and its default text written with `separator`.
+std::string FieldOptionLines(const std::string& separator) {
+    constexpr std::size_t kColumn = 27;
+    const TFieldTexts defaults = DefaultFieldTexts(separator);
     std::string lines;
-    std::size_t f = 0;
-    for (const TOption& o : OptionTable()) {
-        if (o.group != ogField) continue;
-        lines += "  --" + std::string(o.name) + " T";
-        if (f % 6 == 5 || f + 1 == kFields.size()) lines += '\n';
-        ++f;
+    for (const TField& f : kFields) {
+        std::string line = "  --" + std::string(f.option) + " T";
+        line.append(kColumn > CodePoints(line) ? kColumn - CodePoints(line) : 1, ' ');
+        line += f.caption;
+        if (!f.unit.empty()) line += ", en " + std::string(f.unit);
+        lines += line + ", par défaut " + defaults.*f.text + '\n';
     }
     return lines;
 }
@@ -148,12 +152,12 @@ unsigned TScaleOptions::Threads() const {
     return std::max(1U, std::thread::hardware_concurrency());
 }
 
-std::string Usage() {
+std::string Usage(const std::string& separator) {
     return "Usage : volute-sim [options]\n"
            "Calcule le vol d'une fusée comme la fenêtre de Volute et en affiche les résultats.\n"
            "\n"
            "Champs (texte tel que saisi dans la fenêtre, lu avec le séparateur décimal actif) :\n" +
-           FieldOptionLines() + "Options :\n" + OptionLines(ogRun) +
+           FieldOptionLines(separator) + "Options :\n" + OptionLines(ogRun) +
            "\n"
            "Refus (message sur la sortie d'erreur, code de sortie 1) :\n"
            "  - un pas de calcul nul, négatif ou non fini :\n"
@@ -168,7 +172,11 @@ std::string Usage() {
            "\n"
            "  - un angle de tir démesuré (au-delà d'environ 5,2e17 degrés) :\n"
            "      sin: TLOSS error, puis Opération en virgule flottante incorrecte.\n"
+           "Un champ refusé est nommé par son option (--mass : ...), avec le séparateur\n"
+           "décimal lu quand le texte n'est pas un nombre.\n"
            "Une erreur d'usage (option inconnue, valeur manquante) sort avec le code 2.\n"
+           "Ctrl+C, SIGTERM ou SIGHUP arrêtent une dispersion : résumé des vols faits,\n"
+           "fichiers complets, code de sortie 128 + numéro du signal (130, 143, 129).\n"
            "\n"
            "Plusieurs vols :\n" +
            OptionLines(ogScale) + "Avec --dispersion, --json écrit le résumé en JSON.\n";

@@ -94,5 +94,5 @@ const std::vector<TOption>& OptionTable();
 TCommandLine ParseCommandLine(const std::vector<std::string>& args,
                               const std::string& localeSeparator);
 
-// The text of --help, and of a usage error after its message.
-std::string Usage();
+// The text of --help; the fields' defaults are written with `separator`.
+std::string Usage(const std::string& separator);

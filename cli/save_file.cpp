@@ -1,24 +1,85 @@
 #include "cli/save_file.h"
 
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+
+#include "results/export.h"
+
+namespace {
+
+// Where a write goes: a link is followed to the file it names.
+QString SaveTarget(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isSymLink()) return path;
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+}
+
+// Anything that exists and is not a regular file or a folder is written
+// straight into: it has no folder to hold a temporary file.
+bool WritesStraight(const QString& target) {
+    const QFileInfo info(target);
+    return info.exists() && !info.isFile() && !info.isDir();
+}
+
+}  // namespace
+
 TSaveFile::TSaveFile(const std::string& path)
-    : file_(QString::fromStdString(path)), buffer_(file_), stream_(&buffer_) {
-    if (!file_.open(QIODevice::WriteOnly)) stream_.setstate(std::ios::badbit);
+    : straight_(WritesStraight(SaveTarget(QString::fromStdString(path)))),
+      file_(straight_ ? std::unique_ptr<QFileDevice>(
+                            std::make_unique<QFile>(SaveTarget(QString::fromStdString(path))))
+                      : std::make_unique<QSaveFile>(SaveTarget(QString::fromStdString(path)))),
+      buffer_(*file_, error_),
+      stream_(&buffer_) {
+    // Unbuffered: the stream buffers, and errno is that of the failed write.
+    errno = 0;
+    if (!file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        error_ = errno;
+        stream_.setstate(std::ios::badbit);
+    }
 }
 
 TSaveFile::~TSaveFile() {
-    if (file_.isOpen()) file_.cancelWriting();
+    if (!straight_ && file_->isOpen()) static_cast<QSaveFile&>(*file_).cancelWriting();
 }
 
 bool TSaveFile::Commit() {
-    if (!file_.isOpen()) return false;
+    if (!file_->isOpen()) return false;
     stream_.flush();
-    if (!stream_) file_.cancelWriting();
-    return file_.commit();
+    if (straight_) {
+        const bool written = static_cast<bool>(stream_);
+        file_->close();
+        return written;
+    }
+    auto& save = static_cast<QSaveFile&>(*file_);
+    if (!stream_) save.cancelWriting();
+    errno = 0;
+    const bool committed = save.commit();
+    if (!committed && error_ == 0) error_ = errno;
+    return committed;
+}
+
+std::string TSaveFile::Reason() const {
+    if (const char* reason = WriteErrorReason(error_)) return reason;
+    const QString own = file_->errorString();
+    return own.isEmpty() ? std::string("erreur d'écriture") : own.toStdString();
+}
+
+bool TSaveFile::TBuffer::Write(const char* s, std::streamsize n) {
+    errno = 0;
+    if (device_.write(s, n) == n) return true;
+    if (error_ == 0) error_ = errno;
+    return false;
 }
 
 int TSaveFile::TBuffer::sync() {
     const qint64 n = pptr() - pbase();
-    if (n > 0 && device_.write(pbase(), n) != n) return -1;
+    if (n > 0 && !Write(pbase(), n)) return -1;
     setp(data_, data_ + sizeof data_);
     return 0;
 }
@@ -35,5 +96,26 @@ TSaveFile::TBuffer::int_type TSaveFile::TBuffer::overflow(int_type c) {
 std::streamsize TSaveFile::TBuffer::xsputn(const char* s, std::streamsize n) {
     if (n < epptr() - pptr()) return std::streambuf::xsputn(s, n);
     if (sync() != 0) return 0;
-    return device_.write(s, n) == n ? n : 0;
+    return Write(s, n) ? n : 0;
+}
+
+std::string OutputProblem(const std::string& path) {
+    const QString target = SaveTarget(QString::fromStdString(path));
+    const QFileInfo info(target);
+    // 'name' then what is wrong with it.
+    const auto problem = [](const std::string& name, const char* what, const char* before = "") {
+        std::string text(before);
+        text.append("'").append(name).append("' ").append(what);
+        return text;
+    };
+    if (info.isDir()) return problem(path, "est un dossier");
+    if (WritesStraight(target)) return {};
+    const QString folder = info.absolutePath();
+    const std::string shown = QDir::toNativeSeparators(info.path()).toStdString();
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.exists()) return problem(shown, "n'existe pas", "le dossier ");
+    if (!folderInfo.isDir()) return problem(shown, "n'est pas un dossier");
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return problem(shown, "n'est pas accessible en écriture", "le dossier ");
+    return {};
 }

@@ -1,11 +1,14 @@
 #include "cli/sim.h"
 
 #include <istream>
+#include <optional>
 #include <ostream>
+#include <utility>
 
 #include "cli/batch.h"
 #include "cli/dispersion_cli.h"
 #include "cli/flight_record.h"
+#include "cli/messages.h"
 #include "cli/motors_cli.h"
 #include "cli/options.h"
 #include "cli/save_file.h"
@@ -30,7 +33,7 @@ TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
     TFlightRecord record;
     record.keepPoints = options.pointsPath.has_value();
     const auto onMathError = [&](std::string_view function, std::string_view kind) {
-        s.err << MathErrorText(function, kind) << '\n';
+        s.err << TerminalText(MathErrorText(function, kind)) << '\n';
     };
     TOutcome outcome;
     try {
@@ -44,13 +47,11 @@ TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
             AddEqualAxesPoints(series1, record.results.maxRange1, record.results.maxAltitude1);
             record.counts[siSeries1] += series1.Count() - before;
         }
-    } catch (const Exception& e) {
-        s.err << ErrorBoxText(e.Message()) << '\n';
-        outcome.status = 1;
     } catch (const std::exception& e) {
-        // Anything else a run may raise (memory exhausted, say) ends it the
-        // same way.
-        s.err << ErrorBoxText(e.what()) << '\n';
+        // Anything a run may raise (memory exhausted, say) ends it the same
+        // way; a refused field is named by its option.
+        s.err << TerminalText(RunErrorText(e, options.texts, options.decimalSeparator, fnOption))
+              << '\n';
         outcome.status = 1;
     }
 
@@ -63,7 +64,9 @@ TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
         TSaveFile file(*options.pointsPath);
         WritePointsCsv(file.Stream(), record.flight);
         if (!file.Commit()) {
-            s.err << "Impossible d'écrire les points dans '" << *options.pointsPath << "'.\n";
+            s.err << TerminalText("Impossible d'écrire les points dans '" + *options.pointsPath +
+                                  "' : " + file.Reason() + ".")
+                  << '\n';
             return {1};
         }
     }
@@ -83,12 +86,27 @@ TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
 TOutcome RunMode(const TCommandLine& c, const TSimStreams& s) {
     const TSimOptions& options = c.options;
     if (options.help) {
-        s.out << Usage();
+        s.out << Usage(options.decimalSeparator);
         return {0, true};
     }
     if (options.version) {
         s.out << "volute-sim " << VOLUTE_VERSION << '\n';
         return {0, true};
+    }
+    // A file that cannot be written is said before any flight, not after a
+    // million of them.
+    const std::pair<const std::optional<std::string>*, const char*> outputs[] = {
+        {&options.pointsPath, "les points"},
+        {&c.scale.samplesPath, "les variantes"},
+        {&c.scale.plotPath, "l'image"}};
+    for (const auto& [path, what] : outputs) {
+        if (!*path || **path == "-") continue;
+        if (const std::string problem = OutputProblem(**path); !problem.empty()) {
+            s.err << TerminalText(std::string("Impossible d'écrire ") + what + " dans '" + **path +
+                                  "' : " + problem + ".")
+                  << '\n';
+            return {1};
+        }
     }
     TMotorSet motors;
     if (!LoadSimMotors(options.motorFiles, motors, s.err)) return {1};
@@ -111,7 +129,8 @@ int RunVoluteSim(const std::vector<std::string>& args, const std::string& locale
     try {
         c = ParseCommandLine(args, localeSeparator);
     } catch (const TUsageError& e) {
-        s.err << "volute-sim : " << e.what() << "\n\n" << Usage();
+        s.err << TerminalText(std::string("volute-sim : ") + e.what())
+              << "\nVoir volute-sim --help.\n";
         return 2;
     }
     const TOutcome outcome = RunMode(c, s);

@@ -17,7 +17,7 @@ struct TSimStreams {
 
 // Runs volute-sim on the arguments after the program name. The locale's
 // decimal separator is `localeSeparator`. Returns the exit code: 0, 1 for a
-// refusal or a failed write, 2 for a usage error, 130 for an interrupted
-// dispersion.
+// refusal or a failed write, 2 for a usage error, 128 plus the signal's
+// number for a dispersion stopped by Ctrl+C, SIGTERM or SIGHUP.
 int RunVoluteSim(const std::vector<std::string>& args, const std::string& localeSeparator,
                  const TSimStreams& streams);

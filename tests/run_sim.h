@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -53,6 +54,12 @@ struct TLaunch {
     // Standard input, through the file "in" of the run's folder; empty
     // (/dev/null) when none.
     std::optional<std::string> input{};
+    // Variables taken out of the environment.
+    std::vector<std::string> unset{};
+    // A signal sent once `sendWhen` holds for the started process (looked
+    // at every 10 ms, for at most 30 seconds).
+    int signal = 0;
+    std::function<bool(pid_t)> sendWhen{};
 };
 
 // Runs volute-sim as `launch` says, standard error to the file "err" of the
@@ -74,6 +81,9 @@ inline TRun Launch(const TLaunch& launch) {
             entry.starts_with("LANG=") ||
             (launch.xdgDataHome && entry.starts_with("XDG_DATA_HOME=")))
             continue;
+        bool unset = false;
+        for (const std::string& name : launch.unset) unset |= entry.starts_with(name + "=");
+        if (unset) continue;
         envStrings.emplace_back(entry);
     }
     envStrings.push_back("LC_ALL=" + launch.locale);
@@ -115,6 +125,11 @@ inline TRun Launch(const TLaunch& launch) {
         ::alarm(60);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
+    }
+    if (pid != -1 && launch.signal) {
+        for (int wait = 0; wait < 3000 && !(launch.sendWhen && launch.sendWhen(pid)); ++wait)
+            ::usleep(10'000);
+        ::kill(pid, launch.signal);
     }
     int raw = 0;
     if (pid == -1 || ::waitpid(pid, &raw, 0) != pid) return {-1, "", ""};

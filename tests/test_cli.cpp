@@ -1,8 +1,11 @@
 // volute-sim end to end: the built program, run as a user would run it.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -147,12 +150,16 @@ TEST_F(VoluteSim, AFaultReportsTheBoxMessageAndKeepsThePointsBeforeIt) {
 TEST_F(VoluteSim, RefusedFieldsAndMathErrorsGoToStandardError) {
     const TRun bad = Run({"--time-step", "0.01", "--cx2", "x"});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err, "'x' n'est pas une valeur en virgule flottante correcte.\n");
+    EXPECT_EQ(bad.err,
+              "--cx2 : 'x' n'est pas une valeur en virgule flottante correcte "
+              "(séparateur décimal : « , »).\n");
     // A comma typed under a point separator, as the window's default text
     // would be.
     const TRun pointLocale = Run({"--cx2", "0,4"}, "en_US.UTF-8");
     EXPECT_EQ(pointLocale.status, 1);
-    EXPECT_EQ(pointLocale.err, "'0,4' n'est pas une valeur en virgule flottante correcte.\n");
+    EXPECT_EQ(pointLocale.err,
+              "--cx2 : '0,4' n'est pas une valeur en virgule flottante correcte "
+              "(séparateur décimal : « . »).\n");
     const TRun angle = Run({"--launch-angle", "1e18"});
     EXPECT_EQ(angle.status, 1);
     EXPECT_EQ(angle.err, "sin: TLOSS error\nOpération en virgule flottante incorrecte.\n");
@@ -163,11 +170,15 @@ TEST_F(VoluteSim, UsageErrorsExitWithTwo) {
                                                     {"--mass"},
                                                     {"--two-stage=1"},
                                                     {"--decimal-separator", "ab"},
+                                                    {"--decimal-separator", ";"},
                                                     {"--json", "--points", "-"}};
     for (const std::vector<std::string>& args : usageErrors) {
         const TRun r = Run(args);
         EXPECT_EQ(r.status, 2) << args.front();
-        EXPECT_NE(r.err.find("Usage"), std::string::npos) << args.front();
+        // One line, then the way to the rest.
+        EXPECT_TRUE(r.err.starts_with("volute-sim : ")) << r.err;
+        EXPECT_TRUE(r.err.ends_with("\nVoir volute-sim --help.\n")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
         EXPECT_EQ(r.out, "") << args.front();
     }
     const TRun help = Run({"--help"});
@@ -220,7 +231,9 @@ TEST_F(VoluteSim, APointsFileThatCannotBeWrittenLeavesTheOldOneWhole) {
                            .out = soNull,
                            .fileSizeLimit = 8 * 1024});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Impossible d'écrire les points dans 'p.csv'.\n");
+    EXPECT_EQ(r.err,
+              "Impossible d'écrire les points dans 'p.csv' : la taille maximale d'un fichier est "
+              "atteinte (limite du système).\n");
     EXPECT_EQ(Slurp(dir_ / "p.csv"), old);
     // No temporary file is left beside it.
     int files = 0;
@@ -241,6 +254,42 @@ TEST_F(VoluteSim, APointsFileInAFolderThatCannotBeWrittenStaysAsItWas) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Impossible d'écrire les points dans 'ro/p.csv'.\n");
     EXPECT_EQ(Slurp(dir_ / "ro" / "p.csv"), old);
+}
+
+TEST_F(VoluteSim, WritesThroughALinkToItsFileAndStraightIntoADevice) {
+    // A link stays a link; the file it names gets the points, written whole.
+    std::ofstream(dir_ / "real.csv") << "old\n";
+    std::filesystem::create_symlink("real.csv", dir_ / "link.csv");
+    const TRun linked = Run({"--points", "link.csv"});
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.csv"));
+    EXPECT_TRUE(Slurp(dir_ / "real.csv").starts_with("series,x,y,colour\n"));
+    // A link to a file not yet there makes it.
+    std::filesystem::create_symlink("new.csv", dir_ / "dangling.csv");
+    EXPECT_EQ(Run({"--points", "dangling.csv"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "dangling.csv"));
+    EXPECT_TRUE(Slurp(dir_ / "new.csv").starts_with("series,x,y,colour\n"));
+    // A character device of its own (the null device's numbers), made in
+    // the test's folder so that nothing else is at stake.
+    const auto device = dir_ / "null";
+    if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+        GTEST_SKIP() << "no right to make a device";
+    const TRun straight = Run({"--points", "null"});
+    EXPECT_EQ(straight.status, 0) << straight.err;
+    EXPECT_TRUE(std::filesystem::is_character_file(device));
+}
+
+TEST_F(VoluteSim, ControlCharactersOfAMotorNameReachTheTerminalEscaped) {
+    WriteMotorFile("evil.eng", "\x1b[2JEvil 29 124 P 0.05 0.12 Club\n0 20\n1 0\n", true);
+    const TRun list = Run({"--list-motors"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(list.out.find("\\x1b[2JEvil"), std::string::npos) << list.out;
+    // A message quoting it.
+    const TRun unknown = Run({"--motor1", "\x1b[2JNone"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err.find('\x1b'), std::string::npos);
+    EXPECT_TRUE(unknown.err.starts_with("'\\x1b[2JNone'")) << unknown.err;
 }
 
 // ---- Motors read from files.

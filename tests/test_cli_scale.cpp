@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -58,7 +60,8 @@ TEST_F(VoluteSimScale, BatchAnswersEveryLineInOrderAndGoesOnAfterABadOne) {
     const auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 41u);
     EXPECT_EQ(lines[20]["error"],
-              "ligne 21 : 'abc' n'est pas une valeur en virgule flottante correcte.");
+              "ligne 21 : \"mass\" : 'abc' n'est pas une valeur en virgule flottante correcte "
+              "(séparateur décimal : « . »).");
     EXPECT_EQ(lines[21]["error"], "ligne 22 : JSON illisible à l'octet 3");
     EXPECT_EQ(lines[22]["error"], "ligne 23 : clé inconnue \"masse\"");
     // Each good line is the single run of the same fields.
@@ -295,6 +298,82 @@ TEST_F(VoluteSimScale, ATwoStagePlotDrawsBothStagesWithinTheirFrames) {
         EXPECT_TRUE(frame) << "stage " << stage + 1 << " top at " << topX << "," << topY;
     }
 #endif
+}
+
+TEST_F(VoluteSimScale, QtKeepsQuietWhilePainting) {
+#ifndef VOLUTE_SIM_PLOT
+    GTEST_SKIP() << "volute-sim is built without Qt Gui";
+#endif
+    // Without XDG_RUNTIME_DIR Qt would say so on standard error.
+    const TRun r = Launch({.args = {"--dispersion", "20", "--plot", "d.png"},
+                           .locale = "C",
+                           .dir = dir_,
+                           .unset = {"XDG_RUNTIME_DIR", "VOLUTE_QT_MESSAGES"}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(VoluteSimScale, SignalsStopADispersionAsCtrlCDoes) {
+    // A run far too long to end by itself, stopped once its samples file is
+    // being written: the summary of what was flown, the samples file
+    // complete, no temporary file left, 128 plus the signal's number.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        // The samples file is open once the process holds a file of the
+        // test's folder other than its standard streams (Qt may give it no
+        // name until it is complete).
+        const auto samplesOpen = [&](pid_t pid) {
+            const auto fds = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
+            std::error_code error;
+            for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+                const std::string target = std::filesystem::read_symlink(fd, error).string();
+                if (target.starts_with(dir_.string() + "/") && !target.ends_with("/err") &&
+                    !target.ends_with("/out") && !target.ends_with("/in"))
+                    return true;
+            }
+            return false;
+        };
+        const TRun r = Launch({.args = {"--dispersion", "1000000000000", "--vary", "mass=2%",
+                                        "--samples", "s.csv", "--threads", "2"},
+                               .locale = "C",
+                               .dir = dir_,
+                               .signal = signal,
+                               .sendWhen = samplesOpen});
+        EXPECT_EQ(r.status, 128 + signal) << signal << ": " << r.err;
+        EXPECT_NE(r.out.find(", interrompue"), std::string::npos) << signal << ": " << r.out;
+        const std::string samples = Slurp(dir_ / "s.csv");
+        EXPECT_TRUE(samples.starts_with("variant,mass,status,")) << signal;
+        EXPECT_TRUE(samples.ends_with("\n")) << signal;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"err", "out", "s.csv"})) << signal;
+    }
+}
+
+TEST_F(VoluteSimScale, AFailedWriteSaysWhyAndMissingFoldersComeFirst) {
+    const TRun big = Launch({.args = {"--dispersion", "3000", "--vary", "mass=2%", "--samples",
+                                      "s.csv"},
+                             .locale = "C",
+                             .dir = dir_,
+                             .out = soNull,
+                             .fileSizeLimit = 8 * 1024});
+    EXPECT_EQ(big.status, 1);
+    EXPECT_EQ(big.err,
+              "Impossible d'écrire les variantes dans 's.csv' : la taille maximale d'un fichier "
+              "est atteinte (limite du système).\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "s.csv"));
+    // A folder that is not there is said at once, naming it, before a
+    // trillion flights.
+    for (const char* option : {"--samples", "--plot"}) {
+        const TRun missing = Run({"--dispersion", "1000000000000", option, "no/such/d.png"});
+        EXPECT_EQ(missing.status, 1) << option;
+        EXPECT_NE(missing.err.find(" : le dossier 'no/such' n'existe pas.\n"), std::string::npos)
+            << missing.err;
+        EXPECT_EQ(missing.out, "");
+    }
 }
 
 TEST_F(VoluteSimScale, BadOptionValuesAreUsageErrors) {

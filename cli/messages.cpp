@@ -1,0 +1,85 @@
+#include "cli/messages.h"
+
+#include <cstdio>
+
+#include "engine/errors.h"
+#include "inputs/inputs.h"
+
+namespace {
+
+bool StartsCharacter(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+}  // namespace
+
+std::string CutInTheMiddle(std::string_view text) {
+    std::size_t points = 0;
+    for (char c : text)
+        if (StartsCharacter(c)) ++points;
+    if (points <= kCutLimit) return std::string(text);
+    // The byte where the code point `index` starts.
+    const auto at = [&](std::size_t index) {
+        std::size_t seen = 0;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (StartsCharacter(text[i]) && seen++ == index) return i;
+        return text.size();
+    };
+    return std::string(text.substr(0, at(kCutKept))) + "…" +
+           std::string(text.substr(at(points - kCutKept)));
+}
+
+std::string EscapeControls(std::string_view text, bool keepLineEnds) {
+    std::string out;
+    out.reserve(text.size());
+    char code[8];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n' && keepLineEnds) {
+            out += '\n';
+        } else if (c < 0x20 || c == 0x7F) {
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            out += code;
+        } else if (c == 0xC2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // U+0080 to U+009F: CSI (U+009B) among them starts a sequence
+            // on some terminals.
+            std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned char>(text[++i]));
+            out += code;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string TerminalText(std::string_view message) {
+    return EscapeControls(CutInTheMiddle(message), true);
+}
+
+std::string RunErrorText(const std::exception& error, const TFieldTexts& texts,
+                         std::string_view separator, TFieldNaming naming) {
+    const auto* own = dynamic_cast<const Exception*>(&error);
+    const std::string message = ErrorBoxText(own ? own->Message() : std::string(error.what()));
+    const auto* refused = dynamic_cast<const EFieldRefused*>(&error);
+    if (!refused) return message;
+    const TField& field = refused->Field();
+    const std::string name(field.option);
+    std::string text = naming == fnOption ? "--" + name + " : " : "\"" + name + "\" : ";
+    text += message;
+    // A text that is not a number at all, rather than a number out of the
+    // field's range: the separator it was read with may be the cause.
+    bool notANumber = false;
+    try {
+        StrToFloat(texts.*field.text, separator);
+    } catch (const EConvertError&) {
+        notANumber = true;
+    } catch (const std::exception&) {
+    }
+    if (notANumber) {
+        if (text.ends_with('.')) text.pop_back();
+        text += " (séparateur décimal : « " + std::string(separator) + " »).";
+    }
+    return text;
+}
