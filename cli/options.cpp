@@ -206,13 +206,24 @@ void Resolve(TScaleOptions& s, const TSimOptions& options) {
             throw TUsageError{e.what()};
         }
     }
+    // The landing results are there with a wind or a parachute, set or
+    // varied; fields that do not read are refused when the flight is flown.
+    TLandingRows landing;
+    if (!s.untilTexts.empty()) {
+        try {
+            landing = LandingRows(
+                ReadFlightInputs(options.texts, options.twoStage, options.decimalSeparator),
+                s.variations);
+        } catch (const std::exception&) {
+        }
+    }
     for (const std::string& text : s.untilTexts) {
         const auto eq = text.find('=');
         const std::string name = text.substr(0, eq);
-        const auto result = FindResult(name, options.twoStage);
+        const auto result = FindResult(name, options.twoStage, landing);
         if (eq == std::string::npos || !result) {
             std::string names;
-            for (const TResultKind& k : DispersionResults(options.twoStage))
+            for (const TResultKind& k : DispersionResults(options.twoStage, landing))
                 names += (names.empty() ? "" : ", ") + std::string(k.name);
             throw TUsageError{"--until " + text +
                               " : la forme attendue est RÉSULTAT=DEMI-LARGEUR, " +

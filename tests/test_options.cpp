@@ -99,6 +99,23 @@ TEST(CommandLine, ReadsValuesInlineOrNextWhateverTheyLookLike) {
     EXPECT_EQ(c.scale.until[0].halfWidth, 2.5);
 }
 
+// The landing results can stop a dispersion once a wind or a parachute,
+// set or varied, gives them; without either they are no result.
+TEST(CommandLine, UntilTakesTheLandingResultsWithAWindOrAParachute) {
+    for (const std::vector<std::string>& args : {
+             std::vector<std::string>{"--dispersion", "10", "--parachute1", "0,8", "--until",
+                                      "landing-x=3"},
+             std::vector<std::string>{"--dispersion", "10", "--vary", "wind=2", "--until",
+                                      "landing-x=3"},
+         }) {
+        const TCommandLine c = ParseCommandLine(args, ",");
+        ASSERT_EQ(c.scale.until.size(), 1u);
+        EXPECT_EQ(c.scale.until[0].halfWidth, 3.0);
+    }
+    EXPECT_NE(UsageErrorOf({"--dispersion", "10", "--until", "landing-x=3"}).find("--until"),
+              std::string::npos);
+}
+
 TEST(CommandLine, FieldsLeftOutTakeTheDefaultsWithTheActiveSeparator) {
     EXPECT_EQ(ParseCommandLine({}, ",").options.texts.mass, "9,58");
     EXPECT_EQ(ParseCommandLine({}, ".").options.texts.mass, "9.58");
