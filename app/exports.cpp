@@ -15,6 +15,7 @@
 
 #include "app/application.h"
 #include "charts/chart.h"
+#include "locale/savetarget.h"
 #include "results/export.h"
 
 namespace {
@@ -58,23 +59,6 @@ QString FailureReason(int error, const QFileDevice& file) {
     if (const char* reason = WriteErrorReason(error)) return QString::fromUtf8(reason);
     const QString own = file.errorString();
     return own.isEmpty() ? QStringLiteral("erreur d'écriture") : own;
-}
-
-// Where a save goes: a link is followed to the file it names, so that the
-// link stays a link.
-QString SaveTarget(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isSymLink()) return path;
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
-}
-
-// Anything that exists and is not a regular file (a device, a FIFO) is
-// written straight into: it has no folder to hold a temporary file, and
-// renaming over it would replace it.
-bool WritesStraight(const QString& target) {
-    const QFileInfo info(target);
-    return info.exists() && !info.isFile() && !info.isDir();
 }
 
 }  // namespace

@@ -8,26 +8,8 @@
 #include <QSaveFile>
 #include <cerrno>
 
+#include "locale/savetarget.h"
 #include "results/export.h"
-
-namespace {
-
-// Where a write goes: a link is followed to the file it names.
-QString SaveTarget(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isSymLink()) return path;
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
-}
-
-// Anything that exists and is not a regular file or a folder is written
-// straight into: it has no folder to hold a temporary file.
-bool WritesStraight(const QString& target) {
-    const QFileInfo info(target);
-    return info.exists() && !info.isFile() && !info.isDir();
-}
-
-}  // namespace
 
 TSaveFile::TSaveFile(const std::string& path)
     : straight_(WritesStraight(SaveTarget(QString::fromStdString(path)))),
