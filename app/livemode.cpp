@@ -55,12 +55,12 @@ void TForm1::LiveRun() {
         TFlightInputs inputs =
             ReadFlightInputs(FieldTexts(), Bietage->isChecked(), decimalSeparator_);
         inputs.motors = &motors_;
-        const TFlightResults& results =
-            FlyInto(liveFlight_, inputs, Ortho->isChecked(),
-                    [&reason](std::string_view function, std::string_view kind) {
-                        reason = QString::fromStdString(MathErrorText(function, kind));
-                    });
+        FlyInto(liveFlight_, inputs, Ortho->isChecked(),
+                [&reason](std::string_view function, std::string_view kind) {
+                    reason = QString::fromStdString(MathErrorText(function, kind));
+                });
         std::swap(flight_, liveFlight_);
+        const TFlightResults& results = *flight_.results;
         lastInputs_ = flight_.inputs;
         MarkRefused(nullptr, QString());
         if (!liveError_.isEmpty() && StatusBar1->currentMessage() == liveError_)

@@ -643,22 +643,40 @@ TEST_F(WindowTest, LiveModeFliesEachEditAndMarksARefusedFieldWithoutABox) {
         ASSERT_EQ(shown[i].y, expected[i].y) << i;
     }
 
-    // Each keystroke flies again; a refused text opens no box.
+    // Each keystroke flies again, results and charts together; a refused
+    // text opens no box.
+    const auto resultsOf = [](double launchAngle) {
+        TFlightInputs flown;
+        flown.launchAngle = launchAngle;
+        const TResultTexts t = ResultTexts(RunFlight(flown), ",");
+        return std::vector<QString>{QString::fromStdString(t.vMaxRampe),
+                                    QString::fromStdString(t.altitudeMax),
+                                    QString::fromStdString(t.portee),
+                                    QString::fromStdString(t.vMax),
+                                    QString::fromStdString(t.culmination)};
+    };
+    EXPECT_EQ(Results(), resultsOf(80));
     angle->selectAll();
     QTest::keyClicks(angle, "7");
     QCoreApplication::processEvents();
     EXPECT_EQ(form->CurrentFlight().inputs.launchAngle, 7.0);
+    EXPECT_EQ(Results(), resultsOf(7));
+    QTest::keyClicks(angle, "0");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Results(), resultsOf(70));
+    EXPECT_EQ(form->Series1->Data().DataRange()->y.max,
+              form->CurrentFlight().results->maxAltitude1);
     const std::vector<QString> good = Results();
     boxes.clear();
     QTest::keyClicks(angle, "x");
     QCoreApplication::processEvents();
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(angle->toolTip(), "'7x' n'est pas une valeur en virgule flottante correcte.");
+    EXPECT_EQ(angle->toolTip(), "'70x' n'est pas une valeur en virgule flottante correcte.");
     EXPECT_FALSE(angle->styleSheet().isEmpty());
     EXPECT_TRUE(form->Control<QStatusBar>("StatusBar1")->currentMessage().startsWith(
-        QStringLiteral("« Angle de tir » : '7x'")));
+        QStringLiteral("« Angle de tir » : '70x'")));
     EXPECT_EQ(Results(), good);
-    EXPECT_EQ(form->CurrentFlight().inputs.launchAngle, 7.0);
+    EXPECT_EQ(form->CurrentFlight().inputs.launchAngle, 70.0);
     QTest::keyClick(angle, Qt::Key_Backspace);
     QCoreApplication::processEvents();
     EXPECT_TRUE(angle->toolTip().isEmpty());
