@@ -4,7 +4,10 @@
 // charts have painted the new flight. Prints the times in milliseconds.
 //
 // After each click, the memory the process holds (VmRSS); at the end one
-// click at 0,01, to show what a small run after large ones keeps.
+// click at 0,01, to show what a small run after large ones keeps. Then, with
+// "Calcul en direct" ticked, a turn of the mouse wheel over the launch angle
+// until both charts have painted the new flight, at 0,01 (about 3,100 steps)
+// and at 0,0001 (about 310,000 steps).
 //
 //   bench_window [CLICKS [STEP]]   (3 clicks at 0,00001 unless told; STEP
 //                                   written with a point, e.g. 0.0000062)
@@ -12,7 +15,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -128,5 +133,28 @@ int main(int argc, char** argv) {
         if (!click(step, i)) return 1;
     }
     if (!failed && !click(QStringLiteral("0.01"), clicks + 1)) return 1;
+
+    form.Control<QCheckBox>("CalculEnDirect")->setChecked(true);
+    QLineEdit* angle = form.Control<QLineEdit>("TAngleTir");
+    const auto keystroke = [&](const QString& stepText) {
+        form.Control<QLineEdit>("TPas")->setText(StepText(stepText, form));
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            watch.Reset();
+            QElapsedTimer timer;
+            timer.start();
+            QWheelEvent wheel(QPointF(5, 5), angle->mapToGlobal(QPointF(5, 5)), QPoint(),
+                              QPoint(0, i % 2 ? -120 : 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(angle, &wheel);
+            if (!WaitForPaints(watch)) return false;
+            const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            std::printf("live: wheel at %s (%d points) to both charts painted: %.1f ms\n",
+                        qPrintable(stepText), form.Series1->Count() + form.Series3->Count(), ms);
+        }
+        return true;
+    };
+    if (!failed && !keystroke(QStringLiteral("0.01"))) return 1;
+    if (!failed && !keystroke(QStringLiteral("0.0001"))) return 1;
     return failed ? 1 : 0;
 }
