@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/vary.h"
+#include "dispersion/report.h"
+#include "dispersion/runner.h"
 #include "run_sim.h"
 
 #ifdef VOLUTE_SIM_PLOT
@@ -401,6 +404,47 @@ TEST_F(VoluteSimScale, BadOptionValuesAreUsageErrors) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
+}
+
+// The dispersion's reports come from its library: flown in-process, the
+// same plan gives volute-sim's bytes, summary and samples alike, so that any
+// front end that flies it writes the same files.
+TEST_F(VoluteSimScale, TheLibrarysReportsAreVoluteSimsToTheByte) {
+    const std::vector<std::string> common = {"--dispersion",  "300",         "--vary",
+                                             "mass=2%",       "--vary",      "wind=1",
+                                             "--parachute1",  "0.5",         "--decimal-separator",
+                                             ".",             "--threads",   "2"};
+    std::vector<std::string> json = common, samples = common;
+    json.push_back("--json");
+    samples.insert(samples.end(), {"--samples", "s.csv"});
+    const TRun asJson = Run(json);
+    const TRun asText = Run(samples);
+    ASSERT_EQ(asJson.status, 0) << asJson.err;
+    ASSERT_EQ(asText.status, 0) << asText.err;
+
+    TDispersionPlan plan;
+    plan.nominal.parachute1 = 0.5;
+    plan.variations = {ParseVariation("mass=2%", "."), ParseVariation("wind=1", ".")};
+    plan.seed = 1;
+    plan.count = 300;
+    plan.threads = 2;
+    const TFlightResults nominal = RunFlight(plan.nominal);
+    TDispersionSummary summary(plan.variations.size(), false,
+                               LandingRows(plan.nominal, plan.variations));
+    std::string rows = SamplesHeader(plan.variations, summary.Results());
+    TRunHooks hooks;
+    hooks.consume = [&](const TVariantOutcome& o) {
+        summary.Add(o);
+        rows += SampleRow(o, summary.Results());
+    };
+    RunVariants(plan, hooks);
+    const TDispersionReport report{summary, 1, plan.variations, nominal, 300, false, false};
+    EXPECT_EQ(asJson.out, JsonReport(report));
+    EXPECT_EQ(asText.out, HumanReport(report, "."));
+    std::ifstream file(dir_ / "s.csv", std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(file)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, rows);
 }
 
 }  // namespace

@@ -1,0 +1,231 @@
+#include "dispersion/report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "results/export.h"
+
+namespace {
+
+using TJson = nlohmann::ordered_json;
+
+// Six significant digits with the active separator, for people.
+std::string Human(double v, const std::string& separator) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    std::string text(buf);
+    if (const auto dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, separator);
+    return text;
+}
+
+// What the summary shows where no variant was flown: no statistic at all.
+constexpr const char* kNone = "—";
+constexpr double kKmhPerMs = 3.6;
+
+// A share as a percentage with one decimal and the active separator: "68,3".
+std::string Percent(double share, const std::string& separator) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.1f", share * 100);
+    std::string text(buf);
+    if (const auto dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, separator);
+    return text;
+}
+
+constexpr double kQuantiles[] = {0.01, 0.05, 0.5, 0.95, 0.99};
+constexpr const char* kQuantileNames[] = {"p1", "p5", "p50", "p95", "p99"};
+constexpr const char* kQuantileLabels[] = {"1 %", "5 %", "50 %", "95 %", "99 %"};
+// The shares of a normal law within 1, 2 and 3 standard deviations.
+constexpr double kBandShares[] = {0.682689492137086, 0.954499736103642, 0.997300203936740};
+
+// A variation as the user gave it, for the summary's heading.
+std::string VariationText(const TVariation& v, const std::string& separator) {
+    if (v.law == vlUniform)
+        return v.name + " uniforme " + Human(v.low, separator) + ".." + Human(v.high, separator);
+    return v.name + " écart type " + Human(v.deviation, separator) + (v.percent ? " %" : "");
+}
+
+// The inputs ranked by the size of their coefficient on one result.
+std::vector<std::size_t> Ranked(const std::vector<double>& coefficients) {
+    std::vector<std::size_t> order(coefficients.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::fabs(coefficients[a]) > std::fabs(coefficients[b]);
+    });
+    return order;
+}
+
+}  // namespace
+
+std::string HumanReport(const TDispersionReport& r, const std::string& sep) {
+    const TDispersionSummary& s = r.summary;
+    std::string out = "Dispersion : " + std::to_string(s.Variants()) + " variantes sur " +
+                      std::to_string(r.asked) + " demandées (graine " +
+                      std::to_string(r.seed) + ")";
+    if (r.stoppedByRule) out += ", arrêt par --until";
+    if (r.interrupted) out += ", interrompue";
+    out += "\nVariations :";
+    if (r.variations.empty()) out += " aucune";
+    for (std::size_t k = 0; k < r.variations.size(); ++k)
+        out += (k ? " ; " : " ") + VariationText(r.variations[k], sep);
+    out += "\nVols calculés : " + std::to_string(s.Flown()) + "\n";
+    std::uint64_t impossible = 0, failed = 0;
+    for (const auto& [name, n] : s.Impossible()) impossible += n;
+    for (const auto& [message, n] : s.Failed()) failed += n;
+    out += "Non volées (valeur tirée impossible) : " + std::to_string(impossible);
+    for (const auto& [name, n] : s.Impossible()) out += "\n  " + name + " : " + std::to_string(n);
+    out += "\nÉchecs : " + std::to_string(failed);
+    for (const auto& [message, n] : s.Failed()) out += "\n  " + message + " : " + std::to_string(n);
+    out += "\n";
+
+    const bool none = s.Flown() == 0;
+    for (std::size_t k = 0; k < s.Results().size(); ++k) {
+        const TResultKind& kind = s.Results()[k];
+        const TResultStats& st = s.Stats()[k];
+        // Speeds in km/h, as every result text shows them.
+        const double unit = kind.kmh ? kKmhPerMs : 1.0;
+        const auto shown = [&](double v) { return none ? std::string(kNone) : Human(v * unit, sep); };
+        out += '\n';
+        out += kind.label;
+        out += '\n';
+        out += "  nominal " + Human(kind.Of(r.nominal) * unit, sep) + "   moyenne " +
+               shown(st.moments.Mean()) + "   écart type " + shown(st.moments.StdDev()) +
+               "\n  min " + shown(st.quantiles.Min());
+        for (std::size_t q = 0; q < std::size(kQuantiles); ++q)
+            out += "   " + std::string(kQuantileLabels[q]) + " " +
+                   shown(st.quantiles.Quantile(kQuantiles[q]));
+        out += "   max " + shown(st.quantiles.Max()) + "\n";
+        if (kind.bands) {
+            for (int b = 1; b <= 3; ++b) {
+                const double m = st.moments.Mean(), d = st.moments.StdDev();
+                const double share = kBandShares[b - 1];
+                out += "  bande " + std::to_string(b) + "σ : moyenne ± " + std::to_string(b) +
+                       "σ [" + shown(m - b * d) + " ; " + shown(m + b * d) + "], " +
+                       Percent(share, sep) + " % central des vols [" +
+                       shown(st.quantiles.Quantile((1 - share) / 2)) + " ; " +
+                       shown(st.quantiles.Quantile((1 + share) / 2)) + "]\n";
+            }
+        }
+    }
+
+    if (!r.variations.empty()) {
+        out +=
+            "\nCe qui compte le plus (coefficient de régression standardisé ; son carré est la "
+            "part de variance expliquée) :\n";
+        const auto coefficients = s.Sensitivity();
+        for (std::size_t k = 0; k < s.Results().size(); ++k) {
+            out += "  " + std::string(s.Results()[k].label) + " :";
+            if (none) {
+                out += std::string(" ") + kNone + "\n";
+                continue;
+            }
+            bool first = true;
+            for (std::size_t j : Ranked(coefficients[k])) {
+                const double c = coefficients[k][j];
+                out += std::string(first ? " " : ", ") + r.variations[j].name + " " +
+                       (c >= 0 ? "+" : "") + Human(std::round(c * 1000) / 1000, sep) + " (" +
+                       Human(std::round(c * c * 1000) / 10, sep) + " %)";
+                first = false;
+            }
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+namespace {
+
+TJson ResultsJson(const TFlightResults& r, const std::vector<TResultKind>& kinds) {
+    TJson j = TJson::object();
+    for (const TResultKind& k : kinds) j[std::string(k.name)] = k.Of(r);
+    return j;
+}
+
+}  // namespace
+
+std::string JsonReport(const TDispersionReport& r) {
+    const TDispersionSummary& s = r.summary;
+    TJson j;
+    j["variants"] = s.Variants();
+    j["asked"] = r.asked;
+    j["seed"] = r.seed;
+    j["stoppedByUntil"] = r.stoppedByRule;
+    j["interrupted"] = r.interrupted;
+    j["flown"] = s.Flown();
+    j["impossible"] = TJson::object();
+    for (const auto& [name, n] : s.Impossible()) j["impossible"][name] = n;
+    j["failed"] = TJson::object();
+    for (const auto& [message, n] : s.Failed()) j["failed"][message] = n;
+    j["nominal"] = ResultsJson(r.nominal, s.Results());
+    // With no variant flown every statistic is null.
+    const bool none = s.Flown() == 0;
+    const auto value = [&](double v) { return none ? TJson(nullptr) : TJson(v); };
+    TJson results = TJson::object();
+    for (std::size_t k = 0; k < s.Results().size(); ++k) {
+        const TResultStats& st = s.Stats()[k];
+        TJson e = {{"mean", value(st.moments.Mean())},
+                   {"stdDev", value(st.moments.StdDev())},
+                   {"min", value(st.quantiles.Min())}};
+        for (std::size_t q = 0; q < std::size(kQuantiles); ++q)
+            e[kQuantileNames[q]] = value(st.quantiles.Quantile(kQuantiles[q]));
+        e["max"] = value(st.quantiles.Max());
+        e["meanHalfWidth95"] = value(s.Flown() >= 2 ? MeanHalfWidth95(st.moments) : 0.0);
+        if (s.Results()[k].bands) {
+            TJson bands = TJson::object();
+            for (int b = 1; b <= 3; ++b) {
+                const double m = st.moments.Mean(), d = st.moments.StdDev();
+                const double share = kBandShares[b - 1];
+                bands["sigma" + std::to_string(b)] = {
+                    {"meanPlusMinus", {value(m - b * d), value(m + b * d)}},
+                    {"central",
+                     {value(st.quantiles.Quantile((1 - share) / 2)),
+                      value(st.quantiles.Quantile((1 + share) / 2))}}};
+            }
+            e["bands"] = std::move(bands);
+        }
+        results[std::string(s.Results()[k].name)] = std::move(e);
+    }
+    j["results"] = std::move(results);
+    j["quantileRelativeAccuracy"] = TQuantileSketch::kRelativeAccuracy;
+    TJson sensitivity = TJson::object();
+    const auto coefficients = s.Sensitivity();
+    for (std::size_t k = 0; k < s.Results().size(); ++k) {
+        TJson list = TJson::array();
+        for (std::size_t v : Ranked(coefficients[k]))
+            list.push_back({{"input", r.variations[v].name},
+                            {"src", value(coefficients[k][v])},
+                            {"share", value(coefficients[k][v] * coefficients[k][v])}});
+        sensitivity[std::string(s.Results()[k].name)] = std::move(list);
+    }
+    j["sensitivity"] = std::move(sensitivity);
+    return j.dump(2) + "\n";
+}
+
+std::string SamplesHeader(const std::vector<TVariation>& variations,
+                          const std::vector<TResultKind>& kinds) {
+    std::string line = "variant";
+    for (const TVariation& v : variations) line += ',' + v.name;
+    line += ",status";
+    for (const TResultKind& k : kinds) line += ',' + std::string(k.name);
+    return line + ",reason\n";
+}
+
+std::string SampleRow(const TVariantOutcome& o, const std::vector<TResultKind>& kinds) {
+    std::string line = std::to_string(o.index);
+    for (double v : o.drawn) line += ',' + ShortestText(v);
+    static const char* const kStatus[] = {"flown", "impossible", "failed"};
+    line += ',';
+    line += kStatus[o.status];
+    for (const TResultKind& k : kinds) {
+        line += ',';
+        if (o.status == osFlown) line += ShortestText(k.Of(o.results));
+    }
+    line += ',';
+    if (!o.reason.empty()) {
+        line += '"';
+        for (char c : o.reason) line += c == '"' ? std::string("\"\"") : std::string(1, c);
+        line += '"';
+    }
+    return line + '\n';
+}

@@ -1,0 +1,32 @@
+#pragma once
+// What a dispersion reports, as text for people, as JSON, and as the rows of
+// its samples file: the same bytes whichever front end flew it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dispersion/runner.h"
+#include "dispersion/summary.h"
+#include "dispersion/variation.h"
+
+struct TDispersionReport {
+    const TDispersionSummary& summary;
+    std::uint64_t seed;
+    const std::vector<TVariation>& variations;
+    const TFlightResults& nominal;
+    std::uint64_t asked;  // the variants asked for
+    bool stoppedByRule;   // --until was met
+    bool interrupted;     // stopped by the user
+};
+
+// The summary for people, numbers with `separator`; speeds in km/h.
+std::string HumanReport(const TDispersionReport& report, const std::string& separator);
+// The summary as indented JSON, SI units, with its final newline.
+std::string JsonReport(const TDispersionReport& report);
+
+// The samples file's header line and one variant's line, each with its
+// newline: the drawn values, the status, the results and the reason.
+std::string SamplesHeader(const std::vector<TVariation>& variations,
+                          const std::vector<TResultKind>& kinds);
+std::string SampleRow(const TVariantOutcome& outcome, const std::vector<TResultKind>& kinds);
