@@ -4,6 +4,7 @@
 
 #include "dispersion/rng.h"
 #include "inputs/fields.h"
+#include "inputs/inputs.h"
 
 bool CanFly(double TFlightInputs::*input, double value) {
     if (!std::isfinite(value)) return false;
@@ -42,4 +43,42 @@ std::optional<std::string> DrawVariant(const TFlightInputs& nominal,
         if (!impossible && !CanFly(v.input, drawn)) impossible = v.name;
     }
     return impossible;
+}
+
+namespace {
+
+// A number of a tolerance: the active separator first, then a point.
+double ReadToleranceNumber(std::string_view text, std::string_view decimalSeparator) {
+    for (std::string_view separator : {decimalSeparator, std::string_view(".")}) {
+        try {
+            const double v = StrToFloat(text, separator);
+            if (std::isfinite(v)) return v;
+        } catch (const std::exception&) {
+        }
+    }
+    throw TToleranceError("'" + std::string(text) + "' n'est pas un nombre");
+}
+
+}  // namespace
+
+TVariation ReadTolerance(std::string name, double TFlightInputs::*input, std::string_view value,
+                         std::string_view decimalSeparator) {
+    TVariation v;
+    v.name = std::move(name);
+    v.input = input;
+    if (const auto dots = value.find(".."); dots != std::string_view::npos) {
+        v.law = vlUniform;
+        v.low = ReadToleranceNumber(value.substr(0, dots), decimalSeparator);
+        v.high = ReadToleranceNumber(value.substr(dots + 2), decimalSeparator);
+        if (v.low > v.high) throw TToleranceError("la borne basse dépasse la borne haute");
+        return v;
+    }
+    if (value.ends_with('%')) {
+        v.percent = true;
+        value.remove_suffix(1);
+    }
+    v.deviation = ReadToleranceNumber(value, decimalSeparator);
+    if (v.deviation < 0 || std::signbit(v.deviation))
+        throw TToleranceError("l'écart type doit être positif ou nul");
+    return v;
 }

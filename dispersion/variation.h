@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/flight.h"
@@ -21,6 +23,21 @@ struct TVariation {
     bool percent = false;
     double low = 0.0, high = 0.0;  // uniform: the values' bounds
 };
+
+// A tolerance that cannot be read; the message is French and says why
+// ("'x' n'est pas un nombre"), the caller says where.
+class TToleranceError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads a tolerance of the variation named `name` (a decimal field's option
+// or "thrust"), drawing `input`: "SD" (a normal law's absolute standard
+// deviation), "P%" (in percent of the nominal value) or "A..B" (uniform
+// between A and B). Numbers are read with `decimalSeparator`, or with a
+// point. Throws TToleranceError.
+TVariation ReadTolerance(std::string name, double TFlightInputs::*input, std::string_view text,
+                         std::string_view decimalSeparator);
 
 // Whether the model can fly `value` in `input`: a finite number of the sign
 // the field table gives the field (any, above zero, zero and above); the
