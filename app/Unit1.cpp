@@ -20,6 +20,7 @@
 
 #include "app/application.h"
 #include "app/chartactions.h"
+#include "app/dispersionwindow.h"
 #include "app/exports.h"
 #include "charts/chart.h"
 #include "locale/locale.h"
@@ -100,9 +101,37 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     ReadMotorFolder();
     ConnectMotorBoxMenus();
     SetUpLiveMode();
+    connect(BDispersion, &QPushButton::clicked, this, &TForm1::DispersionClick);
+    auto* dispersion = new QAction(QStringLiteral("Dispersion…"), this);
+    // Ctrl+D alone deletes a character in a text field.
+    dispersion->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    dispersion->setShortcutContext(Qt::WindowShortcut);
+    connect(dispersion, &QAction::triggered, this, &TForm1::DispersionClick);
+    addAction(dispersion);
 }
 
-TForm1::~TForm1() = default;
+// The dispersion window's threads stop before the motors they fly go.
+TForm1::~TForm1() {
+    delete dispersion_;
+}
+
+void TForm1::DispersionClick() {
+    if (!dispersion_) {
+        dispersion_ = new TDispersionWindow(
+            this,
+            [this] {
+                TFlightInputs inputs =
+                    ReadFlightInputs(FieldTexts(), Bietage->isChecked(), decimalSeparator_);
+                inputs.motors = &motors_;
+                return inputs;
+            },
+            decimalSeparator_);
+        dispersion_->setWindowFlag(Qt::Window);
+    }
+    dispersion_->show();
+    dispersion_->raise();
+    dispersion_->activateWindow();
+}
 
 void TForm1::ReadDecimalSeparator() {
     const QString separator = SystemDecimalSeparator();

@@ -27,6 +27,7 @@ class QAction;
 class TChart;
 class TLineSeries;
 class TChartActions;
+class TDispersionWindow;
 
 // The generated form is inherited privately, as Qt's Designer examples do:
 // every control keeps its name as its objectName, and Control() finds it.
@@ -122,6 +123,11 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     // steps its value by one unit of its last digit (ten with Shift).
     bool LiveMode() const;
 
+    // "Dispersion…" (Ctrl+Shift+D): the dispersion window, made at the first
+    // click, non-modal, flying variants of the flight the fields give.
+    void DispersionClick();
+    TDispersionWindow* DispersionWindow() const { return dispersion_; }
+
   protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -177,6 +183,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     TMotorFileChooser chooseMotorFile_;
     TChartActions* actions_ = nullptr;
 
+    TDispersionWindow* dispersion_ = nullptr;
     TFlight flight_;
     // Live mode flies into this one, and swaps it in when the flight is good.
     TFlight liveFlight_;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/options.h"
+#include "dispersion/report.h"
 
 // Runs the dispersion and writes its summary to `out`, messages to `err` (and the
 // samples and the picture when asked). Returns the exit code: 0, 1 when the
@@ -15,5 +16,3 @@
 int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::ostream& out,
                   std::ostream& err);
 
-// A duration for the progress line: "42 s", "7 min 1 s", "2 h 5 min".
-std::string DurationText(double seconds);

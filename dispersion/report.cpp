@@ -229,3 +229,11 @@ std::string SampleRow(const TVariantOutcome& o, const std::vector<TResultKind>& 
     }
     return line + '\n';
 }
+
+std::string DurationText(double seconds) {
+    // Beyond a thousand days the figure says nothing more.
+    const long long s = seconds > 0 ? std::llround(std::min(seconds, 1e8)) : 0;
+    if (s < 60) return std::to_string(s) + " s";
+    if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+    return std::to_string(s / 3600) + " h " + std::to_string(s % 3600 / 60) + " min";
+}

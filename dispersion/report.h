@@ -30,3 +30,6 @@ std::string JsonReport(const TDispersionReport& report);
 std::string SamplesHeader(const std::vector<TVariation>& variations,
                           const std::vector<TResultKind>& kinds);
 std::string SampleRow(const TVariantOutcome& outcome, const std::vector<TResultKind>& kinds);
+
+// A time left for people: "42 s", "7 min 1 s", "2 h 5 min".
+std::string DurationText(double seconds);

@@ -31,6 +31,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QElapsedTimer>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -48,6 +50,7 @@
 
 #include "app/Unit1.h"
 #include "app/application.h"
+#include "app/dispersionwindow.h"
 #include "charts/chart.h"
 #include "engine/errors.h"
 #include "engine/flight.h"
@@ -870,8 +873,8 @@ TEST_F(WindowTest, TabGoesThroughTheEnabledControlsInOrder) {
     // The specified controls in their order, then the recovery fields.
     EXPECT_EQ(walk(), QStringList({"TLongRampe", "TAngleTir", "TPoids", "TCx", "BMiseAFeu", "TPas",
                                    "TS", "Ortho", "Bietage", "Moteur1", "Moteur2", "TParachute1",
-                                   "TOuverture1", "TVent", "CalculEnDirect", "TLongRampe",
-                                   "TAngleTir", "TPoids", "TCx", "BMiseAFeu"}));
+                                   "TOuverture1", "TVent", "CalculEnDirect", "BDispersion",
+                                   "TLongRampe", "TAngleTir", "TPoids", "TCx"}));
     form->Control<QCheckBox>("Bietage")->setChecked(true);
     EXPECT_EQ(walk(), QStringList({"TLongRampe", "TAngleTir", "TPoids", "TCx", "BMiseAFeu", "TPas",
                                    "TS", "Ortho", "Bietage", "TPoids2", "TCx2", "TS2", "TMiseAFeu2",
@@ -1541,6 +1544,71 @@ TEST(QtMessages, AreQuietUnlessAskedFor) {
     EXPECT_FALSE(seen.contains("hors sujet")) << seen.toStdString();
     EXPECT_TRUE(seen.contains("grave"));
     EXPECT_TRUE(seen.contains("demandé"));
+}
+
+// The dispersion window flies the fields' flight with the tolerances typed
+// beside them, and its summary and samples are volute-sim's bytes for the
+// same inputs, tolerances and seed; Arrêter stops a long run at once, and the
+// main window answers meanwhile.
+TEST_F(WindowTest, TheDispersionWindowGivesVoluteSimsBytesAndStopsAtOnce) {
+    QTemporaryDir dir;
+    Open();
+    form->Control<QLineEdit>("TVent")->setText("3");
+    // The shortcut works from a field that has the focus.
+    form->activateWindow();
+    form->Control<QLineEdit>("TPoids")->setFocus();
+    QTest::keyClick(form->Control<QLineEdit>("TPoids"), Qt::Key_D,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    TDispersionWindow* d = form->DispersionWindow();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isVisible());
+    d->findChild<QLineEdit*>("Tolerance-launch-angle")->setText("1");
+    d->findChild<QLineEdit*>("Tolerance-mass")->setText("2%");
+    d->findChild<QLineEdit*>("Tolerance-wind")->setText("-1..4");
+    d->findChild<QLineEdit*>("Tolerance-thrust")->setText("3%");
+    d->findChild<QSpinBox*>("Variantes")->setValue(600);
+    d->findChild<QSpinBox*>("Graine")->setValue(7);
+    ASSERT_TRUE(d->Start());
+    for (int i = 0; i < 6000 && d->Running(); ++i) QTest::qWait(10);
+    ASSERT_FALSE(d->Running());
+    const QString json = dir.filePath(QStringLiteral("d.json"));
+    const QString csv = dir.filePath(QStringLiteral("d.csv"));
+    ASSERT_TRUE(d->ExportSummary(json));
+    ASSERT_TRUE(d->ExportSamples(csv));
+    const QStringList common = {"--dispersion", "600",   "--seed",     "7",
+                                "--wind",       "3",     "--vary",     "launch-angle=1",
+                                "--vary",       "mass=2%", "--vary",   "wind=-1..4",
+                                "--vary",       "thrust=3%", "--decimal-separator", ","};
+    QProcess sim;
+    sim.start(QStringLiteral(VOLUTE_SIM),
+              common + QStringList{"--json", "--samples", dir.filePath(QStringLiteral("s.csv"))});
+    ASSERT_TRUE(sim.waitForFinished(60000));
+    ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+    EXPECT_TRUE(Slurp(json) == sim.readAllStandardOutput());
+    EXPECT_TRUE(Slurp(csv) == Slurp(dir.filePath(QStringLiteral("s.csv"))));
+    EXPECT_TRUE(d->SummaryText().startsWith(QStringLiteral("Dispersion : 600 variantes")));
+
+    // A run of a million variants stops within a tenth of a second of
+    // Arrêter, keeping what was flown; the main window flies meanwhile.
+    d->findChild<QSpinBox*>("Variantes")->setValue(1'000'000);
+    ASSERT_TRUE(d->Start());
+    QTest::qWait(200);
+    Fire();
+    EXPECT_TRUE(d->Running());
+    EXPECT_TRUE(form->CurrentFlight().results.has_value());
+    QElapsedTimer timer;
+    timer.start();
+    d->findChild<QPushButton*>("Arreter")->click();
+    EXPECT_LT(timer.elapsed(), 100);
+    EXPECT_FALSE(d->Running());
+    EXPECT_TRUE(d->SummaryText().contains(QStringLiteral("interrompue")));
+    EXPECT_TRUE(boxes.empty());
+
+    // A tolerance that does not read is said, naming the field.
+    d->findChild<QLineEdit*>("Tolerance-mass")->setText("2x%");
+    EXPECT_FALSE(d->Start());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Tolérance de « Masse » : '2x' n'est pas un nombre");
 }
 
 TEST_F(WindowTest, ChartActionsAreReachedByMenuShortcutsAndAssistiveTechnologies) {

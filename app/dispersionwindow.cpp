@@ -1,0 +1,292 @@
+#include "app/dispersionwindow.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIODevice>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+#include "app/application.h"
+#include "app/exports.h"
+#include "dispersion/report.h"
+#include "engine/errors.h"
+#include "inputs/fields.h"
+
+namespace {
+
+// The tolerances a club would start from, shown as hints.
+struct THint {
+    std::string_view option;
+    const char* hint;
+};
+constexpr THint kHints[] = {
+    {"mass", "2%"},        {"mass2", "2%"},       {"launch-angle", "1"}, {"cx", "10%"},
+    {"cx2", "10%"},        {"wind", "2"},         {"parachute1", "10%"}, {"parachute2", "10%"},
+    {"thrust", "3%"},
+};
+
+QString HintOf(std::string_view option) {
+    for (const THint& h : kHints)
+        if (h.option == option) return QStringLiteral("par ex. %1").arg(QLatin1String(h.hint));
+    return QString();
+}
+
+}  // namespace
+
+// One run: what it flies and what it has found so far. The worker thread
+// adds each outcome under the lock; the window reads under it.
+struct TDispersionWindow::TRun {
+    TRun(TDispersionPlan p, const TFlightResults& n, TLandingRows rows)
+        : plan(std::move(p)), nominal(n), summary(plan.variations.size(), plan.nominal.twoStage, rows) {}
+
+    TDispersionPlan plan;
+    TFlightResults nominal;
+    mutable std::mutex mutex;
+    TDispersionSummary summary;
+    std::string rows;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+    std::atomic<std::uint64_t> consumed{0};
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+    TDispersionReport Report() const {
+        return {summary,    plan.seed, plan.variations, nominal,
+                plan.count, false,     stop.load() && consumed.load() < plan.count};
+    }
+};
+
+TDispersionWindow::TDispersionWindow(QWidget* parent, TInputsSource inputs,
+                                     std::string decimalSeparator)
+    : QDialog(parent), inputs_(std::move(inputs)), decimalSeparator_(std::move(decimalSeparator)) {
+    setObjectName(QStringLiteral("Dispersion"));
+    setWindowTitle(QStringLiteral("Dispersion"));
+    setModal(false);
+
+    auto* form = new QFormLayout;
+    const auto addTolerance = [&](const QString& caption, std::string_view option,
+                                  double TFlightInputs::*member) {
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QStringLiteral("Tolerance-%1").arg(QLatin1String(option.data(),
+                                                                           qsizetype(option.size()))));
+        edit->setPlaceholderText(HintOf(option));
+        edit->setAccessibleName(QStringLiteral("Tolérance : %1").arg(caption));
+        form->addRow(caption, edit);
+        tolerances_.push_back(edit);
+        names_.emplace_back(option);
+        captions_.push_back(caption);
+        members_.push_back(member);
+    };
+    for (const TField& field : kFields)
+        if (field.kind == fkDecimal)
+            addTolerance(QString::fromUtf8(field.caption.data(), qsizetype(field.caption.size())),
+                         field.option, field.number);
+    addTolerance(QStringLiteral("Facteur de poussée"), "thrust", &TFlightInputs::thrustScale);
+
+    count_ = new QSpinBox(this);
+    count_->setObjectName(QStringLiteral("Variantes"));
+    count_->setRange(1, 10'000'000);
+    count_->setValue(1000);
+    form->addRow(QStringLiteral("Variantes"), count_);
+    seed_ = new QSpinBox(this);
+    seed_->setObjectName(QStringLiteral("Graine"));
+    seed_->setRange(0, 2'000'000'000);
+    seed_->setValue(1);
+    form->addRow(QStringLiteral("Graine"), seed_);
+
+    start_ = new QPushButton(QStringLiteral("Lancer"), this);
+    start_->setObjectName(QStringLiteral("Lancer"));
+    stop_ = new QPushButton(QStringLiteral("Arrêter"), this);
+    stop_->setObjectName(QStringLiteral("Arreter"));
+    stop_->setEnabled(false);
+    auto* exportSummary = new QPushButton(QStringLiteral("Exporter le résumé (JSON)…"), this);
+    auto* exportSamples = new QPushButton(QStringLiteral("Exporter les variantes (CSV)…"), this);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {start_, stop_, exportSummary, exportSamples}) buttons->addWidget(b);
+
+    progress_ = new QProgressBar(this);
+    progress_->setRange(0, 1000);
+    progress_->setValue(0);
+    rate_ = new QLabel(this);
+    summary_ = new QPlainTextEdit(this);
+    summary_->setObjectName(QStringLiteral("Resume"));
+    summary_->setReadOnly(true);
+    summary_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    summary_->setMinimumSize(620, 300);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addLayout(form);
+    top->addWidget(summary_, 1);
+    layout->addLayout(top, 1);
+    layout->addLayout(buttons);
+    layout->addWidget(progress_);
+    layout->addWidget(rate_);
+
+    refresh_ = new QTimer(this);
+    refresh_->setInterval(100);
+    connect(refresh_, &QTimer::timeout, this, &TDispersionWindow::Refresh);
+    connect(start_, &QPushButton::clicked, this, [this] { Start(); });
+    connect(stop_, &QPushButton::clicked, this, &TDispersionWindow::Stop);
+    connect(exportSummary, &QPushButton::clicked, this, [this] {
+        const QString path = AskSavePath(this, QStringLiteral("Exporter le résumé"),
+                                         QStringLiteral("dispersion.json"),
+                                         QStringLiteral("Fichiers JSON (*.json)"));
+        if (!path.isEmpty()) ExportSummary(path);
+    });
+    connect(exportSamples, &QPushButton::clicked, this, [this] {
+        const QString path = AskSavePath(this, QStringLiteral("Exporter les variantes"),
+                                         QStringLiteral("variantes.csv"),
+                                         QStringLiteral("Fichiers CSV (*.csv)"));
+        if (!path.isEmpty()) ExportSamples(path);
+    });
+}
+
+TDispersionWindow::~TDispersionWindow() {
+    if (run_) run_->stop = true;
+    if (worker_.joinable()) worker_.join();
+}
+
+bool TDispersionWindow::Running() const {
+    return run_ && !run_->done.load();
+}
+
+bool TDispersionWindow::Start() {
+    if (Running()) return false;
+    if (worker_.joinable()) worker_.join();
+    TDispersionPlan plan;
+    TFlightResults nominal;
+    try {
+        plan.nominal = inputs_();
+        for (std::size_t i = 0; i < tolerances_.size(); ++i) {
+            const QString text = tolerances_[i]->text().trimmed();
+            if (text.isEmpty()) continue;
+            try {
+                plan.variations.push_back(ReadTolerance(names_[i], members_[i], text.toStdString(),
+                                                        decimalSeparator_));
+            } catch (const TToleranceError& e) {
+                ShowFailureBox(QStringLiteral("Tolérance de « %1 » : %2")
+                                   .arg(captions_[i], QString::fromUtf8(e.what())));
+                tolerances_[i]->setFocus();
+                tolerances_[i]->selectAll();
+                return false;
+            }
+        }
+        nominal = RunFlight(plan.nominal);
+    } catch (const std::exception& e) {
+        ShowErrorBox(e);
+        return false;
+    }
+    plan.seed = static_cast<std::uint64_t>(seed_->value());
+    plan.count = static_cast<std::uint64_t>(count_->value());
+    plan.threads = std::max(1U, std::thread::hardware_concurrency());
+    const TLandingRows rows = LandingRows(plan.nominal, plan.variations);
+    run_ = std::make_unique<TRun>(std::move(plan), nominal, rows);
+    TRun* run = run_.get();
+    worker_ = std::thread([run] {
+        TRunHooks hooks;
+        const std::vector<TResultKind> kinds = run->summary.Results();
+        {
+            std::lock_guard lock(run->mutex);
+            run->rows = SamplesHeader(run->plan.variations, kinds);
+        }
+        hooks.consume = [run, &kinds](const TVariantOutcome& o) {
+            std::lock_guard lock(run->mutex);
+            run->summary.Add(o);
+            run->rows += SampleRow(o, kinds);
+            ++run->consumed;
+        };
+        hooks.interrupt = &run->stop;
+        try {
+            RunVariants(run->plan, hooks);
+        } catch (...) {
+            // A run that cannot go on keeps what it flew.
+        }
+        run->done = true;
+    });
+    start_->setEnabled(false);
+    stop_->setEnabled(true);
+    refresh_->start();
+    Refresh();
+    return true;
+}
+
+void TDispersionWindow::Stop() {
+    if (!run_) return;
+    run_->stop = true;
+    if (worker_.joinable()) worker_.join();
+    Finish();
+}
+
+void TDispersionWindow::Finish() {
+    refresh_->stop();
+    Refresh();
+    start_->setEnabled(true);
+    stop_->setEnabled(false);
+}
+
+void TDispersionWindow::Refresh() {
+    if (!run_) return;
+    const std::uint64_t done = run_->consumed.load();
+    const std::uint64_t total = run_->plan.count;
+    progress_->setValue(static_cast<int>(done * 1000 / std::max<std::uint64_t>(total, 1)));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - run_->start).count();
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+    const double left = rate > 0 ? static_cast<double>(total - done) / rate : 0.0;
+    rate_->setText(QStringLiteral("%1 / %2 vols, %3 vols/s, reste %4")
+                       .arg(done)
+                       .arg(total)
+                       .arg(static_cast<qlonglong>(rate))
+                       .arg(QString::fromStdString(DurationText(left))));
+    summary_->setPlainText(SummaryText());
+    if (run_->done.load() && refresh_->isActive()) {
+        if (worker_.joinable()) worker_.join();
+        Finish();
+    }
+}
+
+QString TDispersionWindow::SummaryText() const {
+    if (!run_) return QString();
+    std::lock_guard lock(run_->mutex);
+    return QString::fromStdString(HumanReport(run_->Report(), decimalSeparator_));
+}
+
+std::string TDispersionWindow::SummaryJson() const {
+    if (!run_) return {};
+    std::lock_guard lock(run_->mutex);
+    return JsonReport(run_->Report());
+}
+
+std::string TDispersionWindow::SamplesCsv() const {
+    if (!run_) return {};
+    std::lock_guard lock(run_->mutex);
+    return run_->rows;
+}
+
+bool TDispersionWindow::ExportSummary(const QString& path) {
+    const std::string json = SummaryJson();
+    return WriteSafely(path, QStringLiteral("le résumé"),
+                       [&](QIODevice& device) { return WriteText(json, device); });
+}
+
+bool TDispersionWindow::ExportSamples(const QString& path) {
+    const std::string csv = SamplesCsv();
+    return WriteSafely(path, QStringLiteral("les variantes"),
+                       [&](QIODevice& device) { return WriteText(csv, device); });
+}
+
+void TDispersionWindow::closeEvent(QCloseEvent* event) {
+    Stop();
+    QDialog::closeEvent(event);
+}
