@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <exception>
 
 #include "app/application.h"
@@ -50,11 +51,19 @@ struct TDispersionWindow::TRun {
     TRun(TDispersionPlan p, const TFlightResults& n, TLandingRows rows)
         : plan(std::move(p)), nominal(n), summary(plan.variations.size(), plan.nominal.twoStage, rows) {}
 
+    ~TRun() {
+        if (rows) std::fclose(rows);
+    }
+
     TDispersionPlan plan;
     TFlightResults nominal;
     mutable std::mutex mutex;
     TDispersionSummary summary;
-    std::string rows;
+    // The samples' lines, in a temporary file of the system's that goes
+    // when it is closed: a run of millions of variants keeps them off the
+    // memory.
+    std::FILE* rows = std::tmpfile();
+    bool rowsLost = false;
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
     std::atomic<std::uint64_t> consumed{0};
@@ -196,14 +205,18 @@ bool TDispersionWindow::Start() {
     worker_ = std::thread([run] {
         TRunHooks hooks;
         const std::vector<TResultKind> kinds = run->summary.Results();
+        const auto write = [run](const std::string& line) {
+            if (!run->rows || std::fwrite(line.data(), 1, line.size(), run->rows) != line.size())
+                run->rowsLost = true;
+        };
         {
             std::lock_guard lock(run->mutex);
-            run->rows = SamplesHeader(run->plan.variations, kinds);
+            write(SamplesHeader(run->plan.variations, kinds));
         }
-        hooks.consume = [run, &kinds](const TVariantOutcome& o) {
+        hooks.consume = [run, &kinds, &write](const TVariantOutcome& o) {
             std::lock_guard lock(run->mutex);
             run->summary.Add(o);
-            run->rows += SampleRow(o, kinds);
+            write(SampleRow(o, kinds));
             ++run->consumed;
         };
         hooks.interrupt = &run->stop;
@@ -271,7 +284,15 @@ std::string TDispersionWindow::SummaryJson() const {
 std::string TDispersionWindow::SamplesCsv() const {
     if (!run_) return {};
     std::lock_guard lock(run_->mutex);
-    return run_->rows;
+    std::string text;
+    if (!run_->rows || run_->rowsLost || std::fflush(run_->rows) != 0) return text;
+    const long end = std::ftell(run_->rows);
+    std::rewind(run_->rows);
+    text.resize(end > 0 ? static_cast<std::size_t>(end) : 0);
+    const std::size_t read = std::fread(text.data(), 1, text.size(), run_->rows);
+    text.resize(read);
+    std::fseek(run_->rows, 0, SEEK_END);
+    return text;
 }
 
 bool TDispersionWindow::ExportSummary(const QString& path) {
@@ -281,9 +302,28 @@ bool TDispersionWindow::ExportSummary(const QString& path) {
 }
 
 bool TDispersionWindow::ExportSamples(const QString& path) {
-    const std::string csv = SamplesCsv();
-    return WriteSafely(path, QStringLiteral("les variantes"),
-                       [&](QIODevice& device) { return WriteText(csv, device); });
+    if (run_ && (!run_->rows || run_->rowsLost)) {
+        ShowFailureBox(QStringLiteral("Les variantes n'ont pas pu être gardées : plus de place "
+                                      "pour le fichier temporaire."));
+        return false;
+    }
+    if (!run_) return WriteSafely(path, QStringLiteral("les variantes"),
+                                  [](QIODevice&) { return true; });
+    // Copied in chunks: the lines of millions of variants never sit in memory.
+    // The lock is held while copying only, not while a box says a failure.
+    return WriteSafely(path, QStringLiteral("les variantes"), [this](QIODevice& device) {
+        std::lock_guard lock(run_->mutex);
+        if (std::fflush(run_->rows) != 0) return false;
+        std::rewind(run_->rows);
+        char chunk[1 << 16];
+        std::size_t n;
+        bool ok = true;
+        while (ok && (n = std::fread(chunk, 1, sizeof chunk, run_->rows)) > 0)
+            ok = device.write(chunk, static_cast<qint64>(n)) == static_cast<qint64>(n);
+        ok = ok && std::ferror(run_->rows) == 0;
+        std::fseek(run_->rows, 0, SEEK_END);
+        return ok;
+    });
 }
 
 void TDispersionWindow::closeEvent(QCloseEvent* event) {
