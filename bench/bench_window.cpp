@@ -20,6 +20,7 @@
 #include <QWheelEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
@@ -28,9 +29,11 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "app/Unit1.h"
 #include "app/application.h"
+#include "app/dispersionwindow.h"
 #include "charts/chart.h"
 
 namespace {
@@ -156,5 +159,22 @@ int main(int argc, char** argv) {
     };
     if (!failed && !keystroke(QStringLiteral("0.01"))) return 1;
     if (!failed && !keystroke(QStringLiteral("0.0001"))) return 1;
+
+    // The dispersion window: a million variants of the default flight,
+    // stopped after half a second; the time Arrêter takes to come back.
+    form.Control<QCheckBox>("CalculEnDirect")->setChecked(false);
+    form.Control<QLineEdit>("TPas")->setText(StepText(QStringLiteral("0.01"), form));
+    form.DispersionClick();
+    TDispersionWindow* dispersion = form.DispersionWindow();
+    dispersion->findChild<QLineEdit*>("Tolerance-mass")->setText(QStringLiteral("2%"));
+    dispersion->findChild<QSpinBox*>("Variantes")->setValue(1'000'000);
+    if (!dispersion->Start()) return 1;
+    QTest::qWait(500);
+    QElapsedTimer stopping;
+    stopping.start();
+    dispersion->Stop();
+    std::printf("dispersion: Arrêter to stopped, %d threads: %.1f ms\n",
+                static_cast<int>(std::thread::hardware_concurrency()),
+                static_cast<double>(stopping.nsecsElapsed()) / 1e6);
     return failed ? 1 : 0;
 }
