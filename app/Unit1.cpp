@@ -119,12 +119,7 @@ void TForm1::DispersionClick() {
     if (!dispersion_) {
         dispersion_ = new TDispersionWindow(
             this,
-            [this] {
-                TFlightInputs inputs =
-                    ReadFlightInputs(FieldTexts(), Bietage->isChecked(), decimalSeparator_);
-                inputs.motors = &motors_;
-                return inputs;
-            },
+            [this] { return ReadInputs(); },
             decimalSeparator_);
         dispersion_->setWindowFlag(Qt::Window);
     }
@@ -198,9 +193,14 @@ void TForm1::BMiseAFeuClick() {
     }
 }
 
-void TForm1::Run() {
+TFlightInputs TForm1::ReadInputs() const {
     TFlightInputs inputs = ReadFlightInputs(FieldTexts(), Bietage->isChecked(), decimalSeparator_);
     inputs.motors = &motors_;
+    return inputs;
+}
+
+void TForm1::Run() {
+    const TFlightInputs inputs = ReadInputs();
     const TFlightResults& results =
         FlyInto(flight_, inputs, Ortho->isChecked(), [](std::string_view function,
                                                         std::string_view kind) {

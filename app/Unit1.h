@@ -136,6 +136,9 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     // The control that holds a field's text: a line edit or a motor box.
     QWidget* FieldControl(const TField& field) const;
     TFieldTexts FieldTexts() const;
+    // The fields read into a run's inputs, flown with the window's motors;
+    // throws the first refusal.
+    TFlightInputs ReadInputs() const;
     void ReadDecimalSeparator();
     void ShowDefaults();
     // The run BMiseAFeuClick starts; raises what stops it.

@@ -52,10 +52,7 @@ void TForm1::LiveRun() {
     QString reason;
     const TField* refused = nullptr;
     try {
-        TFlightInputs inputs =
-            ReadFlightInputs(FieldTexts(), Bietage->isChecked(), decimalSeparator_);
-        inputs.motors = &motors_;
-        FlyInto(liveFlight_, inputs, Ortho->isChecked(),
+        FlyInto(liveFlight_, ReadInputs(), Ortho->isChecked(),
                 [&reason](std::string_view function, std::string_view kind) {
                     reason = QString::fromStdString(MathErrorText(function, kind));
                 });

@@ -7,40 +7,6 @@
 
 namespace {
 
-// Records the run into a TFlightRecord: the only place volute-sim listens
-// to a flight.
-class TRecorder final : public TFlightObserver {
-  public:
-    TRecorder(TFlightRecord& record, const TMathErrorHandler& onMathError,
-              bool pathsInFlightOrder)
-        : record_(record), onMathError_(onMathError), pathsInFlightOrder_(pathsInFlightOrder) {}
-
-    void OnStart() override {
-        record_.started = true;
-        record_.counts = {};
-        record_.events.clear();
-        for (const TSeriesId s : {siSeries1, siSeries2, siSeries3}) record_.flight.Series(s).Clear();
-        // As the window keeps them: a drifting path in the order it is flown.
-        record_.flight.series1.SetFlightOrder(pathsInFlightOrder_);
-        record_.flight.series2.SetFlightOrder(pathsInFlightOrder_);
-    }
-    void OnPoint(const TFlightPoint& p) override {
-        ForEachSeriesPoint(p, [this](TSeriesId s, double x, double y, TPointKind kind) {
-            ++record_.counts[s];
-            if (record_.keepPoints) record_.flight.Series(s).AddPoint(x, y, kind);
-        });
-    }
-    void OnEvent(const TFlightEvent& event) override { record_.events.push_back(event); }
-    void OnMathError(std::string_view function, std::string_view kind) override {
-        if (onMathError_) onMathError_(function, kind);
-    }
-
-  private:
-    TFlightRecord& record_;
-    const TMathErrorHandler& onMathError_;
-    bool pathsInFlightOrder_;
-};
-
 void AppendString(std::string& out, const std::string& s) {
     out += '"';
     for (unsigned char c : s) {
@@ -91,8 +57,17 @@ void Append(std::string& out, const TJson& j) {
 
 void FlyRecorded(const TFlightInputs& inputs, TFlightRecord& record,
                  const TMathErrorHandler& onMathError) {
-    TRecorder recorder(record, onMathError, PathsInFlightOrder(inputs));
-    record.results = RunFlight(inputs, recorder);
+    TFlightRecorder recorder(record.flight, onMathError, PathsInFlightOrder(inputs),
+                             record.keepPoints);
+    try {
+        record.results = RunFlight(inputs, recorder);
+    } catch (...) {
+        record.started = recorder.Started();
+        record.counts = recorder.Counts();
+        throw;
+    }
+    record.started = true;
+    record.counts = recorder.Counts();
     record.flight.inputs = inputs;
 }
 
@@ -134,7 +109,7 @@ TJson FlightJson(const TFlightRecord& record, const TResultTexts& t, std::string
                      {"Series2", record.counts[siSeries2]},
                      {"Series3", record.counts[siSeries3]}};
     TJson list = TJson::array();
-    for (const TFlightEvent& e : record.events)
+    for (const TFlightEvent& e : record.flight.events)
         list.push_back({{"name", EventName(e.kind)},
                         {"stage", e.stage},
                         {"step", e.step},

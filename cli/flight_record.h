@@ -15,13 +15,11 @@
 #include "results/format.h"
 
 // What a flight's outputs need: its results, its events in the order the
-// steps meet them, the number of points of each series and, when asked, the
-// points themselves as the charts store them (in `flight`, whose events are
-// `events` here).
+// steps meet them (`flight.events`), the number of points of each series
+// and, when asked, the points themselves as the charts store them.
 struct TFlightRecord {
     bool keepPoints = false;
     TFlightResults results;
-    std::vector<TFlightEvent> events;
     std::array<std::uint64_t, 3> counts{};
     TFlight flight;        // its series filled only with keepPoints
     bool started = false;  // the run got past its refusals

@@ -2,6 +2,7 @@
 
 void TFlightRecorder::OnStart() {
     started_ = true;
+    counts_ = {};
     flight_.series1.Clear();
     flight_.series2.Clear();
     flight_.series3.Clear();

@@ -3,6 +3,7 @@
 // the end, its results. The window's current flight, a kept flight and
 // volute-sim's output are each one of these; a copy holds its own points.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -54,22 +55,26 @@ class TFlightRecorder final : public TFlightObserver {
     using TMathErrorHandler = std::function<void(std::string_view function, std::string_view kind)>;
     // With `pathsInFlightOrder` the two paths are kept in the order of the
     // flight (a stage drifting with the wind turns back in x), else in x
-    // order as ever.
+    // order as ever. Without `keepPoints` the points are counted, not kept.
     explicit TFlightRecorder(TFlight& flight, TMathErrorHandler onMathError = {},
-                             bool pathsInFlightOrder = false)
+                             bool pathsInFlightOrder = false, bool keepPoints = true)
         : flight_(flight),
           onMathError_(std::move(onMathError)),
-          pathsInFlightOrder_(pathsInFlightOrder) {}
+          pathsInFlightOrder_(pathsInFlightOrder),
+          keepPoints_(keepPoints) {}
 
     void OnStart() override;
     void OnPoint(const TFlightPoint& p) override {
         ForEachSeriesPoint(p, [this](TSeriesId s, double x, double y, TPointKind kind) {
-            flight_.Series(s).AddPoint(x, y, kind);
+            ++counts_[s];
+            if (keepPoints_) flight_.Series(s).AddPoint(x, y, kind);
         });
     }
     void OnEvent(const TFlightEvent& e) override { flight_.events.push_back(e); }
     // Whether the run got past its refusals and emptied the flight.
     bool Started() const { return started_; }
+    // The points each series received, kept or not.
+    const std::array<std::uint64_t, 3>& Counts() const { return counts_; }
     void OnMathError(std::string_view function, std::string_view kind) override {
         if (onMathError_) onMathError_(function, kind);
     }
@@ -78,7 +83,9 @@ class TFlightRecorder final : public TFlightObserver {
     TFlight& flight_;
     TMathErrorHandler onMathError_;
     bool pathsInFlightOrder_;
+    bool keepPoints_;
     bool started_ = false;
+    std::array<std::uint64_t, 3> counts_{};
 };
 
 // Whether a flight's paths are kept in flight order: with a wind, a stage
