@@ -108,6 +108,15 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     dispersion->setShortcutContext(Qt::WindowShortcut);
     connect(dispersion, &QAction::triggered, this, &TForm1::DispersionClick);
     addAction(dispersion);
+
+    for (const TField& field : kFields) {
+        QWidget* control = FieldControl(field);
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            connect(edit, &QLineEdit::textChanged, this, &TForm1::FieldsEdited);
+        else if (auto* box = qobject_cast<QComboBox*>(control))
+            connect(box, &QComboBox::currentTextChanged, this, &TForm1::FieldsEdited);
+    }
+    connect(Bietage, &QCheckBox::toggled, this, &TForm1::FieldsEdited);
 }
 
 // The dispersion window's threads stop before the motors they fly go.
@@ -119,13 +128,48 @@ void TForm1::DispersionClick() {
     if (!dispersion_) {
         dispersion_ = new TDispersionWindow(
             this,
-            [this] { return ReadInputs(); },
+            [this] {
+                TFlightInputs inputs = ReadInputs();
+                dispersionEdits_ = edits_;
+                return inputs;
+            },
             decimalSeparator_);
         dispersion_->setWindowFlag(Qt::Window);
+        connect(dispersion_, &TDispersionWindow::BandsReady, this, &TForm1::ShowDispersionBands);
+        connect(dispersion_, &TDispersionWindow::BandsCleared, this,
+                &TForm1::ClearDispersionBands);
     }
     dispersion_->show();
     dispersion_->raise();
     dispersion_->activateWindow();
+}
+
+void TForm1::FieldsEdited() {
+    ++edits_;
+    ClearDispersionBands();
+}
+
+void TForm1::ShowDispersionBands(const TChartBand& altitude, const TChartBand& ground) {
+    if (dispersionEdits_ != edits_) return;  // the fields have changed since
+    if (flownEdits_ != edits_) {
+        try {
+            Run();
+        } catch (const std::exception&) {
+            return;  // no band beneath a flight that did not fly
+        }
+    }
+    Chart1->SetBand(altitude);
+    Trajectoire->SetBand(ground);
+}
+
+void TForm1::ClearDispersionBands() {
+    if (!DispersionBandsShown()) return;
+    Chart1->SetBand({});
+    Trajectoire->SetBand({});
+}
+
+bool TForm1::DispersionBandsShown() const {
+    return !Chart1->Band().Empty() || !Trajectoire->Band().Empty();
 }
 
 void TForm1::ReadDecimalSeparator() {
@@ -207,6 +251,7 @@ void TForm1::Run() {
             ShowMathErrorBox(function, kind);
         });
     lastInputs_ = flight_.inputs;
+    flownEdits_ = edits_;
     ShowResults(results);
     ShowFlights();
 }

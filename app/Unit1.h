@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@ class TChart;
 class TLineSeries;
 class TChartActions;
 class TDispersionWindow;
+struct TChartBand;
 
 // The generated form is inherited privately, as Qt's Designer examples do:
 // every control keeps its name as its objectName, and Control() finds it.
@@ -127,6 +129,15 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     // click, non-modal, flying variants of the flight the fields give.
     void DispersionClick();
     TDispersionWindow* DispersionWindow() const { return dispersion_; }
+    // What the last dispersion run found, on the charts beneath the flight:
+    // the band of altitudes on the altitude chart and the landing intervals
+    // on the ground line of the flight path. Shown only while the fields
+    // are those the run flew (the flight flown again if the charts showed
+    // another); any edit takes them away, as the dispersion window's
+    // "Effacer des graphiques" does.
+    void ShowDispersionBands(const TChartBand& altitude, const TChartBand& ground);
+    void ClearDispersionBands();
+    bool DispersionBandsShown() const;
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -187,6 +198,13 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     TChartActions* actions_ = nullptr;
 
     TDispersionWindow* dispersion_ = nullptr;
+    // Counts the edits of the fields and check boxes that change the flight:
+    // the dispersion's bands belong to the fields as they were when its run
+    // started, and the charts' flight to the fields it was flown from.
+    void FieldsEdited();
+    std::uint64_t edits_ = 0;
+    std::uint64_t dispersionEdits_ = 0;
+    std::optional<std::uint64_t> flownEdits_;
     TFlight flight_;
     // Live mode flies into this one, and swaps it in when the flight is good.
     TFlight liveFlight_;

@@ -8,19 +8,27 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <string_view>
 
 #include "app/application.h"
 #include "app/exports.h"
+#include "dispersion/band.h"
 #include "dispersion/report.h"
+#include "dispersionplot/picture.h"
 #include "engine/errors.h"
 #include "inputs/fields.h"
 
@@ -36,6 +44,12 @@ constexpr THint kHints[] = {
     {"cx2", "10%"},        {"wind", "2"},         {"parachute1", "10%"}, {"parachute2", "10%"},
     {"thrust", "3%"},
 };
+
+std::optional<std::size_t> FindIn(const TDispersionSummary& summary, std::string_view name) {
+    for (std::size_t k = 0; k < summary.Results().size(); ++k)
+        if (summary.Results()[k].name == name) return k;
+    return std::nullopt;
+}
 
 QString HintOf(std::string_view option) {
     for (const THint& h : kHints)
@@ -64,14 +78,18 @@ struct TDispersionWindow::TRun {
     // memory.
     std::FILE* rows = std::tmpfile();
     bool rowsLost = false;
+    std::vector<TUntil> until;
+    std::atomic<bool> stoppedByRule{false};
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
     std::atomic<std::uint64_t> consumed{0};
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 
     TDispersionReport Report() const {
-        return {summary,    plan.seed, plan.variations, nominal,
-                plan.count, false,     stop.load() && consumed.load() < plan.count};
+        const bool byRule = stoppedByRule.load();
+        return {summary,    plan.seed, plan.variations,
+                nominal,    plan.count, byRule,
+                !byRule && stop.load() && consumed.load() < plan.count};
     }
 };
 
@@ -112,6 +130,14 @@ TDispersionWindow::TDispersionWindow(QWidget* parent, TInputsSource inputs,
     seed_->setRange(0, 2'000'000'000);
     seed_->setValue(1);
     form->addRow(QStringLiteral("Graine"), seed_);
+    until_ = new QLineEdit(this);
+    until_->setObjectName(QStringLiteral("Arret"));
+    until_->setPlaceholderText(QStringLiteral("par ex. apogee=2"));
+    until_->setToolTip(QStringLiteral(
+        "S'arrêter dès que la moyenne d'un résultat est connue à ± H près (95 %), "
+        "jugé après 100 vols au moins : RÉSULTAT=H, H en m, s ou m/s"));
+    until_->setAccessibleName(QStringLiteral("Arrêt quand"));
+    form->addRow(QStringLiteral("Arrêt quand"), until_);
 
     start_ = new QPushButton(QStringLiteral("Lancer"), this);
     start_->setObjectName(QStringLiteral("Lancer"));
@@ -120,8 +146,15 @@ TDispersionWindow::TDispersionWindow(QWidget* parent, TInputsSource inputs,
     stop_->setEnabled(false);
     auto* exportSummary = new QPushButton(QStringLiteral("Exporter le résumé (JSON)…"), this);
     auto* exportSamples = new QPushButton(QStringLiteral("Exporter les variantes (CSV)…"), this);
+    auto* exportPicture = new QPushButton(QStringLiteral("Exporter l'image (PNG ou SVG)…"), this);
+    auto* clearBands = new QPushButton(QStringLiteral("Effacer des graphiques"), this);
+    clearBands->setObjectName(QStringLiteral("EffacerBandes"));
+    clearBands->setToolTip(
+        QStringLiteral("Retire la bande d'altitude et les intervalles de chute des graphiques "
+                       "de la fenêtre principale"));
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {start_, stop_, exportSummary, exportSamples}) buttons->addWidget(b);
+    for (QPushButton* b : {start_, stop_, exportSummary, exportSamples, exportPicture, clearBands})
+        buttons->addWidget(b);
 
     progress_ = new QProgressBar(this);
     progress_->setRange(0, 1000);
@@ -132,11 +165,21 @@ TDispersionWindow::TDispersionWindow(QWidget* parent, TInputsSource inputs,
     summary_->setReadOnly(true);
     summary_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     summary_->setMinimumSize(620, 300);
+    picture_ = new QLabel(this);
+    picture_->setObjectName(QStringLiteral("Image"));
+    picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(picture_);
+    scroll->setWidgetResizable(true);
+    tabs_ = new QTabWidget(this);
+    tabs_->addTab(summary_, QStringLiteral("Résumé"));
+    tabs_->addTab(scroll, QStringLiteral("Graphiques"));
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] { ShowPicture(); });
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     top->addLayout(form);
-    top->addWidget(summary_, 1);
+    top->addWidget(tabs_, 1);
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
     layout->addWidget(progress_);
@@ -159,11 +202,19 @@ TDispersionWindow::TDispersionWindow(QWidget* parent, TInputsSource inputs,
                                          QStringLiteral("Fichiers CSV (*.csv)"));
         if (!path.isEmpty()) ExportSamples(path);
     });
+    connect(exportPicture, &QPushButton::clicked, this, [this] {
+        const QString path = AskSavePath(this, QStringLiteral("Exporter l'image"),
+                                         QStringLiteral("dispersion.png"),
+                                         QStringLiteral("Images (*.png *.svg)"));
+        if (!path.isEmpty()) ExportPicture(path);
+    });
+    connect(clearBands, &QPushButton::clicked, this, &TDispersionWindow::BandsCleared);
 }
 
 TDispersionWindow::~TDispersionWindow() {
     if (run_) run_->stop = true;
     if (worker_.joinable()) worker_.join();
+    StopBand();
 }
 
 bool TDispersionWindow::Running() const {
@@ -196,11 +247,27 @@ bool TDispersionWindow::Start() {
         ShowErrorBox(e);
         return false;
     }
+    const TLandingRows rows = LandingRows(plan.nominal, plan.variations);
+    std::vector<TUntil> until;
+    const QString untilText = until_->text().trimmed();
+    if (!untilText.isEmpty()) {
+        try {
+            until.push_back(ReadUntil(untilText.toStdString(), plan.nominal.twoStage, rows,
+                                      decimalSeparator_));
+        } catch (const TToleranceError& e) {
+            ShowFailureBox(QStringLiteral("Arrêt quand « %1 » : %2")
+                               .arg(untilText, QString::fromUtf8(e.what())));
+            until_->setFocus();
+            until_->selectAll();
+            return false;
+        }
+    }
     plan.seed = static_cast<std::uint64_t>(seed_->value());
     plan.count = static_cast<std::uint64_t>(count_->value());
     plan.threads = std::max(1U, std::thread::hardware_concurrency());
-    const TLandingRows rows = LandingRows(plan.nominal, plan.variations);
+    StopBand();
     run_ = std::make_unique<TRun>(std::move(plan), nominal, rows);
+    run_->until = std::move(until);
     TRun* run = run_.get();
     worker_ = std::thread([run] {
         TRunHooks hooks;
@@ -219,6 +286,12 @@ bool TDispersionWindow::Start() {
             write(SampleRow(o, kinds));
             ++run->consumed;
         };
+        if (!run->until.empty())
+            hooks.stopAfterChunk = [run](std::uint64_t) {
+                std::lock_guard lock(run->mutex);
+                if (UntilMet(run->summary, run->until)) run->stoppedByRule = true;
+                return run->stoppedByRule.load();
+            };
         hooks.interrupt = &run->stop;
         try {
             RunVariants(run->plan, hooks);
@@ -244,8 +317,100 @@ void TDispersionWindow::Stop() {
 void TDispersionWindow::Finish() {
     refresh_->stop();
     Refresh();
+    ShowPicture();
     start_->setEnabled(true);
     stop_->setEnabled(false);
+    StartBand();
+}
+
+void TDispersionWindow::StopBand() {
+    cancelBand_ = true;
+    if (band_.joinable()) band_.join();
+    cancelBand_ = false;
+}
+
+namespace {
+
+// Where 5 % to 95 % and 99 % of the flights land, stage by stage: the landing
+// point, or the range when the flights report no landing.
+TChartBand GroundBand(const TDispersionSummary& summary) {
+    TChartBand ground;
+    ground.label = QStringLiteral("Chute : 5 à 95 %, 99 %");
+    for (const char* name : {"landing-x", "landing-x2", "range", "range2"}) {
+        const std::string_view n(name);
+        const bool landing = n.starts_with("landing");
+        const bool haveLanding = FindIn(summary, "landing-x").has_value();
+        if (landing != haveLanding) continue;
+        const auto k = FindIn(summary, n);
+        if (!k) continue;
+        const TQuantileSketch& q = summary.Stats()[*k].quantiles;
+        if (q.Count() == 0) continue;
+        ground.inner.push_back({q.Quantile(0.05), q.Quantile(0.95)});
+        ground.outer.push_back({q.Quantile(0.005), q.Quantile(0.995)});
+    }
+    return ground;
+}
+
+}  // namespace
+
+void TDispersionWindow::StartBand() {
+    if (!run_ || run_->consumed.load() == 0) return;
+    TChartBand ground;
+    {
+        std::lock_guard lock(run_->mutex);
+        ground = GroundBand(run_->summary);
+    }
+    TDispersionPlan plan = run_->plan;
+    const std::uint64_t variants = std::min(run_->consumed.load(), kBandVariants);
+    // About four hundred times over the nominal flight of stage 1.
+    const double interval = std::max(run_->nominal.flightTime1, 1e-3) / 400.0;
+    band_ = std::thread([this, plan = std::move(plan), ground = std::move(ground), variants,
+                         interval]() mutable {
+        const TAltitudeBand band = AltitudeBand(plan, variants, interval, &cancelBand_);
+        if (cancelBand_.load()) return;
+        TChartBand altitude;
+        altitude.x = band.t;
+        altitude.low = band.low;
+        altitude.high = band.high;
+        altitude.label = QStringLiteral("Altitude : 5 à 95 %");
+        // Handed over on the window's thread; dropped if the window has gone.
+        QMetaObject::invokeMethod(
+            this,
+            [this, altitude = std::move(altitude), ground = std::move(ground)] {
+                emit BandsReady(altitude, ground);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TDispersionWindow::ShowPicture() {
+    if (tabs_->currentIndex() != 1) return;
+    const QImage image = Picture();
+    if (!image.isNull()) picture_->setPixmap(QPixmap::fromImage(image));
+}
+
+QImage TDispersionWindow::Picture() const {
+    if (!run_) return {};
+    // Painted from a copy: the flights go on meanwhile.
+    std::optional<TDispersionSummary> summary;
+    {
+        std::lock_guard lock(run_->mutex);
+        summary.emplace(run_->summary);
+    }
+    QImage image(DispersionPictureSize(*summary, run_->plan.variations.size()),
+                 QImage::Format_RGB32);
+    QPainter painter(&image);
+    PaintDispersion(painter, *summary, run_->plan.variations, decimalSeparator_);
+    return image;
+}
+
+bool TDispersionWindow::ExportPicture(const QString& path) {
+    return WriteSafely(path, QStringLiteral("l'image"), [&](QIODevice& device) {
+        if (!run_) return false;
+        std::lock_guard lock(run_->mutex);
+        return WriteDispersionPicture(device, path.endsWith(QStringLiteral(".svg")),
+                                      run_->summary, run_->plan.variations, decimalSeparator_);
+    });
 }
 
 void TDispersionWindow::Refresh() {
@@ -263,6 +428,8 @@ void TDispersionWindow::Refresh() {
                        .arg(static_cast<qlonglong>(rate))
                        .arg(QString::fromStdString(DurationText(left))));
     summary_->setPlainText(SummaryText());
+    // The picture is drawn afresh twice a second while it is on screen.
+    if (++refreshes_ % 5 == 0 && tabs_->currentIndex() == 1) ShowPicture();
     if (run_->done.load() && refresh_->isActive()) {
         if (worker_.joinable()) worker_.join();
         Finish();

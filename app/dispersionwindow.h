@@ -1,10 +1,14 @@
 #pragma once
 // The "Dispersion" window: how sure is the flight? It flies variants of the
 // main window's flight, each input drawn within the tolerance typed beside
-// it, on every core, and shows the summary volute-sim --dispersion gives as
-// the flights come in. Its exports are volute-sim's bytes.
+// it, on every core, until an optional stopping rule is met, and shows the
+// summary and the picture volute-sim --dispersion gives as the flights come
+// in. Its exports are volute-sim's bytes. Once a run ends, what it found is
+// handed to the main window's charts: the band of altitudes and where the
+// stages land.
 
 #include <QDialog>
+#include <QImage>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -15,11 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "charts/bands.h"
 #include "dispersion/runner.h"
 #include "dispersion/summary.h"
 
 class QLabel;
 class QLineEdit;
+class QTabWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -49,11 +55,25 @@ class TDispersionWindow : public QDialog {
     QString SummaryText() const;
     std::string SummaryJson() const;
     std::string SamplesCsv() const;
+    // The picture of what has been flown so far, as volute-sim --plot draws
+    // it; a null image before the first run.
+    QImage Picture() const;
 
     // Each writes through a temporary file renamed into place; on failure a
-    // box says why.
+    // box says why. The picture is SVG for a name ending in ".svg", PNG
+    // otherwise.
     bool ExportSummary(const QString& path);
     bool ExportSamples(const QString& path);
+    bool ExportPicture(const QString& path);
+
+  signals:
+    // A run ended and its bands are known: the altitudes of 5 % to 95 % of
+    // the flights at each time, and where 5 % to 95 % (and 99 %) of each
+    // stage land. The altitude band comes from the first flights of the run
+    // (at most kBandVariants), flown again once it has ended.
+    void BandsReady(const TChartBand& altitude, const TChartBand& ground);
+    // "Effacer des graphiques": the bands are to go.
+    void BandsCleared();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -62,6 +82,10 @@ class TDispersionWindow : public QDialog {
     struct TRun;
     void Refresh();
     void Finish();
+    void ShowPicture();
+    // The band thread of the run that ended, drawing its altitude band.
+    void StartBand();
+    void StopBand();
 
     TInputsSource inputs_;
     std::string decimalSeparator_;
@@ -72,13 +96,19 @@ class TDispersionWindow : public QDialog {
     std::vector<double TFlightInputs::*> members_;
     QSpinBox* count_ = nullptr;
     QSpinBox* seed_ = nullptr;
+    QLineEdit* until_ = nullptr;
     QPushButton* start_ = nullptr;
     QPushButton* stop_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* rate_ = nullptr;
     QPlainTextEdit* summary_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QLabel* picture_ = nullptr;
     QTimer* refresh_ = nullptr;
+    int refreshes_ = 0;
 
     std::unique_ptr<TRun> run_;
     std::thread worker_;
+    std::atomic<bool> cancelBand_{false};
+    std::thread band_;
 };

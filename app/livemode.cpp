@@ -59,6 +59,7 @@ void TForm1::LiveRun() {
         std::swap(flight_, liveFlight_);
         const TFlightResults& results = *flight_.results;
         lastInputs_ = flight_.inputs;
+        flownEdits_ = edits_;
         MarkRefused(nullptr, QString());
         if (!liveError_.isEmpty() && StatusBar1->currentMessage() == liveError_)
             StatusBar1->showMessage(statusBeforeLiveError_);

@@ -48,6 +48,12 @@ void TChart::SetFlights(const TFlight* current, std::vector<TKeptLines> kept) {
     MarkDirty();
 }
 
+void TChart::SetBand(TChartBand band) {
+    band_ = std::move(band);
+    ++keptGeneration_;  // the legend changes with it
+    MarkDirty();
+}
+
 void TChart::SetReadOut(TReadOut readOut) {
     readOut_ = std::move(readOut);
     update();
@@ -99,7 +105,13 @@ std::optional<TDataRange> TChart::DataRange() const {
     for (const TKeptLines& kept : kept_)
         for (const auto& series : kept.series)
             if (series) data.push_back(series.get());
-    return ::DataRange(data);
+    std::optional<TDataRange> range = ::DataRange(data);
+    if (const auto band = BandRange(band_)) {
+        if (!range) return band;
+        range->x = {std::min(range->x.min, band->x.min), std::max(range->x.max, band->x.max)};
+        range->y = {std::min(range->y.min, band->y.min), std::max(range->y.max, band->y.max)};
+    }
+    return range;
 }
 
 std::optional<TDataRange> TChart::VisibleRange() const {
@@ -142,8 +154,15 @@ std::vector<QRect> TChart::MarkerLabelRects() const {
     return rects;
 }
 
+std::vector<TLegendEntry> TChart::LegendEntries() const {
+    std::vector<TLegendEntry> entries = ::LegendEntries(kept_);
+    if (!band_.Empty()) entries.push_back({kBandColour, band_.label, true});
+    return entries;
+}
+
 std::vector<QRect> TChart::LegendRects(const TChartLayout& layout) const {
-    return LegendRows(layout, LegendLabels(kept_), legendCorner_, MeasureOf(SmallFont(font())));
+    return LegendRows(layout, LegendLabels(LegendEntries()), legendCorner_,
+                      MeasureOf(SmallFont(font())));
 }
 
 std::vector<QRect> TChart::LegendEntryRects() const {
@@ -165,6 +184,7 @@ void TChart::Paint(QPainter& painter, QSize size, bool vector, bool withHover) {
         if (!vector) PaintLineImages(to, layout, area, ratio);
     });
     if (vector && layout.range) {
+        PaintBand(painter, layout.plot, layout.xMap, layout.yMap, band_, 1.0);
         const std::vector<const TSeriesData*> current = CurrentData();
         PaintVectorLines(painter, layout.plot, layout.xMap, layout.yMap, current, kept_);
     }
@@ -195,14 +215,16 @@ void TChart::PaintLineImages(QPainter& painter, const TChartLayout& layout, cons
         for (const TLineSeries* series : series_) DrawLineSeries(pixels, series->Data(), x, y);
     };
     const TDataRange& range = *layout.range;
+    PaintBand(painter, area, TAxisMap(range.x, area.left(), area.right()),
+              TAxisMap(range.y, area.bottom(), area.top()), band_, ratio);
     if (!kept_.empty())
         painter.drawImage(area.topLeft(),
                           keptLines_.Image(keptGeneration_, area.size(), range, drawKept));
     painter.drawImage(area.topLeft(), lines_.Image(generation_, area.size(), range, drawCurrent));
-    if (!kept_.empty())
-        legendCorner_ =
-            EmptiestCorner(layout, LegendLabels(kept_), MeasureOf(SmallFont(font())), area, ratio,
-                           {&lines_.Image(), &keptLines_.Image()}, legendCorner_);
+    if (!kept_.empty() || !band_.Empty())
+        legendCorner_ = EmptiestCorner(layout, LegendLabels(LegendEntries()),
+                                       MeasureOf(SmallFont(font())), area, ratio,
+                                       {&lines_.Image(), &keptLines_.Image()}, legendCorner_);
 }
 
 // The marks, the legend and, on screen, the mouse's read-out with its
@@ -221,7 +243,7 @@ void TChart::PaintOverlays(QPainter& painter, const TChartLayout& layout, bool v
         painter.drawText(QPoint(place.label.left(), place.label.top() + smallMetrics.ascent()),
                          place.text);
     }
-    legend_.Paint(painter, LegendRects(layout), kept_, small, vector, keptGeneration_);
+    legend_.Paint(painter, LegendRects(layout), LegendEntries(), small, vector, keptGeneration_);
     if (withHover && zoomPan_.Drag() == TZoomPan::dgNone && hoverAt_ && readOut_) {
         if (const auto hover = HoverPoint(layout, *hoverAt_)) {
             const TSeriesPoint& p = PointOf(*hover);
@@ -272,7 +294,8 @@ bool TChart::RenderSvg(QIODevice* device, QSize size, const QString& title) {
 std::unique_ptr<QMenu> TChart::ContextMenu(QPoint at) {
     const std::vector<QRect> legend = LegendEntryRects();
     std::optional<std::size_t> entry;
-    for (std::size_t i = 0; i < legend.size() && !entry; ++i)
+    // The band's entry, after the kept flights', has no menu of its own.
+    for (std::size_t i = 0; i < legend.size() && i < kept_.size() && !entry; ++i)
         if (legend[i].contains(at)) entry = i;
     return ChartMenu(this, kept_, entry, actions(),
                      [this](int index) { emit RemoveKeptRequested(index); });
@@ -290,7 +313,7 @@ bool TChart::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const std::vector<QRect> legend = LegendEntryRects();
-        for (std::size_t i = 0; i < legend.size(); ++i) {
+        for (std::size_t i = 0; i < legend.size() && i < kept_.size(); ++i) {
             if (legend[i].contains(help->pos()) && !kept_[i].details.isEmpty()) {
                 QToolTip::showText(help->globalPos(), kept_[i].details, this, legend[i]);
                 return true;

@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "charts/bands.h"
 #include "charts/chartlayout.h"
 #include "charts/keptlines.h"
 #include "charts/legend.h"
@@ -90,8 +91,13 @@ class TChart : public QWidget {
     void SetFlights(const TFlight* current, std::vector<TKeptLines> kept);
     const TFlight* CurrentFlight() const { return current_; }
     const std::vector<TKeptLines>& KeptFlights() const { return kept_; }
-    // Where each legend entry is drawn at the current size, in order; none
-    // without kept flights.
+    // How sure the flight is, drawn beneath every line with its own legend
+    // entry after the kept flights'; the axes cover it. An empty band takes
+    // it away.
+    void SetBand(TChartBand band);
+    const TChartBand& Band() const { return band_; }
+    // Where each legend entry is drawn at the current size, in order: the
+    // kept flights', then the band's; none without either.
     std::vector<QRect> LegendEntryRects() const;
 
     // The text shown beside the mouse for a point of a series; without one
@@ -149,6 +155,7 @@ class TChart : public QWidget {
     void PaintLineImages(QPainter& painter, const TChartLayout& layout, const QRect& area,
                          double ratio);
     void PaintOverlays(QPainter& painter, const TChartLayout& layout, bool vector, bool withHover);
+    std::vector<TLegendEntry> LegendEntries() const;
     std::vector<QRect> LegendRects(const TChartLayout& layout) const;
     std::optional<THoverPoint> HoverPoint(const TChartLayout& layout, QPoint at) const;
     const TSeriesPoint& PointOf(const THoverPoint& hover) const;
@@ -166,6 +173,7 @@ class TChart : public QWidget {
     std::vector<TChartMarker> markers_;
     const TFlight* current_ = nullptr;
     std::vector<TKeptLines> kept_;
+    TChartBand band_;
     std::uint64_t keptGeneration_ = 0;  // counts the changes of the kept flights
     TLinesImage lines_;
     TLinesImage keptLines_;

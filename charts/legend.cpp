@@ -4,9 +4,15 @@
 #include <QPainter>
 #include <cmath>
 
-QStringList LegendLabels(const std::vector<TKeptLines>& kept) {
+std::vector<TLegendEntry> LegendEntries(const std::vector<TKeptLines>& kept) {
+    std::vector<TLegendEntry> entries;
+    for (const TKeptLines& k : kept) entries.push_back({k.tint, k.label});
+    return entries;
+}
+
+QStringList LegendLabels(const std::vector<TLegendEntry>& entries) {
     QStringList labels;
-    for (const TKeptLines& k : kept) labels << k.label;
+    for (const TLegendEntry& e : entries) labels << e.label;
     return labels;
 }
 
@@ -45,7 +51,7 @@ int EmptiestCorner(const TChartLayout& layout, const QStringList& labels, const 
 }
 
 void TLegend::Paint(QPainter& painter, const std::vector<QRect>& rows,
-                    const std::vector<TKeptLines>& kept, const QFont& font, bool vector,
+                    const std::vector<TLegendEntry>& entries, const QFont& font, bool vector,
                     std::uint64_t generation) {
     if (rows.empty()) return;
     QRect box = rows.front();
@@ -60,11 +66,14 @@ void TLegend::Paint(QPainter& painter, const std::vector<QRect>& rows,
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const QRect& r = rows[i];
             const int middle = r.top() + r.height() / 2;
-            to.fillRect(r.left() + 4, middle, 14, 2, kept[i].tint);
+            if (entries[i].area)
+                to.fillRect(r.left() + 6, middle - 5, 10, 10, entries[i].tint);
+            else
+                to.fillRect(r.left() + 4, middle, 14, 2, entries[i].tint);
             to.setPen(Qt::black);
             to.drawText(QRect(r.left() + 22, r.top(), r.width() - 26, r.height()),
                         Qt::AlignLeft | Qt::AlignVCenter,
-                        metrics.elidedText(kept[i].label, Qt::ElideRight, r.width() - 26));
+                        metrics.elidedText(entries[i].label, Qt::ElideRight, r.width() - 26));
         }
     };
     if (vector) {

@@ -16,8 +16,17 @@
 
 class QPainter;
 
-// The legend entries' labels, in order.
-QStringList LegendLabels(const std::vector<TKeptLines>& kept);
+// An entry of the legend: a line's tint and label, or a tinted area's.
+struct TLegendEntry {
+    QColor tint;
+    QString label;
+    bool area = false;  // a filled square rather than a short line
+};
+
+// The kept flights' entries, in order.
+std::vector<TLegendEntry> LegendEntries(const std::vector<TKeptLines>& kept);
+// The entries' labels, in order.
+QStringList LegendLabels(const std::vector<TLegendEntry>& entries);
 
 // The corner of the legend (see LegendRows) whose box covers the fewest line
 // pixels of the images, which cover `area` in device pixels at `ratio` device
@@ -28,11 +37,11 @@ int EmptiestCorner(const TChartLayout& layout, const QStringList& labels, const 
 
 class TLegend {
   public:
-    // Paints the legend of `kept` into `rows` with `font`: as text and shapes
-    // for a vector picture, otherwise from a picture kept until the kept
-    // flights (their `generation`), the box's size or the resolution change.
+    // Paints `entries` into `rows` with `font`: as text and shapes for a
+    // vector picture, otherwise from a picture kept until the entries (their
+    // `generation`), the box's size or the resolution change.
     void Paint(QPainter& painter, const std::vector<QRect>& rows,
-               const std::vector<TKeptLines>& kept, const QFont& font, bool vector,
+               const std::vector<TLegendEntry>& entries, const QFont& font, bool vector,
                std::uint64_t generation);
 
   private:

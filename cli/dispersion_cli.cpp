@@ -170,7 +170,8 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
             << '\n';
         status = 1;
     }
-    if (scale.plotPath && !SaveDispersionPlot(*scale.plotPath, summary, options.decimalSeparator)) {
+    if (scale.plotPath && !SaveDispersionPlot(*scale.plotPath, summary, scale.variations,
+                                              options.decimalSeparator)) {
         err << TerminalText("Impossible d'écrire l'image '" + *scale.plotPath + "'.") << '\n';
         status = 1;
     }

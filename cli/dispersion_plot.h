@@ -1,12 +1,15 @@
 #pragma once
-// The picture of a dispersion: the histograms of the apogee and the range.
+// The picture of a dispersion, as the Dispersion window draws it.
 
+#include <span>
 #include <string>
 
 #include "dispersion/summary.h"
+#include "dispersion/variation.h"
 
 // Draws the picture offscreen into `path` (.png or .svg), through a
 // temporary file renamed into place; the tick labels' numbers use
 // `decimalSeparator`. False when it cannot be written.
 bool SaveDispersionPlot(const std::string& path, const TDispersionSummary& summary,
+                        std::span<const TVariation> variations,
                         const std::string& decimalSeparator);

@@ -218,30 +218,12 @@ void Resolve(TScaleOptions& s, const TSimOptions& options) {
         }
     }
     for (const std::string& text : s.untilTexts) {
-        const auto eq = text.find('=');
-        const std::string name = text.substr(0, eq);
-        const auto result = FindResult(name, options.twoStage, landing);
-        if (eq == std::string::npos || !result) {
-            std::string names;
-            for (const TResultKind& k : DispersionResults(options.twoStage, landing))
-                names += (names.empty() ? "" : ", ") + std::string(k.name);
-            throw TUsageError{"--until " + text +
-                              " : la forme attendue est RÉSULTAT=DEMI-LARGEUR, " +
-                              "RÉSULTAT parmi " + names};
+        try {
+            s.until.push_back(
+                ReadUntil(text, options.twoStage, landing, options.decimalSeparator));
+        } catch (const TToleranceError& e) {
+            throw TUsageError{"--until " + text + " : " + e.what()};
         }
-        double h = NAN;
-        for (std::string_view separator :
-             {std::string_view(options.decimalSeparator), std::string_view(".")}) {
-            try {
-                h = StrToFloat(std::string_view(text).substr(eq + 1), separator);
-                break;
-            } catch (const std::exception&) {
-            }
-        }
-        if (!(h > 0) || !std::isfinite(h))
-            throw TUsageError{"--until " + text +
-                              " : la demi-largeur doit être un nombre strictement positif"};
-        s.until.push_back({*result, h});
     }
     if (s.plotPath && !s.plotPath->ends_with(".png") && !s.plotPath->ends_with(".svg"))
         throw TUsageError{"--plot " + *s.plotPath + " : le fichier doit finir par .png ou .svg"};

@@ -46,7 +46,8 @@ std::string VariationText(const TVariation& v, const std::string& separator) {
     return v.name + " écart type " + Human(v.deviation, separator) + (v.percent ? " %" : "");
 }
 
-// The inputs ranked by the size of their coefficient on one result.
+}  // namespace
+
 std::vector<std::size_t> Ranked(const std::vector<double>& coefficients) {
     std::vector<std::size_t> order(coefficients.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -55,8 +56,6 @@ std::vector<std::size_t> Ranked(const std::vector<double>& coefficients) {
     });
     return order;
 }
-
-}  // namespace
 
 std::string HumanReport(const TDispersionReport& r, const std::string& sep) {
     const TDispersionSummary& s = r.summary;

@@ -31,5 +31,9 @@ std::string SamplesHeader(const std::vector<TVariation>& variations,
                           const std::vector<TResultKind>& kinds);
 std::string SampleRow(const TVariantOutcome& outcome, const std::vector<TResultKind>& kinds);
 
+// The inputs ranked by the size of their coefficient on one result, the
+// largest first; ties keep the inputs' order.
+std::vector<std::size_t> Ranked(const std::vector<double>& coefficients);
+
 // A time left for people: "42 s", "7 min 1 s", "2 h 5 min".
 std::string DurationText(double seconds);

@@ -1,5 +1,10 @@
 #include "dispersion/summary.h"
 
+#include <cmath>
+#include <exception>
+
+#include "inputs/inputs.h"
+
 TLandingRows LandingRows(const TFlightInputs& nominal, std::span<const TVariation> variations) {
     TLandingRows rows;
     rows.ballistic = nominal.parachute1 != 0.0 || nominal.parachute2 != 0.0;
@@ -93,4 +98,28 @@ bool UntilMet(const TDispersionSummary& summary, std::span<const TUntil> rules) 
     for (const TUntil& rule : rules)
         if (!(MeanHalfWidth95(summary.Stats()[rule.result].moments) < rule.halfWidth)) return false;
     return true;
+}
+
+TUntil ReadUntil(std::string_view text, bool twoStage, TLandingRows rows,
+                 const std::string& decimalSeparator) {
+    const auto eq = text.find('=');
+    const auto result = FindResult(text.substr(0, eq), twoStage, rows);
+    if (eq == std::string_view::npos || !result) {
+        std::string names;
+        for (const TResultKind& k : DispersionResults(twoStage, rows))
+            names += (names.empty() ? "" : ", ") + std::string(k.name);
+        throw TToleranceError("la forme attendue est RÉSULTAT=DEMI-LARGEUR, RÉSULTAT parmi " +
+                              names);
+    }
+    double h = NAN;
+    for (std::string_view separator : {std::string_view(decimalSeparator), std::string_view(".")}) {
+        try {
+            h = StrToFloat(text.substr(eq + 1), separator);
+            break;
+        } catch (const std::exception&) {
+        }
+    }
+    if (!(h > 0) || !std::isfinite(h))
+        throw TToleranceError("la demi-largeur doit être un nombre strictement positif");
+    return {*result, h};
 }

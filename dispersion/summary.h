@@ -13,6 +13,7 @@
 
 #include "dispersion/runner.h"
 #include "dispersion/stats.h"
+#include "dispersion/variation.h"
 
 // One result of a flight, by its machine name ("apogee", "range2").
 struct TResultKind {
@@ -89,3 +90,9 @@ struct TUntil {
 inline constexpr std::uint64_t kUntilMinimum = 100;
 
 bool UntilMet(const TDispersionSummary& summary, std::span<const TUntil> rules);
+
+// A stopping rule as typed, "RÉSULTAT=DEMI-LARGEUR", the half-width in the
+// result's SI unit (m, s or m/s), read with `decimalSeparator` or a point. Throws
+// TToleranceError with the French reason; the caller says where.
+TUntil ReadUntil(std::string_view text, bool twoStage, TLandingRows rows,
+                 const std::string& decimalSeparator);

@@ -18,6 +18,7 @@
 
 #include "cli/dispersion_cli.h"
 #include "cli/vary.h"
+#include "dispersion/band.h"
 #include "dispersion/ordered_runner.h"
 #include "dispersion/rng.h"
 #include "dispersion/runner.h"
@@ -274,6 +275,77 @@ TEST(Runner, EveryDeviationAtZeroFliesTheNominalFlightToTheBit) {
             EXPECT_EQ(Bits(o.results), nominal) << "variant " << o.index;
         }
     }
+}
+
+namespace {
+
+// Stage 1's points, as (t, z).
+class TStageOnePoints : public TFlightObserver {
+  public:
+    void OnPoint(const TFlightPoint& p) override {
+        if (p.stage == 1) points.push_back({p.t, p.z});
+    }
+    std::vector<std::pair<double, double>> points;
+};
+
+}  // namespace
+
+// Variants all equal to the nominal flight give a band of no width: at each
+// time, the altitude of the first point at or after it, until the rocket is
+// down, after which the band ends.
+TEST(AltitudeBand, OfIdenticalFlightsIsTheFlightsAltitudeAtEachTime) {
+    TDispersionPlan plan;
+    plan.nominal.wind = 2.0;
+    plan.nominal.parachute1 = 0.3;
+    plan.variations.push_back({"mass", &TFlightInputs::mass, vlNormal, 0.0});
+    plan.count = 25;
+    TStageOnePoints nominal;
+    RunFlight(plan.nominal, nominal);
+    const double interval = 0.5;
+    const TAltitudeBand band = AltitudeBand(plan, 25, interval);
+    EXPECT_EQ(band.flights, 25u);
+    const double end = nominal.points.back().first;
+    ASSERT_EQ(band.t.size(), static_cast<std::size_t>(std::floor(end / interval)) + 1);
+    std::size_t p = 0;
+    for (std::size_t k = 0; k < band.t.size(); ++k) {
+        EXPECT_EQ(band.t[k], static_cast<double>(k) * interval);
+        while (nominal.points[p].first < band.t[k]) ++p;
+        EXPECT_EQ(band.low[k], std::max(nominal.points[p].second, 0.0)) << k;
+        EXPECT_EQ(band.high[k], band.low[k]) << k;
+    }
+
+    // Cancelled, or with nothing flown, there is no band.
+    std::atomic<bool> cancel{true};
+    EXPECT_TRUE(AltitudeBand(plan, 25, interval, &cancel).t.empty());
+    EXPECT_TRUE(AltitudeBand(plan, 0, interval).t.empty());
+    EXPECT_TRUE(AltitudeBand(plan, 25, 0.0).t.empty());
+}
+
+// With the thrust drawn between half and all of the motor's, the band lies
+// between the weakest and the strongest flights, with a width; once every
+// flight is down it is at the ground.
+TEST(AltitudeBand, LiesBetweenTheWeakestAndTheStrongestFlights) {
+    TDispersionPlan plan;
+    // Half the thrust or the full one, drawn per variant.
+    plan.variations.push_back({"thrust", &TFlightInputs::thrustScale, vlUniform, 0.0, false, 0.5, 1.0});
+    plan.count = 200;
+    const TAltitudeBand band = AltitudeBand(plan, 200, 1.0);
+    TFlightInputs weak = plan.nominal, strong = plan.nominal;
+    weak.thrustScale = 0.5;
+    TStageOnePoints low, high;
+    RunFlight(weak, low);
+    RunFlight(strong, high);
+    ASSERT_GT(band.t.size(), 10u);
+    // At 5 s every variant flies between the weakest and the strongest.
+    const auto at = [](const TStageOnePoints& f, double t) {
+        for (const auto& [time, z] : f.points)
+            if (time >= t) return std::max(z, 0.0);
+        return 0.0;
+    };
+    EXPECT_GE(band.low[5], at(low, 5.0));
+    EXPECT_LE(band.high[5], at(high, 5.0));
+    EXPECT_LT(band.low[5], band.high[5]);
+    EXPECT_EQ(band.low.back(), 0.0);
 }
 
 TEST(Runner, OutcomesAreTheSameInIndexOrderWhateverTheThreads) {

@@ -1615,6 +1615,159 @@ TEST_F(WindowTest, TheDispersionWindowGivesVoluteSimsBytesAndStopsAtOnce) {
     EXPECT_EQ(boxes[0].text, "Tolérance de « Masse » : '2x' n'est pas un nombre");
 }
 
+// The pictures the dispersion window exports are volute-sim --plot's bytes,
+// and its stopping rule ends a long run as volute-sim --until does.
+TEST_F(WindowTest, TheDispersionWindowsPicturesAndStoppingRuleAreVoluteSims) {
+    QTemporaryDir dir;
+    Open();
+    form->DispersionClick();
+    TDispersionWindow* d = form->DispersionWindow();
+    d->findChild<QLineEdit*>("Tolerance-launch-angle")->setText("1");
+    d->findChild<QLineEdit*>("Tolerance-mass")->setText("2%");
+    d->findChild<QSpinBox*>("Variantes")->setValue(400);
+    d->findChild<QSpinBox*>("Graine")->setValue(3);
+    ASSERT_TRUE(d->Start());
+    for (int i = 0; i < 6000 && d->Running(); ++i) QTest::qWait(10);
+    ASSERT_FALSE(d->Running());
+    const QStringList common = {"--dispersion", "400", "--seed", "3", "--vary", "launch-angle=1",
+                                "--vary", "mass=2%", "--decimal-separator", ","};
+    const auto sim = [&](const QStringList& more) {
+        QProcess process;
+        process.start(QStringLiteral(VOLUTE_SIM), common + more);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return process.readAllStandardOutput();
+    };
+    for (const QString& name : {QStringLiteral("d.png"), QStringLiteral("d.svg")}) {
+        ASSERT_TRUE(d->ExportPicture(dir.filePath(QStringLiteral("w-") + name)));
+        sim({"--plot", dir.filePath(name)});
+        const QByteArray window = Slurp(dir.filePath(QStringLiteral("w-") + name));
+        EXPECT_GT(window.size(), 1000);
+        EXPECT_TRUE(window == Slurp(dir.filePath(name))) << name.toStdString();
+    }
+    // The picture shown is the one exported: the histograms and the shares.
+    EXPECT_EQ(d->Picture(), QImage::fromData(Slurp(dir.filePath(QStringLiteral("d.png")))));
+
+    // A rule that is met stops a run of a million variants where volute-sim
+    // stops it.
+    d->findChild<QSpinBox*>("Variantes")->setValue(1'000'000);
+    d->findChild<QLineEdit*>("Arret")->setText("apogee=4");
+    ASSERT_TRUE(d->Start());
+    for (int i = 0; i < 6000 && d->Running(); ++i) QTest::qWait(10);
+    ASSERT_FALSE(d->Running());
+    const std::string json = d->SummaryJson();
+    EXPECT_NE(json.find("\"stoppedByUntil\": true"), std::string::npos) << json;
+    const QStringList longer = {"--dispersion", "1000000", "--seed", "3", "--vary",
+                                "launch-angle=1", "--vary", "mass=2%", "--until", "apogee=4",
+                                "--json"};
+    QProcess process;
+    process.start(QStringLiteral(VOLUTE_SIM), longer);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(), json);
+    EXPECT_TRUE(d->SummaryText().contains(QStringLiteral("arrêt par --until")));
+
+    // A rule that does not read is said, naming what was typed.
+    d->findChild<QLineEdit*>("Arret")->setText("apogee=x");
+    EXPECT_FALSE(d->Start());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "Arrêt quand « apogee=x » : la demi-largeur doit être un nombre strictement positif");
+    d->findChild<QLineEdit*>("Arret")->setText("hauteur=2");
+    EXPECT_FALSE(d->Start());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[1].text.contains(QStringLiteral("RÉSULTAT parmi rail-exit-speed, apogee")))
+        << boxes[1].text.toStdString();
+}
+
+namespace {
+
+// The pixels of `image` in the band's light blue: bluer than they are red,
+// neither white nor a line's pure colour.
+int TintedPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.blue() - c.red() > 15 && c.red() > 120 && c.blue() < 255;
+        }
+    return count;
+}
+
+}  // namespace
+
+// Once a run ends, the charts show beneath the flight the band of altitudes
+// and where the flights land, with their legend entries; an edit of a field
+// takes them away, and a run whose fields were edited meanwhile shows none.
+TEST_F(WindowTest, DispersionBandsLieBeneathTheFlightUntilAnEdit) {
+    Open();
+    Fire();
+    auto* altitude = form->Control<TChart>("Chart1");
+    auto* path = form->Control<TChart>("Trajectoire");
+    form->DispersionClick();
+    TDispersionWindow* d = form->DispersionWindow();
+    d->findChild<QLineEdit*>("Tolerance-launch-angle")->setText("2");
+    d->findChild<QLineEdit*>("Tolerance-mass")->setText("5%");
+    d->findChild<QSpinBox*>("Variantes")->setValue(300);
+    ASSERT_TRUE(d->Start());
+    for (int i = 0; i < 6000 && !form->DispersionBandsShown(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(form->DispersionBandsShown());
+
+    const TChartBand& band = altitude->Band();
+    ASSERT_GT(band.x.size(), 300u);
+    for (std::size_t k = 0; k < band.x.size(); ++k) ASSERT_LE(band.low[k], band.high[k]) << k;
+    EXPECT_EQ(band.low.back(), 0.0);  // until every flight is down
+    ASSERT_EQ(path->Band().inner.size(), 1u);
+    EXPECT_LT(path->Band().outer[0].from, path->Band().inner[0].from);
+    EXPECT_LT(path->Band().inner[0].from, form->CurrentFlight().results->maxRange1);
+    EXPECT_GT(path->Band().inner[0].to, form->CurrentFlight().results->maxRange1);
+    EXPECT_EQ(altitude->LegendEntryRects().size(), 1u);
+    EXPECT_EQ(path->LegendEntryRects().size(), 1u);
+
+    // Beneath the flight: the red line is drawn over the tinted band, which
+    // spans rows above and below it (before the apogee's mark).
+    QCoreApplication::processEvents();
+    const QImage image = altitude->grab().toImage();
+    const TDataRange range = *altitude->VisibleRange();
+    const QRect plot = altitude->PlotRect();
+    const double apogeeTime = 0.75 * form->CurrentFlight().results->apogeeTime1;
+    const int column = plot.left() + static_cast<int>(std::lround(
+                                         (apogeeTime - range.x.min) / (range.x.max - range.x.min) *
+                                         (plot.width() - 1)));
+    int red = -1, tintedAbove = 0, tintedBelow = 0;
+    for (int y = plot.top(); y <= plot.bottom(); ++y)
+        if (image.pixelColor(column, y) == QColor(255, 0, 0)) red = y;
+    ASSERT_GE(red, 0) << column;
+    tintedAbove = TintedPixels(image, QRect(column, plot.top(), 1, red - plot.top()));
+    tintedBelow = TintedPixels(image, QRect(column, red + 1, 1, plot.bottom() - red));
+    EXPECT_GT(tintedAbove, 3);
+    EXPECT_GT(tintedBelow, 3);
+    EXPECT_GT(TintedPixels(path->grab().toImage(), path->PlotRect()), 20);
+
+    // An edit of a field takes them away.
+    form->Control<QLineEdit>("TAngleTir")->setText(QStringLiteral("84"));
+    EXPECT_FALSE(form->DispersionBandsShown());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TintedPixels(altitude->grab().toImage(), altitude->PlotRect()), 0);
+
+    // The charts flown again from the fields as the run found them; the
+    // window's button clears them too.
+    ASSERT_TRUE(d->Start());
+    for (int i = 0; i < 6000 && !form->DispersionBandsShown(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(form->DispersionBandsShown());
+    EXPECT_EQ(form->CurrentFlight().inputs.launchAngle, 84.0);
+    d->findChild<QPushButton*>("EffacerBandes")->click();
+    EXPECT_FALSE(form->DispersionBandsShown());
+
+    // Fields edited while it ran: the run's bands are not the flight's.
+    d->findChild<QSpinBox*>("Variantes")->setValue(1'000'000);
+    ASSERT_TRUE(d->Start());
+    form->Control<QLineEdit>("TAngleTir")->setText(QStringLiteral("83"));
+    d->Stop();
+    QTest::qWait(1500);
+    EXPECT_FALSE(form->DispersionBandsShown());
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(WindowTest, ChartActionsAreReachedByMenuShortcutsAndAssistiveTechnologies) {
     Open();
     Fire();
