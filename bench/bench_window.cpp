@@ -7,7 +7,10 @@
 // click at 0,01, to show what a small run after large ones keeps. Then, with
 // "Calcul en direct" ticked, a turn of the mouse wheel over the launch angle
 // until both charts have painted the new flight, at 0,01 (about 3,100 steps)
-// and at 0,0001 (about 310,000 steps).
+// and at 0,0001 (about 310,000 steps). Then the dispersion window: the time
+// Arrêter takes to stop a run of a million variants, and 10,000 variants
+// against volute-sim --dispersion 10000 while the path chart is redrawn
+// every 16 ms, with the rate it was painted at.
 //
 //   bench_window [CLICKS [STEP]]   (3 clicks at 0,00001 unless told; STEP
 //                                   written with a point, e.g. 0.0000062)
@@ -19,9 +22,12 @@
 #include <QElapsedTimer>
 #include <QWheelEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -87,6 +93,19 @@ class TPaintWatch final : public QObject {
   private:
     std::set<QObject*> watched_;
     std::set<QObject*> painted_;
+};
+
+// Counts the paint events of one widget.
+class TPaintCounter final : public QObject {
+  public:
+    TPaintCounter(QObject* watched, int& count) : count_(count) { watched->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count_;
+        return false;
+    }
+
+  private:
+    int& count_;
 };
 
 // Processes events until every watched widget has painted (and the pass
@@ -176,5 +195,43 @@ int main(int argc, char** argv) {
     std::printf("dispersion: Arrêter to stopped, %d threads: %.1f ms\n",
                 static_cast<int>(std::thread::hardware_concurrency()),
                 static_cast<double>(stopping.nsecsElapsed()) / 1e6);
+
+    // 10,000 variants of the default flight in the window while the path
+    // chart is redrawn from its points every 16 ms (as a pan redraws it),
+    // against volute-sim --dispersion 10000 with the same options as a
+    // whole process, timed in turn three times in the same run.
+    auto* path = form.Control<TChart>("Trajectoire");
+    int paints = 0;
+    TPaintCounter counter(path, paints);
+    QTimer redraw;
+    redraw.setInterval(16);
+    QObject::connect(&redraw, &QTimer::timeout, path, &TChart::MarkDirty);
+    dispersion->findChild<QSpinBox*>("Variantes")->setValue(10'000);
+    std::vector<double> window, sim;
+    double paintRate = 1e9;
+    for (int turn = 0; turn < 3 && !failed; ++turn) {
+        paints = 0;
+        redraw.start();
+        QElapsedTimer timer;
+        timer.start();
+        if (!dispersion->Start()) return 1;
+        while (dispersion->Running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        redraw.stop();
+        window.push_back(ms);
+        paintRate = std::min(paintRate, paints / (ms / 1e3));
+
+        QProcess process;
+        timer.restart();
+        process.start(QStringLiteral(VOLUTE_SIM),
+                      {"--dispersion", "10000", "--vary", "mass=2%", "--decimal-separator", ","});
+        if (!process.waitForFinished(120'000) || process.exitCode() != 0) return 1;
+        sim.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(window.begin(), window.end());
+    std::sort(sim.begin(), sim.end());
+    std::printf("dispersion: 10,000 variants in the window %.0f ms (median of 3), volute-sim "
+                "%.0f ms: ratio %.2f; path chart painted at least %.0f times a second meanwhile\n",
+                window[1], sim[1], window[1] / sim[1], paintRate);
     return failed ? 1 : 0;
 }
