@@ -3,6 +3,7 @@
 // do).
 //   volute-screenshots [FOLDER]   (docs by default)
 // writes FOLDER/screenshot.png, screenshot-two-stage.png, screenshot-start.png,
+// screenshot-recovery.png, screenshot-dispersion.png, screenshot-bands.png,
 // screenshot-refused.png and screenshot-refused-window.png.
 
 #include <QCheckBox>
@@ -14,12 +15,15 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <cstdio>
 #include <memory>
 
 #include "app/Unit1.h"
 #include "app/application.h"
+#include "app/dispersionwindow.h"
 
 namespace {
 
@@ -51,6 +55,31 @@ int SaveScreenshots(const QString& directory) {
         form.Control<QLineEdit>("TVent")->setText("5");
         QTest::mouseClick(form.Control<QPushButton>("BMiseAFeu"), Qt::LeftButton);
         save(form, "screenshot-recovery.png");
+    }
+    {
+        // A dispersion of a flight under a parachute in a 3 m/s wind: the
+        // dispersion window's pictures, then its bands beneath the flight.
+        TForm1 form;
+        form.show();
+        (void)QTest::qWaitForWindowExposed(&form);
+        form.Control<QLineEdit>("TParachute1")->setText("0,5");
+        form.Control<QLineEdit>("TVent")->setText("3");
+        QTest::mouseClick(form.Control<QPushButton>("BMiseAFeu"), Qt::LeftButton);
+        form.DispersionClick();
+        TDispersionWindow* d = form.DispersionWindow();
+        const std::pair<const char*, const char*> tolerances[] = {
+            {"Tolerance-launch-angle", "1"}, {"Tolerance-mass", "2%"}, {"Tolerance-wind", "1"},
+            {"Tolerance-cx", "10%"}, {"Tolerance-parachute1", "10%"}};
+        for (const auto& [name, text] : tolerances) d->findChild<QLineEdit*>(name)->setText(text);
+        d->findChild<QSpinBox*>("Variantes")->setValue(2000);
+        d->resize(1300, 800);
+        if (!d->Start()) ++failures;
+        for (int i = 0; i < 12000 && !form.DispersionBandsShown(); ++i) QTest::qWait(10);
+        d->findChild<QTabWidget*>()->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        const QPixmap shot = d->grab();
+        if (!shot.save(QDir(directory).filePath("screenshot-dispersion.png"))) ++failures;
+        save(form, "screenshot-bands.png");
     }
     {
         // A refused field, its box shown beside the window.
