@@ -70,6 +70,20 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     setPalette(palette);
     centralWidget()->setFont(WindowFont());
+
+    actions_ = new TChartActions(*this, *Trajectoire, *Chart1, *StatusBar1);
+    KeepAction = actions_->keep;
+    ClearKeptAction = actions_->clearKept;
+    ExportPointsAction = actions_->exportPoints;
+    ExportResultsAction = actions_->exportResults;
+    SaveReportAction = actions_->saveReport;
+    DispersionAction = new QAction(QStringLiteral("&Dispersion…"), this);
+    // Ctrl+D alone deletes a character in a text field.
+    DispersionAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    DispersionAction->setShortcutContext(Qt::WindowShortcut);
+    connect(DispersionAction, &QAction::triggered, this, &TForm1::DispersionClick);
+    addAction(DispersionAction);
+    SetUpMenuBar();
     PlaceControls();
 
     ReadDecimalSeparator();
@@ -81,12 +95,6 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connect(BMiseAFeu, &QPushButton::clicked, this, &TForm1::BMiseAFeuClick);
     connect(Bietage, &QCheckBox::toggled, this, &TForm1::BietageClick);
     connect(TMiseAFeu2, &QLineEdit::textChanged, this, &TForm1::TMiseAFeu2Change);
-    actions_ = new TChartActions(*this, *Trajectoire, *Chart1, *StatusBar1);
-    KeepAction = actions_->keep;
-    ClearKeptAction = actions_->clearKept;
-    ExportPointsAction = actions_->exportPoints;
-    ExportResultsAction = actions_->exportResults;
-    SaveReportAction = actions_->saveReport;
     Trajectoire->SetReadOut([this](std::size_t series, const TSeriesPoint& p) {
         return QString::fromStdString(
             PathReadOut(p.x, p.y, p.kind, series == 0 ? 1 : 2, decimalSeparator_));
@@ -102,12 +110,6 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     ConnectMotorBoxMenus();
     SetUpLiveMode();
     connect(BDispersion, &QPushButton::clicked, this, &TForm1::DispersionClick);
-    auto* dispersion = new QAction(QStringLiteral("Dispersion…"), this);
-    // Ctrl+D alone deletes a character in a text field.
-    dispersion->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
-    dispersion->setShortcutContext(Qt::WindowShortcut);
-    connect(dispersion, &QAction::triggered, this, &TForm1::DispersionClick);
-    addAction(dispersion);
 
     for (const TField& field : kFields) {
         QWidget* control = FieldControl(field);

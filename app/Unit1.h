@@ -88,7 +88,19 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     // Both charts and the results of the current and the kept flights.
     QImage ReportImage();
 
-    // The window's actions, also in the charts' menus.
+    // The window's actions, in its menu bar, some also in the charts' menus.
+    QAction* NewAction = nullptr;
+    QAction* OpenAction = nullptr;
+    QMenu* RecentMenu = nullptr;
+    QAction* SaveAction = nullptr;
+    QAction* SaveAsAction = nullptr;
+    QAction* QuitAction = nullptr;
+    QAction* ImportMotorAction = nullptr;
+    QAction* MotorListAction = nullptr;
+    QAction* DispersionAction = nullptr;
+    QAction* LiveAction = nullptr;
+    QAction* ShortcutsAction = nullptr;
+    QAction* AboutAction = nullptr;
     QAction* KeepAction = nullptr;
     QAction* ClearKeptAction = nullptr;
     QAction* ExportPointsAction = nullptr;
@@ -129,6 +141,14 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     // click, non-modal, flying variants of the flight the fields give.
     void DispersionClick();
     TDispersionWindow* DispersionWindow() const { return dispersion_; }
+
+    // "Liste des moteurs…": the motor browser.
+    void MotorListClick();
+    // The keys of every action, as "Aide › Raccourcis clavier" lists them:
+    // (keys, menu path).
+    std::vector<std::pair<QString, QString>> ShortcutList() const;
+    void ShowShortcuts();
+    void ShowAbout();
     // What the last dispersion run found, on the charts beneath the flight:
     // the band of altitudes on the altitude chart and the landing intervals
     // on the ground line of the flight path. Shown only while the fields
@@ -164,6 +184,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     // The mouse wheel's step on a numeric field's text; false when the text
     // is not a plain decimal number.
     bool StepField(QLineEdit* edit, int notches, bool tens);
+    void SetUpMenuBar();
     void PlaceControls();
     static void FitToText(QLabel* label);
     // The five rows of the results panel: caption, result text.
@@ -226,6 +247,9 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
 
 // The window font: a plain sans-serif, its characters 13 pixels high.
 QFont WindowFont();
+
+// "À propos de Volute": the program, its version and what it does.
+QString AboutText();
 
 // The status line's texts.
 inline const QString kWelcomeText = QStringLiteral(

@@ -34,14 +34,16 @@ TChartActions::TChartActions(TForm1& form, TChart& path, TChart& altitude, QStat
     clearKept = MakeAction(&form, QStringLiteral("Effacer les vols gardés"),
                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), Qt::WindowShortcut);
     clearKept->setEnabled(false);
+    // Ctrl+E works wherever the focus is: no field uses it.
     exportPoints = MakeAction(&form, QStringLiteral("Exporter les points (CSV)…"),
-                              QKeySequence(Qt::CTRL | Qt::Key_E), Qt::WidgetShortcut);
+                              QKeySequence(Qt::CTRL | Qt::Key_E), Qt::WindowShortcut);
     exportResults = MakeAction(&form, QStringLiteral("Exporter les résultats (texte)…"),
                                QKeySequence(), Qt::WidgetShortcut);
     saveReport = MakeAction(&form, QStringLiteral("Enregistrer la planche (graphiques et résultats)…"),
                             QKeySequence(), Qt::WidgetShortcut);
     form.addAction(keep);
     form.addAction(clearKept);
+    form.addAction(exportPoints);
     connect(keep, &QAction::triggered, &form, &TForm1::KeepFlight);
     connect(clearKept, &QAction::triggered, &form, &TForm1::ClearKeptFlights);
     // Each export asks where to save, then saves there unless the user gives up.
@@ -60,19 +62,19 @@ TChartActions::TChartActions(TForm1& form, TChart& path, TChart& altitude, QStat
     askThenSave(saveReport, QStringLiteral("Enregistrer la planche"), QStringLiteral("volute.png"),
                 QStringLiteral("Images PNG (*.png)"), &TForm1::SaveReport);
 
-    AddChartActions(path, QStringLiteral("trajectoire"), 1);
-    AddChartActions(altitude, QStringLiteral("altitude"), 2);
+    AddChartActions(path, 1);
+    AddChartActions(altitude, 2);
 }
 
-void TChartActions::AddChartActions(TChart& chart, const QString& fileName, int number) {
+void TChartActions::AddChartActions(TChart& chart, int number) {
     QAction* copy = MakeAction(this, QStringLiteral("Copier l'image"),
                                QKeySequence(Qt::CTRL | Qt::Key_C), Qt::WidgetShortcut);
+    // Ctrl+S saves the design everywhere; the picture is Ctrl+I.
     QAction* save = MakeAction(this, QStringLiteral("Enregistrer l'image (PNG ou SVG)…"),
-                               QKeySequence(Qt::CTRL | Qt::Key_S), Qt::WidgetShortcut);
+                               QKeySequence(Qt::CTRL | Qt::Key_I), Qt::WidgetShortcut);
     TChart* target = &chart;
     connect(copy, &QAction::triggered, this, [this, target] { form_.CopyChartImage(target); });
-    connect(save, &QAction::triggered, this,
-            [this, target, fileName] { SaveImageClick(*target, fileName); });
+    connect(save, &QAction::triggered, this, [this, target] { SaveImageClick(*target); });
     // The keyboard's way to a chart: Ctrl+1 and Ctrl+2 give it the focus;
     // the menu key or Shift+F10 then opens its menu.
     QAction* focus = MakeAction(this, QStringLiteral("Aller au graphique %1").arg(number),
@@ -81,6 +83,7 @@ void TChartActions::AddChartActions(TChart& chart, const QString& fileName, int 
     connect(focus, &QAction::triggered, target,
             [target] { target->setFocus(Qt::ShortcutFocusReason); });
     form_.addAction(focus);
+    focusCharts.push_back(focus);
 
     chart.addAction(copy);
     chart.addAction(save);
@@ -98,7 +101,10 @@ void TChartActions::AddChartActions(TChart& chart, const QString& fileName, int 
     });
 }
 
-void TChartActions::SaveImageClick(TChart& chart, const QString& fileName) {
+void TChartActions::SaveImageClick(TChart& chart) {
+    const QString fileName = chart.Title() == QStringLiteral("Trajectoire")
+                                 ? QStringLiteral("trajectoire")
+                                 : QStringLiteral("altitude");
     const QString path =
         AskSavePath(&form_, QStringLiteral("Enregistrer l'image"), fileName + QStringLiteral(".png"),
                     QStringLiteral("Images PNG (*.png);;Images SVG (*.svg)"));

@@ -4,6 +4,7 @@
 // and focus shortcuts, gathered in the charts' context menus.
 
 #include <QObject>
+#include <vector>
 
 class QAction;
 class QStatusBar;
@@ -22,11 +23,14 @@ class TChartActions : public QObject {
     QAction* exportPoints = nullptr;
     QAction* exportResults = nullptr;
     QAction* saveReport = nullptr;
+    // Ctrl+1 and Ctrl+2: the focus to the path chart, to the altitude chart.
+    std::vector<QAction*> focusCharts;
+
+    // Asks for a file and the picture's size, then saves the chart's picture.
+    void SaveImageClick(TChart& chart);
 
   private:
-    void AddChartActions(TChart& chart, const QString& fileName, int number);
-    // Asks for a file and the picture's size, then saves the chart's picture.
-    void SaveImageClick(TChart& chart, const QString& fileName);
+    void AddChartActions(TChart& chart, int number);
 
     TForm1& form_;
     QStatusBar& status_;

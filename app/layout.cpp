@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <algorithm>
 
@@ -86,9 +87,11 @@ void TForm1::PlaceControls() {
     // result texts of an ordinary two-stage run.
     const int statusHeight = std::max(scaled(kDesignStatusHeight), StatusBar1->sizeHint().height());
     StatusBar1->setFixedHeight(statusHeight);
+    // The menu bar above the form adds its own height.
     const QSize design = size();
     resize(std::max(scaled(design.width()), resultsRight),
-           scaled(design.height() - kDesignStatusHeight) + statusHeight);
+           scaled(design.height() - kDesignStatusHeight) + statusHeight +
+               menuBar()->sizeHint().height());
     move(scaled(kDesignWindowPosition.x()), scaled(kDesignWindowPosition.y()));
 }
 

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -43,6 +44,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -1768,6 +1770,91 @@ TEST_F(WindowTest, DispersionBandsLieBeneathTheFlightUntilAnEdit) {
     EXPECT_TRUE(boxes.empty());
 }
 
+namespace {
+
+// Every action of the menu bar's menus and their submenus, depth first.
+void MenuActions(const QMenu* menu, std::vector<QAction*>& into) {
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        into.push_back(a);
+        if (a->menu()) MenuActions(a->menu(), into);
+    }
+}
+
+}  // namespace
+
+// The menu bar shows every action the window has, with its shortcut, and no
+// key means two things; Alt and a letter open a menu from the keyboard.
+TEST_F(WindowTest, EveryActionIsInTheMenuBarWithItsShortcut) {
+    Open();
+    QStringList titles;
+    std::vector<QAction*> inMenus;
+    for (QAction* a : form->menuBar()->actions()) {
+        titles << a->text();
+        MenuActions(a->menu(), inMenus);
+    }
+    EXPECT_EQ(titles, (QStringList{"&Fichier", "&Vols", "&Moteurs", "&Outils", "&Aide"}));
+    const auto inMenu = [&](const QAction* a) {
+        return std::find(inMenus.begin(), inMenus.end(), a) != inMenus.end();
+    };
+    // The window's own actions, the charts' menus' and the named ones.
+    for (QAction* a : form->actions()) EXPECT_TRUE(inMenu(a)) << a->text().toStdString();
+    for (QAction* a : form->Control<TChart>("Trajectoire")->actions()) {
+        if (!a->isSeparator() && a->shortcutContext() != Qt::WidgetShortcut) {
+            EXPECT_TRUE(inMenu(a)) << a->text().toStdString();
+        }
+    }
+    for (QAction* a : {form->NewAction, form->OpenAction, form->SaveAction, form->SaveAsAction,
+                       form->QuitAction, form->ImportMotorAction, form->MotorListAction,
+                       form->DispersionAction, form->LiveAction, form->ShortcutsAction,
+                       form->AboutAction, form->ExportPointsAction, form->ExportResultsAction,
+                       form->SaveReportAction, form->KeepAction, form->ClearKeptAction})
+        EXPECT_TRUE(inMenu(a)) << a->text().toStdString();
+    const auto keys = [&](const QAction* a) { return a->shortcut().toString(); };
+    EXPECT_EQ(keys(form->NewAction), "Ctrl+N");
+    EXPECT_EQ(keys(form->OpenAction), "Ctrl+O");
+    EXPECT_EQ(keys(form->SaveAction), "Ctrl+S");
+    EXPECT_EQ(keys(form->SaveAsAction), "Ctrl+Shift+S");
+    EXPECT_EQ(keys(form->QuitAction), "Ctrl+Q");
+    EXPECT_EQ(keys(form->DispersionAction), "Ctrl+Shift+D");
+
+    // One meaning a key: the window's keys are all different, and none is
+    // one a clicked chart takes for itself.
+    std::map<QString, QString> meaning;
+    for (const QAction* a : inMenus) {
+        if (a->shortcut().isEmpty()) continue;
+        const auto [at, fresh] = meaning.emplace(keys(a), a->text());
+        EXPECT_TRUE(fresh || at->second == a->text()) << keys(a).toStdString();
+    }
+    for (const QAction* a : form->Control<TChart>("Chart1")->actions()) {
+        if (a->shortcutContext() == Qt::WidgetShortcut && !a->shortcut().isEmpty()) {
+            EXPECT_EQ(meaning.count(keys(a)), 0u) << keys(a).toStdString();
+        }
+    }
+    // The help page lists them as they are.
+    bool listed = false;
+    for (const auto& [k, name] : form->ShortcutList())
+        listed = listed || (k == "Ctrl+S" && name == "Fichier › Enregistrer");
+    EXPECT_TRUE(listed);
+
+    // The keyboard alone: Alt+F opens "Fichier", Alt+A "Aide".
+    form->activateWindow();
+    form->Control<QLineEdit>("TPoids")->setFocus();
+    QTest::keyClick(form.get(), Qt::Key_F, Qt::AltModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName(), "MenuFichier");
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTest::keyClick(menu, Qt::Key_Escape);
+
+    // "Calcul en direct" is one switch in the menu and in the window.
+    form->LiveAction->trigger();
+    EXPECT_TRUE(form->Control<QCheckBox>("CalculEnDirect")->isChecked());
+    form->Control<QCheckBox>("CalculEnDirect")->setChecked(false);
+    EXPECT_FALSE(form->LiveAction->isChecked());
+    EXPECT_TRUE(AboutText().startsWith(QStringLiteral("Volute 1.")));
+}
+
 TEST_F(WindowTest, ChartActionsAreReachedByMenuShortcutsAndAssistiveTechnologies) {
     Open();
     Fire();
@@ -1778,7 +1865,7 @@ TEST_F(WindowTest, ChartActionsAreReachedByMenuShortcutsAndAssistiveTechnologies
             if (!a->isSeparator()) names << a->text() + u'|' + a->shortcut().toString();
         EXPECT_EQ(
             names,
-            (QStringList{"Copier l'image|Ctrl+C", "Enregistrer l'image (PNG ou SVG)…|Ctrl+S",
+            (QStringList{"Copier l'image|Ctrl+C", "Enregistrer l'image (PNG ou SVG)…|Ctrl+I",
                          "Exporter les points (CSV)…|Ctrl+E", "Exporter les résultats (texte)…|",
                          "Enregistrer la planche (graphiques et résultats)…|",
                          "Garder ce vol|Ctrl+G", "Effacer les vols gardés|Ctrl+Shift+G"}));

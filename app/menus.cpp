@@ -1,0 +1,174 @@
+// The menu bar: every action of the window, with its shortcut shown, in the
+// menus desktop programs have. The charts' menus and the shortcuts stay.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/Unit1.h"
+#include "app/chartactions.h"
+#include "charts/chart.h"
+
+namespace {
+
+QAction* Add(QMenu* menu, const QString& text, const QKeySequence& keys = {}) {
+    QAction* a = menu->addAction(text);
+    a->setShortcut(keys);
+    // Shown in the menu, taken wherever the focus is in the window.
+    a->setShortcutContext(Qt::WindowShortcut);
+    return a;
+}
+
+}  // namespace
+
+void TForm1::SetUpMenuBar() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MenuBar"));
+
+    QMenu* file = bar->addMenu(QStringLiteral("&Fichier"));
+    file->setObjectName(QStringLiteral("MenuFichier"));
+    NewAction = Add(file, QStringLiteral("&Nouveau"), QKeySequence::New);
+    OpenAction = Add(file, QStringLiteral("&Ouvrir…"), QKeySequence::Open);
+    RecentMenu = file->addMenu(QStringLiteral("Ouvrir un fichier &récent"));
+    RecentMenu->setObjectName(QStringLiteral("MenuRecents"));
+    SaveAction = Add(file, QStringLiteral("&Enregistrer"), QKeySequence::Save);
+    SaveAsAction = Add(file, QStringLiteral("Enregistrer &sous…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    file->addSeparator();
+    QMenu* pictures = file->addMenu(QStringLiteral("&Images des graphiques"));
+    for (const auto& [chart, name] :
+         {std::pair{Trajectoire, QStringLiteral("de la trajectoire")},
+          std::pair{Chart1, QStringLiteral("de l'altitude")}}) {
+        TChart* target = chart;
+        connect(Add(pictures, QStringLiteral("Copier l'image %1").arg(name)), &QAction::triggered,
+                this, [this, target] { CopyChartImage(target); });
+        connect(Add(pictures, QStringLiteral("Enregistrer l'image %1 (PNG ou SVG)…").arg(name)),
+                &QAction::triggered, this, [this, target] { actions_->SaveImageClick(*target); });
+    }
+    file->addAction(ExportPointsAction);
+    file->addAction(ExportResultsAction);
+    file->addAction(SaveReportAction);
+    file->addSeparator();
+    QuitAction = Add(file, QStringLiteral("&Quitter"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(QuitAction, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* flights = bar->addMenu(QStringLiteral("&Vols"));
+    flights->setObjectName(QStringLiteral("MenuVols"));
+    QAction* fire = Add(flights, QStringLiteral("&Mise à feu !"), QKeySequence(Qt::Key_F5));
+    connect(fire, &QAction::triggered, this, &TForm1::BMiseAFeuClick);
+    flights->addSeparator();
+    flights->addAction(KeepAction);
+    QMenu* remove = flights->addMenu(QStringLiteral("&Retirer un vol gardé"));
+    remove->setObjectName(QStringLiteral("MenuRetirer"));
+    // Rebuilt each time it opens: one entry a kept flight, by its label.
+    connect(remove, &QMenu::aboutToShow, this, [this, remove] {
+        remove->clear();
+        const auto& kept = KeptFlights();
+        for (int i = 0; i < static_cast<int>(kept.size()); ++i)
+            connect(remove->addAction(kept[static_cast<std::size_t>(i)].label),
+                    &QAction::triggered, this, [this, i] { RemoveKeptFlight(i); });
+        if (kept.empty()) remove->addAction(QStringLiteral("(aucun vol gardé)"))->setEnabled(false);
+    });
+    flights->addAction(ClearKeptAction);
+
+    QMenu* motors = bar->addMenu(QStringLiteral("&Moteurs"));
+    motors->setObjectName(QStringLiteral("MenuMoteurs"));
+    ImportMotorAction = Add(motors, QStringLiteral("&Importer un moteur…"));
+    connect(ImportMotorAction, &QAction::triggered, this, &TForm1::ImportMotorClick);
+    MotorListAction = Add(motors, QStringLiteral("&Liste des moteurs…"));
+    connect(MotorListAction, &QAction::triggered, this, &TForm1::MotorListClick);
+
+    QMenu* tools = bar->addMenu(QStringLiteral("&Outils"));
+    tools->setObjectName(QStringLiteral("MenuOutils"));
+    tools->addAction(DispersionAction);
+    QAction* clearBands = Add(tools, QStringLiteral("Effacer la dispersion des graphiques"));
+    connect(clearBands, &QAction::triggered, this, &TForm1::ClearDispersionBands);
+    LiveAction = Add(tools, QStringLiteral("&Calcul en direct"));
+    LiveAction->setCheckable(true);
+    // The check box and the menu entry are one switch.
+    connect(LiveAction, &QAction::toggled, CalculEnDirect, &QCheckBox::setChecked);
+    connect(CalculEnDirect, &QCheckBox::toggled, LiveAction, &QAction::setChecked);
+    tools->addSeparator();
+    for (QAction* a : actions_->focusCharts) tools->addAction(a);
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Aide"));
+    help->setObjectName(QStringLiteral("MenuAide"));
+    ShortcutsAction = Add(help, QStringLiteral("&Raccourcis clavier"), QKeySequence::HelpContents);
+    connect(ShortcutsAction, &QAction::triggered, this, &TForm1::ShowShortcuts);
+    AboutAction = Add(help, QStringLiteral("À &propos de Volute"));
+    connect(AboutAction, &QAction::triggered, this, &TForm1::ShowAbout);
+}
+
+std::vector<std::pair<QString, QString>> TForm1::ShortcutList() const {
+    std::vector<std::pair<QString, QString>> list;
+    // Every menu entry with keys, in the menus' order, named by its path.
+    const std::function<void(const QMenu*, const QString&)> walk = [&](const QMenu* menu,
+                                                                       const QString& path) {
+        for (const QAction* a : menu->actions()) {
+            const QString name = path + QStringLiteral(" › ") + QString(a->text()).remove(u'&');
+            if (a->menu()) walk(a->menu(), name);
+            else if (!a->shortcut().isEmpty())
+                list.emplace_back(a->shortcut().toString(QKeySequence::NativeText), name);
+        }
+    };
+    for (const QAction* a : menuBar()->actions())
+        if (a->menu()) walk(a->menu(), QString(a->text()).remove(u'&'));
+    // The keys a clicked chart takes, then the menus' own.
+    for (const QAction* a : Trajectoire->actions())
+        if (!a->shortcut().isEmpty() && a->shortcutContext() == Qt::WidgetShortcut &&
+            a->parent() != this)
+            list.emplace_back(a->shortcut().toString(QKeySequence::NativeText),
+                              QStringLiteral("Graphique cliqué › ") + a->text());
+    list.emplace_back(QStringLiteral("Menu, Maj+F10"),
+                      QStringLiteral("Graphique cliqué › son menu"));
+    list.emplace_back(QStringLiteral("Alt+lettre soulignée"), QStringLiteral("Ouvrir un menu"));
+    return list;
+}
+
+void TForm1::ShowShortcuts() {
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("Raccourcis"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Raccourcis clavier"));
+    const auto list = ShortcutList();
+    auto* table = new QTableWidget(static_cast<int>(list.size()), 2, dialog);
+    table->setHorizontalHeaderLabels({QStringLiteral("Touches"), QStringLiteral("Action")});
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int row = 0; row < static_cast<int>(list.size()); ++row) {
+        table->setItem(row, 0, new QTableWidgetItem(list[static_cast<std::size_t>(row)].first));
+        table->setItem(row, 1, new QTableWidgetItem(list[static_cast<std::size_t>(row)].second));
+    }
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(table);
+    layout->addWidget(buttons);
+    dialog->resize(620, 520);
+    dialog->open();
+}
+
+QString AboutText() {
+    return QStringLiteral(
+               "Volute %1\n\nLe vol d'une petite fusée à moteur à poudre, à un ou deux étages, "
+               "calculé et tracé : trajectoire, altitude, où elle retombe et avec quelle "
+               "dispersion.\n\nLe calcul en ligne de commande : volute-sim --help.")
+        .arg(QStringLiteral(VOLUTE_VERSION));
+}
+
+void TForm1::ShowAbout() {
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("À propos de Volute"),
+                                AboutText(), QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("APropos"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}

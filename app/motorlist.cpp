@@ -1,0 +1,5 @@
+// "Liste des moteurs…".
+
+#include "app/Unit1.h"
+
+void TForm1::MotorListClick() {}
