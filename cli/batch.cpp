@@ -1,12 +1,15 @@
 #include "cli/batch.h"
 
+#include <array>
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <ostream>
 
 #include "cli/flight_record.h"
 #include "cli/messages.h"
 #include "cli/text.h"
+#include "design/design.h"
 #include "dispersion/ordered_runner.h"
 #include "engine/errors.h"
 #include "inputs/fields.h"
@@ -16,20 +19,9 @@
 
 namespace {
 
-// A JSON number as a field's text, written with the active separator.
-std::string NumberText(double v, const std::string& separator) {
-    std::string text = ShortestText(v);
-    if (const auto dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, separator);
-    return text;
-}
-
 std::string Where(std::uint64_t lineNumber) {
     return "ligne " + std::to_string(lineNumber) + " : ";
 }
-
-}  // namespace
-
-namespace {
 
 // The outcome of one line; throws what reading it or flying it throws.
 std::string LineOutcome(const std::string& line, std::uint64_t lineNumber,
@@ -50,31 +42,44 @@ std::string LineOutcome(const std::string& line, std::uint64_t lineNumber,
 
     TFieldTexts texts = options.texts;
     bool twoStage = options.twoStage;
-    for (const auto& [key, value] : given.items()) {
-        if (key == "two-stage") {
-            if (!value.is_boolean()) return error("\"two-stage\" attend true ou false");
-            twoStage = value.get<bool>();
-            continue;
+    // "design": the design file's fields, check box and motors, under the
+    // line's other keys; a path is taken from the working directory.
+    std::optional<TDesign> design;
+    std::array<bool, kFields.size()> fromDesign{};
+    if (const auto path = given.find("design"); path != given.end()) {
+        if (!path->is_string()) return error("\"design\" attend le nom d'un fichier");
+        try {
+            design = ReadDesignFile(path->get<std::string>());
+        } catch (const EDesignRefused& e) {
+            return error(e.what());
         }
-        const TField* field = nullptr;
-        for (const TField& f : kFields)
-            if (f.option == key) field = &f;
-        if (!field) return error("clé inconnue \"" + key + "\"");
-        if (value.is_string())
-            texts.*field->text = value.get<std::string>();
-        else if (value.is_number() && field->kind == fkDecimal)
-            texts.*field->text = NumberText(value.get<double>(), options.decimalSeparator);
-        else
-            return error("\"" + key + "\" attend un texte");
+        texts = DesignTexts(*design, options.decimalSeparator);
+        twoStage = design->twoStage;
+        fromDesign.fill(true);
+    }
+    for (const auto& [key, value] : given.items()) {
+        if (key == "design") continue;
+        if (const auto problem =
+                ApplyInputKey(key, value, options.decimalSeparator, texts, twoStage))
+            return error(*problem);
+        for (std::size_t f = 0; f < kFields.size(); ++f)
+            if (kFields[f].option == key) fromDesign[f] = false;
     }
 
     TFlightRecord record;
+    std::optional<TDesignMotors> designMotors;
+    if (design) designMotors.emplace(std::move(design->motors), options.motors);
     try {
         TFlightInputs inputs = ReadFlightInputs(texts, twoStage, options.decimalSeparator);
-        inputs.motors = options.motors;
+        inputs.motors = designMotors ? &*designMotors : options.motors;
         FlyRecorded(inputs, record);
     } catch (const std::exception& e) {
-        return error(RunErrorText(e, texts, options.decimalSeparator, fnBatchKey));
+        std::string text = RunErrorText(e, texts, options.decimalSeparator, fnBatchKey);
+        // A refused field the design gave is named with its file.
+        if (const auto* refused = dynamic_cast<const EFieldRefused*>(&e);
+            refused && fromDesign[static_cast<std::size_t>(&refused->Field() - kFields.data())])
+            text = "'" + given["design"].get<std::string>() + "' : " + text;
+        return error(text);
     }
     return ShortestJson(FlightJson(record, ResultTexts(record.results, options.decimalSeparator),
                                    options.decimalSeparator));

@@ -37,6 +37,17 @@ const TOption kOptions[] = {
              throw TUsageError{"le séparateur décimal doit être « , » ou « . », pas '" + v + "'"};
          c.options.decimalSeparator = v;
      }},
+    {"design", true, "FICHIER",
+     "part de la conception FICHIER (.volute) : ses champs,\n"
+     "ses cases et ses moteurs ; les options placées après\n"
+     "elle la modifient, celles placées avant sont remplacées",
+     ogRun,
+     [](TCommandLine& c, const std::string& v) {
+         // The design's check boxes replace the flags given before it.
+         c.options.designPath = v;
+         c.options.twoStage = false;
+         c.options.ortho = false;
+     }},
     {"json", false, "", "résultats, textes et nombres de points en JSON", ogRun,
      [](TCommandLine& c, const std::string&) { c.options.json = true; }},
     {"points", true, "FICHIER", "points des séries en CSV (- pour la sortie standard)", ogRun,
@@ -302,6 +313,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args,
             } catch (const TUsageError& e) {
                 refuse(o, e.what());
             }
+            // The design's fields replace those given before it.
+            if (o->name == "design") given.fill(std::nullopt);
         }
     }
     if (refused) throw TUsageError{*refused};
@@ -311,8 +324,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args,
         throw TUsageError{"--json et --points - écriraient tous deux sur la sortie standard"};
     if (s.decimalSeparator.empty()) s.decimalSeparator = localeSeparator;
     s.texts = DefaultFieldTexts(s.decimalSeparator);
-    for (std::size_t f = 0; f < kFields.size(); ++f)
+    for (std::size_t f = 0; f < kFields.size(); ++f) {
+        s.fieldGiven[f] = given[f].has_value();
         if (given[f]) s.texts.*kFields[f].text = *given[f];
+    }
     Resolve(c.scale, s);
     return c;
 }

@@ -2,6 +2,7 @@
 // The command line of volute-sim: one table of options, read in one pass.
 
 #include <cstdint>
+#include <array>
 #include <exception>
 #include <optional>
 #include <string>
@@ -13,11 +14,16 @@
 #include "dispersion/variation.h"
 #include "inputs/fields.h"
 
-class TMotorSet;
+class TMotorLookup;
 
 // What a single run needs, and what every mode shares.
 struct TSimOptions {
     TFieldTexts texts;  // as the window's fields would hold them
+    // --design FILE: the design the run starts from; its texts, check boxes
+    // and motors are taken once the file is read, before any run, except
+    // for the fields given after it (fieldGiven) and the flags given after it.
+    std::optional<std::string> designPath;
+    std::array<bool, kFields.size()> fieldGiven{};  // given after the last --design
     bool twoStage = false;
     bool ortho = false;
     bool json = false;
@@ -25,8 +31,9 @@ struct TSimOptions {
     std::string decimalSeparator;
     std::vector<std::string> motorFiles;  // --motor-file, in order
     // The motors a run may fly: the built-ins, the motor folder's and those
-    // of motorFiles; set once they are read, before any run.
-    const TMotorSet* motors = nullptr;
+    // of motorFiles (and a design's carried motors before them); set once
+    // they are read, before any run.
+    const TMotorLookup* motors = nullptr;
     bool listMotors = false;
     bool help = false;
     bool version = false;

@@ -12,6 +12,7 @@
 #include "cli/motors_cli.h"
 #include "cli/options.h"
 #include "cli/save_file.h"
+#include "design/design.h"
 #include "engine/errors.h"
 #include "inputs/inputs.h"
 #include "results/export.h"
@@ -27,6 +28,18 @@ struct TOutcome {
     const char* lostOut = "Impossible d'écrire les résultats sur la sortie standard.\n";
 };
 
+
+// The message of what a run threw: a refused field the design gave (not an
+// option after it) is named by the design's file and its key.
+std::string RefusalText(const std::exception& e, const TSimOptions& options) {
+    if (const auto* refused = dynamic_cast<const EFieldRefused*>(&e); refused && options.designPath) {
+        const auto index = static_cast<std::size_t>(&refused->Field() - kFields.data());
+        if (!options.fieldGiven[index])
+            return "'" + *options.designPath + "' : " +
+                   RunErrorText(e, options.texts, options.decimalSeparator, fnBatchKey);
+    }
+    return RunErrorText(e, options.texts, options.decimalSeparator, fnOption);
+}
 
 // One flight: its five texts, or its JSON, and its points when asked.
 TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
@@ -50,8 +63,7 @@ TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
     } catch (const std::exception& e) {
         // Anything a run may raise (memory exhausted, say) ends it the same
         // way; a refused field is named by its option.
-        s.err << TerminalText(RunErrorText(e, options.texts, options.decimalSeparator, fnOption))
-              << '\n';
+        s.err << TerminalText(RefusalText(e, options)) << '\n';
         outcome.status = 1;
     }
 
@@ -112,6 +124,25 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s) {
     if (!LoadSimMotors(options.motorFiles, motors, s.err)) return {1};
     TSimOptions flown = options;
     flown.motors = &motors;
+    // A design's texts under the options given after it; its carried
+    // motors are flown before any other of their names.
+    std::optional<TDesignMotors> designMotors;
+    if (options.designPath) {
+        TDesign design;
+        try {
+            design = ReadDesignFile(*options.designPath);
+        } catch (const EDesignRefused& e) {
+            s.err << TerminalText(e.what()) << '\n';
+            return {1};
+        }
+        const TFieldTexts texts = DesignTexts(design, options.decimalSeparator);
+        for (std::size_t f = 0; f < kFields.size(); ++f)
+            if (!options.fieldGiven[f]) flown.texts.*kFields[f].text = texts.*kFields[f].text;
+        flown.twoStage = options.twoStage || design.twoStage;
+        flown.ortho = options.ortho || design.ortho;
+        designMotors.emplace(std::move(design.motors), &motors);
+        flown.motors = &*designMotors;
+    }
     if (options.listMotors) {
         ListMotors(motors, options.json, options.decimalSeparator, s.out);
         return {0, true};

@@ -42,6 +42,12 @@ const TMotorModel* TMotorSet::Find(std::string_view listedName) const {
     return it == index_.end() ? nullptr : &motors_[it->second].model;
 }
 
+const TEngMotor* TMotorSet::FileMotor(std::string_view listedName) const {
+    for (const auto& owned : owned_)
+        if (owned->listedName == listedName) return &owned->motor;
+    return nullptr;
+}
+
 std::vector<std::string_view> TMotorSet::ListedNames() const {
     std::vector<std::string_view> names;
     names.reserve(motors_.size());

@@ -42,6 +42,10 @@ class TMotorSet final : public TMotorLookup {
     const TMotorModel* Find(std::string_view listedName) const override;
     std::vector<std::string_view> ListedNames() const override;
 
+    // The motor read from a file listed under `listedName`, as its file
+    // gave it, or nullptr for a catalogue motor or a name not listed.
+    const TEngMotor* FileMotor(std::string_view listedName) const;
+
   private:
     struct TOwned {
         TEngMotor motor;

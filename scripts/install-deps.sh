@@ -2,7 +2,8 @@
 # Installs the Debian packages Volute needs.
 #   install-deps.sh run   what building and running the window and volute-sim need
 #   install-deps.sh all   the above plus the tests, the benchmarks and the
-#                         desktop-entry and metainfo validators (the default)
+#                         desktop-entry and metainfo validators, and what
+#                         cpack -G DEB and its test use (the default)
 # Idempotent: packages already present are not fetched again, and nothing is
 # asked of apt when none is missing.
 set -euo pipefail
@@ -20,6 +21,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps imagemagick
   desktop-file-utils appstream parallel
+  dpkg-dev shared-mime-info
 )
 
 case "$set_name" in

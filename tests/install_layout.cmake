@@ -1,5 +1,6 @@
 # Installs the build into a scratch prefix and checks that the program,
-# volute-sim, the desktop entry, the icons and the metainfo are in place.
+# volute-sim, the desktop entry, the icons, the design files' MIME type and the
+# metainfo are in place.
 #   cmake -DBUILD_DIR=... -DPREFIX=... -P install_layout.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(
@@ -18,7 +19,8 @@ set(expected
   "${CMAKE_INSTALL_BINDIR}/volute-sim"
   "${CMAKE_INSTALL_DATADIR}/applications/io.github.volute.Volute.desktop"
   "${CMAKE_INSTALL_DATADIR}/metainfo/io.github.volute.Volute.metainfo.xml"
-  "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps/volute.svg")
+  "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps/volute.svg"
+  "${CMAKE_INSTALL_DATADIR}/mime/packages/io.github.volute.Volute.xml")
 foreach(size 16 22 24 32 48 64 128 256)
   list(APPEND expected "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps/volute.png")
 endforeach()

@@ -3,7 +3,8 @@
 #   cmake -DREADME=... -DVOLUTE_SIM=... -DWORK_DIR=... -DLOCALE=... -P readme_examples.cmake
 # The examples are the lines of the README's sh blocks that start with
 # build/cli/volute-sim; that path is replaced by the built program, and each
-# example runs in WORK_DIR so that the files it writes land there.
+# example runs in WORK_DIR so that the files it writes land there, with a copy
+# of the sample designs of docs/.
 foreach(var README VOLUTE_SIM WORK_DIR LOCALE)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
@@ -13,6 +14,11 @@ endforeach()
 file(STRINGS "${README}" lines ENCODING UTF-8)
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
+# The examples name the sample design files as docs/….volute, from the
+# repository's root.
+get_filename_component(root "${README}" DIRECTORY)
+file(GLOB designs "${root}/docs/*.volute")
+file(COPY ${designs} DESTINATION "${WORK_DIR}/docs")
 
 set(inBlock FALSE)
 set(count 0)

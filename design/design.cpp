@@ -1,0 +1,312 @@
+#include "design/design.h"
+
+#include <QSaveFile>
+#include <QString>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "locale/savetarget.h"
+#include "motors/motorset.h"
+#include "results/export.h"
+
+namespace {
+
+using TJson = nlohmann::ordered_json;
+
+std::string Quoted(std::string_view fileName) {
+    return "'" + std::string(fileName) + "'";
+}
+
+// A JSON number as a field's text, written with `separator`.
+std::string NumberText(double v, std::string_view separator) {
+    std::string text = ShortestText(v);
+    if (const auto dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, separator);
+    return text;
+}
+
+// The carried motor read from its entry of "motors"; throws the reason.
+TCarriedMotor CarriedMotor(const TJson& entry, std::size_t index) {
+    const std::string where = "\"motors\"[" + std::to_string(index) + "] : ";
+    if (!entry.is_object()) throw EDesignRefused(where + "un objet JSON est attendu");
+    for (const char* key : {"name", "file", "eng"})
+        if (!entry.contains(key) || !entry[key].is_string())
+            throw EDesignRefused(where + "\"" + key + "\" attend un texte");
+    for (const auto& [key, value] : entry.items())
+        if (key != "name" && key != "file" && key != "eng")
+            throw EDesignRefused(where + "clé inconnue \"" + key + "\"");
+    TCarriedMotor carried;
+    carried.listedName = entry["name"].get<std::string>();
+    const std::string file = entry["file"].get<std::string>();
+    const std::string motorWhere = "moteur « " + carried.listedName + " » : ";
+    TEngRead read = ParseEng(entry["eng"].get<std::string>(), file);
+    if (!read.problems.empty()) throw EDesignRefused(motorWhere + read.problems.front().message);
+    if (read.motors.size() != 1)
+        throw EDesignRefused(motorWhere + "le texte .eng doit décrire un moteur, il en décrit " +
+                             std::to_string(read.motors.size()));
+    carried.motor = std::move(read.motors.front());
+    return carried;
+}
+
+bool SameMotor(const TEngMotor& a, const TEngMotor& b) {
+    if (a.name != b.name || a.propellantMass != b.propellantMass ||
+        a.points.size() != b.points.size())
+        return false;
+    for (std::size_t k = 0; k < a.points.size(); ++k)
+        if (a.points[k].time != b.points[k].time || a.points[k].thrust != b.points[k].thrust)
+            return false;
+    return true;
+}
+
+const char* ReadErrorReason(int error) {
+    switch (error) {
+        case ENOENT:
+            return "le fichier n'existe pas";
+        case EACCES:
+        case EPERM:
+            return "permission refusée";
+        case EISDIR:
+            return "c'est un dossier";
+        default:
+            return "le fichier ne peut pas être lu";
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> ApplyInputKey(const std::string& key, const TJson& value,
+                                         std::string_view separator, TFieldTexts& texts,
+                                         bool& twoStage) {
+    if (key == "two-stage") {
+        if (!value.is_boolean()) return "\"two-stage\" attend true ou false";
+        twoStage = value.get<bool>();
+        return std::nullopt;
+    }
+    const TField* field = nullptr;
+    for (const TField& f : kFields)
+        if (f.option == key) field = &f;
+    if (!field) return "clé inconnue \"" + key + "\"";
+    if (value.is_string())
+        texts.*field->text = value.get<std::string>();
+    else if (value.is_number() && field->kind == fkDecimal)
+        texts.*field->text = NumberText(value.get<double>(), separator);
+    else
+        return "\"" + key + "\" attend un texte";
+    return std::nullopt;
+}
+
+std::string DesignToJson(const TDesign& design) {
+    TJson json;
+    json["format"] = kDesignFormat;
+    json["version"] = kDesignVersion;
+    json["decimal-separator"] = design.decimalSeparator;
+    for (const TField& f : kFields) json[std::string(f.option)] = design.texts.*f.text;
+    json["two-stage"] = design.twoStage;
+    json["ortho"] = design.ortho;
+    TJson motors = TJson::array();
+    for (const TCarriedMotor& carried : design.motors)
+        motors.push_back({{"name", carried.listedName},
+                          {"file", carried.motor.fileName},
+                          {"eng", EngText(carried.motor)}});
+    json["motors"] = std::move(motors);
+    // The window's texts are UTF-8; anything else is replaced rather than lost whole.
+    return json.dump(2, ' ', false, TJson::error_handler_t::replace) + '\n';
+}
+
+TDesign ReadDesign(std::string_view text, std::string_view fileName) {
+    const auto refuse = [&](const std::string& what) {
+        throw EDesignRefused(Quoted(fileName) + " : " + what + ".");
+    };
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) refuse("le fichier est vide");
+    TJson json;
+    try {
+        json = TJson::parse(text);
+    } catch (const TJson::parse_error& e) {
+        // The end of the text reached inside the object: a file cut short.
+        if (e.byte > text.size())
+            refuse("le fichier est tronqué (le JSON s'arrête avant sa fin)");
+        refuse("JSON illisible à l'octet " + std::to_string(e.byte));
+    } catch (const TJson::out_of_range&) {
+        refuse("JSON illisible : un nombre dépasse les limites d'un double");
+    }
+    if (!json.is_object()) refuse("un objet JSON est attendu");
+
+    const auto format = json.find("format");
+    if (format == json.end())
+        refuse("ce n'est pas un fichier de conception de Volute (pas de clé \"format\")");
+    if (!format->is_string() || format->get<std::string>() != kDesignFormat)
+        refuse("format " + format->dump() + " inconnu : un fichier de conception de Volute a \"format\": \"" +
+               std::string(kDesignFormat) + "\"");
+    const auto version = json.find("version");
+    if (version == json.end() || !version->is_number_integer())
+        refuse("\"version\" attend un entier");
+    if (version->get<long long>() > kDesignVersion)
+        refuse("version " + version->dump() +
+               " : ce fichier vient d'une version plus récente de Volute");
+    if (version->get<long long>() < 1) refuse("version " + version->dump() + " inconnue");
+
+    TDesign design;
+    if (const auto separator = json.find("decimal-separator"); separator != json.end()) {
+        if (!separator->is_string() || (*separator != "," && *separator != "."))
+            refuse("\"decimal-separator\" attend \",\" ou \".\"");
+        design.decimalSeparator = separator->get<std::string>();
+    }
+    design.texts = DefaultFieldTexts(design.decimalSeparator);
+    for (const auto& [key, value] : json.items()) {
+        if (key == "format" || key == "version" || key == "decimal-separator") continue;
+        if (key == "ortho") {
+            if (!value.is_boolean()) refuse("\"ortho\" attend true ou false");
+            design.ortho = value.get<bool>();
+        } else if (key == "motors") {
+            if (!value.is_array()) refuse("\"motors\" attend une liste");
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                try {
+                    design.motors.push_back(CarriedMotor(value[i], i));
+                } catch (const EDesignRefused& e) {
+                    std::string what = e.what();
+                    if (what.ends_with('.')) what.pop_back();
+                    refuse(what);
+                }
+            }
+        } else if (const auto problem = ApplyInputKey(key, value, design.decimalSeparator,
+                                                      design.texts, design.twoStage)) {
+            refuse(*problem);
+        }
+    }
+    return design;
+}
+
+TDesign ReadDesignFile(const std::filesystem::path& path) {
+    const std::string name = path.string();
+    const auto refuse = [&](const std::string& what) {
+        throw EDesignRefused("Impossible de lire " + Quoted(name) + " : " + what + ".");
+    };
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) refuse("c'est un dossier");
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) refuse(ReadErrorReason(errno));
+    std::string text;
+    char buf[1 << 16];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kDesignMaxFileBytes)
+            refuse("le fichier dépasse " + std::to_string(kDesignMaxFileBytes / (1024 * 1024)) +
+                   " Mio");
+    }
+    if (in.bad()) refuse("le fichier ne peut pas être lu");
+    return ReadDesign(text, name);
+}
+
+void WriteDesign(const std::filesystem::path& path, const TDesign& design) {
+    const std::string text = DesignToJson(design);
+    QSaveFile file(SaveTarget(QString::fromStdString(path.string())));
+    const auto refuse = [&](int error) {
+        const char* reason = WriteErrorReason(error);
+        const std::string why = reason ? reason : file.errorString().toStdString();
+        file.cancelWriting();
+        throw EDesignRefused("Impossible d'enregistrer la conception dans " + Quoted(path.string()) +
+                             " : " + why + ".");
+    };
+    // Unbuffered: a short write (a size limit reached) is seen here, with its
+    // errno, rather than lost in a buffer that commit() would not report.
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) refuse(errno);
+    errno = 0;
+    if (file.write(text.data(), static_cast<qint64>(text.size())) !=
+        static_cast<qint64>(text.size()))
+        refuse(errno);
+    errno = 0;
+    if (!file.commit()) refuse(errno);
+}
+
+TFieldTexts DesignTexts(const TDesign& design, std::string_view separator) {
+    TFieldTexts texts = design.texts;
+    if (separator == design.decimalSeparator) return texts;
+    for (const TField& f : kFields) {
+        if (f.kind != fkDecimal) continue;
+        for (char& c : texts.*f.text) {
+            if (c == ',')
+                c = '.';
+            else if (c == '.')
+                c = ',';
+        }
+    }
+    return texts;
+}
+
+std::string EngText(const TEngMotor& motor) {
+    // Each number in the shortest text that reads back as the same double;
+    // the curve's single-precision values widen exactly, so they read back
+    // as themselves. Every point is written, the one at time 0 included.
+    std::string text = motor.name + ' ' + ShortestText(motor.diameter) + ' ' +
+                       ShortestText(motor.length) + ' ' + motor.delays + ' ' +
+                       ShortestText(motor.propellantMass) + ' ' + ShortestText(motor.totalMass) +
+                       ' ' + motor.maker + '\n';
+    for (const TBreakpoint& p : motor.points)
+        text += ShortestText(p.time) + ' ' + ShortestText(p.thrust) + '\n';
+    return text;
+}
+
+std::vector<TCarriedMotor> MotorsToCarry(const TFieldTexts& texts, const TMotorSet& set,
+                                         const std::vector<TCarriedMotor>& carried) {
+    std::vector<TCarriedMotor> motors;
+    for (const TField& f : kFields) {
+        if (f.kind != fkMotor) continue;
+        const std::string& name = texts.*f.text;
+        bool done = false;
+        for (const TCarriedMotor& m : motors) done = done || m.listedName == name;
+        for (const TCarriedMotor& m : carried) {
+            if (done || m.listedName != name) continue;
+            motors.push_back(m);
+            done = true;
+        }
+        if (done) continue;
+        if (const TEngMotor* motor = set.FileMotor(name)) motors.push_back({name, *motor});
+    }
+    return motors;
+}
+
+std::vector<TCarriedMotor> MotorsAbsentFrom(const std::vector<TCarriedMotor>& carried,
+                                            const std::filesystem::path& folder) {
+    const TEngRead read = ReadEngFolder(folder);
+    std::vector<TCarriedMotor> absent;
+    for (const TCarriedMotor& c : carried) {
+        bool found = false;
+        for (const TEngMotor& m : read.motors) found = found || SameMotor(c.motor, m);
+        if (!found) absent.push_back(c);
+    }
+    return absent;
+}
+
+TDesignMotors::TDesignMotors(std::vector<TCarriedMotor> carried, const TMotorLookup* base)
+    : base_(base) {
+    auto owned = std::make_shared<TOwned>();
+    owned->carried = std::move(carried);
+    for (const TCarriedMotor& c : owned->carried) {
+        // As a motor set lists a file motor.
+        TMotorModel model{c.listedName, c.motor.BurnTime(), {c.motor.points}};
+        model.massLaw = mlConstantRate;
+        model.propellantMass = c.motor.propellantMass;
+        owned->models.push_back(model);
+    }
+    owned_ = std::move(owned);
+}
+
+const TMotorModel* TDesignMotors::Find(std::string_view name) const {
+    for (const TMotorModel& model : owned_->models)
+        if (model.name == name) return &model;
+    return base_ ? base_->Find(name) : nullptr;
+}
+
+std::vector<std::string_view> TDesignMotors::ListedNames() const {
+    std::vector<std::string_view> names;
+    if (base_) names = base_->ListedNames();
+    for (const TMotorModel& model : owned_->models) {
+        bool listed = false;
+        for (std::string_view n : names) listed = listed || n == model.name;
+        if (!listed) names.push_back(model.name);
+    }
+    return names;
+}

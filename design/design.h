@@ -1,0 +1,118 @@
+#pragma once
+// A design: what the window's inputs hold (the seventeen field texts as
+// typed, the two check boxes) and the file motors they name, carried with
+// their .eng text so that the design flies the same on a machine whose
+// motor folder lacks them. Saved as one JSON object whose keys are those of
+// a volute-sim --batch line, plus the format's name and version:
+//
+//   {"format": "volute-design", "version": 1, "decimal-separator": ",",
+//    "cx2": "0,4", …, "motor1": "K550", …, "two-stage": false, "ortho": false,
+//    "motors": [{"name": "K550", "file": "club.eng", "eng": "K550 54 410 P …"}]}
+
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "inputs/fields.h"
+#include "motors/eng.h"
+#include "motors/motors.h"
+
+class TMotorSet;
+
+inline constexpr std::string_view kDesignFormat = "volute-design";
+inline constexpr int kDesignVersion = 1;
+// A design file over this size is not read.
+inline constexpr std::size_t kDesignMaxFileBytes = 16 * 1024 * 1024;
+
+// A motor read from a file, carried by a design under the name the fields
+// give it (its listed name where it was saved: "K550" or "K550 (club.eng)").
+struct TCarriedMotor {
+    std::string listedName;
+    TEngMotor motor;  // fileName: the file it came from, without folders
+};
+
+struct TDesign {
+    TFieldTexts texts;                  // as typed, with decimalSeparator
+    std::string decimalSeparator = ",";  // "," or "."
+    bool twoStage = false;              // "Fusée bi-étage"
+    bool ortho = false;                 // "Orthonormé"
+    std::vector<TCarriedMotor> motors;
+};
+
+// A design refused: the French message names the file and what was wrong.
+class EDesignRefused : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The design as the text of a design file (indented JSON, a final newline).
+std::string DesignToJson(const TDesign& design);
+
+// Reads the text of a design file; `fileName` names it in messages. Throws
+// EDesignRefused for broken or truncated JSON, another format, a newer
+// version, a key that does not read (naming it) or a carried motor whose
+// .eng text does not read. Fields left out take the window's defaults.
+TDesign ReadDesign(std::string_view text, std::string_view fileName);
+
+// Reads the file at `path` (at most kDesignMaxFileBytes); messages name it
+// as given. Throws EDesignRefused.
+TDesign ReadDesignFile(const std::filesystem::path& path);
+
+// Writes the design to `path` whole or not at all: a temporary file beside
+// it is renamed into place, so that a refused write leaves the old file as
+// it was. Throws EDesignRefused saying why.
+void WriteDesign(const std::filesystem::path& path, const TDesign& design);
+
+// The design's field texts read with `separator`: in the decimal fields the
+// design's separator and the other one trade places, so that a text keeps
+// its meaning (and a text that did not read still does not).
+TFieldTexts DesignTexts(const TDesign& design, std::string_view separator);
+
+// The .eng text a carried motor is saved as: one motor, its numbers in
+// texts that read back as the very same values.
+std::string EngText(const TEngMotor& motor);
+
+// The file motors that `texts` name in `set`, to carry in a design: those
+// of `carried` first (a design opened and saved again carries its motors
+// on), then the motors of `set` read from files. The catalogue's motors and
+// names nothing lists are not carried.
+std::vector<TCarriedMotor> MotorsToCarry(const TFieldTexts& texts, const TMotorSet& set,
+                                         const std::vector<TCarriedMotor>& carried = {});
+
+// Carried motors that no motor of `folder` (its .eng files, as the motor
+// folder is read) matches by name, points and propellant mass: those the
+// window offers to import. A folder that does not exist matches none.
+std::vector<TCarriedMotor> MotorsAbsentFrom(const std::vector<TCarriedMotor>& carried,
+                                            const std::filesystem::path& folder);
+
+// The motors a design flies: its carried motors under their names, then
+// every motor of `base` whose name they do not take. A value; copies share
+// the carried motors. `base` must outlive it and may be nullptr.
+class TDesignMotors final : public TMotorLookup {
+  public:
+    TDesignMotors(std::vector<TCarriedMotor> carried, const TMotorLookup* base);
+    const TMotorModel* Find(std::string_view name) const override;
+    std::vector<std::string_view> ListedNames() const override;
+
+  private:
+    struct TOwned {
+        std::vector<TCarriedMotor> carried;
+        std::vector<TMotorModel> models;
+    };
+    std::shared_ptr<const TOwned> owned_;
+    const TMotorLookup* base_;
+};
+
+// One key of a batch line or of a design, applied to `texts` and
+// `twoStage`: a field's option with its text (a number is written with
+// `separator`) or "two-stage" with true or false. Returns the French reason
+// when the value does not fit the key, "clé inconnue" for another key.
+std::optional<std::string> ApplyInputKey(const std::string& key,
+                                         const nlohmann::ordered_json& value,
+                                         std::string_view separator, TFieldTexts& texts,
+                                         bool& twoStage);

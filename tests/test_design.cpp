@@ -1,0 +1,477 @@
+// Design files: written and read back whole, refused with a message naming
+// the file, flown by volute-sim --design and by batch lines, file motors
+// carried along.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/sim.h"
+#include "design/design.h"
+#include "inputs/fields.h"
+#include "motors/motorset.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder of its own, removed afterwards.
+class TTempDir {
+  public:
+    TTempDir() {
+        std::string pattern = (fs::temp_directory_path() / "volute-design-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TTempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& Path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// An environment variable set for the scope, then put back.
+class TEnvGuard {
+  public:
+    TEnvGuard(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~TEnvGuard() {
+        if (old_.empty())
+            ::unsetenv(name_);
+        else
+            ::setenv(name_, old_.c_str(), 1);
+    }
+
+  private:
+    const char* name_;
+    std::string old_;
+};
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Spit(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct TRun {
+    int status;
+    std::string out, err;
+};
+
+// volute-sim in-process, the locale's separator a comma.
+TRun Sim(const std::vector<std::string>& args, const std::string& input = "") {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int status = RunVoluteSim(args, ",", {in, out, err, false});
+    return {status, out.str(), err.str()};
+}
+
+// A motor with a curve whose values are not short decimals, so that a text
+// that does not read back exactly would change them.
+const char* const kClubEng =
+    "; a club's motor\n"
+    "K550 54 410 P 0.6123456789 1.487 Club\n"
+    "0.013 120.333333\n"
+    "0.5 612.1\n"
+    "1.7 480.45\n"
+    "2.3 0\n";
+
+// A design whose texts all differ from the defaults.
+TDesign SampleDesign() {
+    TDesign d;
+    d.decimalSeparator = ",";
+    d.texts = DefaultFieldTexts(",");
+    d.texts.cx2 = "0,45";
+    d.texts.s2 = "0,0021";
+    d.texts.mass2 = "0,5";
+    d.texts.motor2 = "Koudou";
+    d.texts.launchAngle = "80";
+    d.texts.mass = "9,1";
+    d.texts.railLength = "5,5";
+    d.texts.cx = "0,9";
+    d.texts.s = "0,012";
+    d.texts.timeStep = "0,005";
+    d.texts.motor1 = "Chamois";
+    d.texts.ignitionDelay2 = "0,5";
+    d.texts.wind = "2";
+    d.texts.parachute1 = "0,8";
+    d.texts.deployDelay1 = "1";
+    d.texts.parachute2 = "0,15";
+    d.texts.deployDelay2 = "0,5";
+    d.twoStage = true;
+    d.ortho = true;
+    return d;
+}
+
+// The same flight as options of volute-sim.
+std::vector<std::string> AsOptions(const TDesign& d) {
+    std::vector<std::string> args;
+    for (const TField& f : kFields) args.insert(args.end(), {"--" + std::string(f.option), d.texts.*f.text});
+    if (d.twoStage) args.push_back("--two-stage");
+    if (d.ortho) args.push_back("--ortho");
+    return args;
+}
+
+// The design carrying the club's motor as motor 1, made as the window makes
+// it: from the motor set its motor folder gave.
+TDesign DesignWithClubMotor(const fs::path& engFile) {
+    TMotorSet set;
+    set.Add(ReadEngFile(engFile).motors);
+    TDesign d = SampleDesign();
+    d.texts.motor1 = "K550";
+    d.twoStage = false;
+    d.motors = MotorsToCarry(d.texts, set);
+    return d;
+}
+
+}  // namespace
+
+TEST(DesignFile, RoundTripKeepsTextsBoxesAndMotors) {
+    TTempDir dir;
+    Spit(dir.Path() / "club.eng", kClubEng);
+    for (TDesign d : {SampleDesign(), DesignWithClubMotor(dir.Path() / "club.eng")}) {
+        d.texts.cx2 = "un texte « quelconque »";  // kept as typed, even unreadable
+        const fs::path path = dir.Path() / "rocket.volute";
+        WriteDesign(path, d);
+        const TDesign back = ReadDesignFile(path);
+        for (const TField& f : kFields) EXPECT_EQ(back.texts.*f.text, d.texts.*f.text) << f.option;
+        EXPECT_EQ(back.decimalSeparator, d.decimalSeparator);
+        EXPECT_EQ(back.twoStage, d.twoStage);
+        EXPECT_EQ(back.ortho, d.ortho);
+        ASSERT_EQ(back.motors.size(), d.motors.size());
+        for (std::size_t i = 0; i < d.motors.size(); ++i) {
+            const TEngMotor& a = d.motors[i].motor;
+            const TEngMotor& b = back.motors[i].motor;
+            EXPECT_EQ(back.motors[i].listedName, d.motors[i].listedName);
+            EXPECT_EQ(b.fileName, "club.eng");
+            EXPECT_EQ(b.propellantMass, a.propellantMass);
+            EXPECT_EQ(b.totalMass, a.totalMass);
+            ASSERT_EQ(b.points.size(), a.points.size());
+            for (std::size_t k = 0; k < a.points.size(); ++k) {
+                EXPECT_EQ(b.points[k].time, a.points[k].time) << k;
+                EXPECT_EQ(b.points[k].thrust, a.points[k].thrust) << k;
+            }
+        }
+        // Written again, the same bytes.
+        EXPECT_EQ(DesignToJson(back), Slurp(path));
+    }
+}
+
+TEST(DesignFile, HasTheKeysOfABatchLine) {
+    const auto json = nlohmann::ordered_json::parse(DesignToJson(SampleDesign()));
+    EXPECT_EQ(json["format"], "volute-design");
+    EXPECT_EQ(json["version"], 1);
+    for (const TField& f : kFields) EXPECT_TRUE(json.contains(std::string(f.option))) << f.option;
+    EXPECT_EQ(json["two-stage"], true);
+    EXPECT_EQ(json["ortho"], true);
+}
+
+TEST(DesignFile, RefusalsNameTheFileAndTheFault) {
+    const std::string good = DesignToJson(SampleDesign());
+    const auto with = [&](const std::string& key, const std::string& valueJson) {
+        auto json = nlohmann::ordered_json::parse(good);
+        json[key] = nlohmann::ordered_json::parse(valueJson);
+        return json.dump();
+    };
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"", "'d.volute' : le fichier est vide."},
+        {"{\"format\": \"volute-design\", \"version\": 1,, }",
+         "'d.volute' : JSON illisible à l'octet 42."},
+        {good.substr(0, good.size() / 2),
+         "'d.volute' : le fichier est tronqué (le JSON s'arrête avant sa fin)."},
+        {"[1, 2]", "'d.volute' : un objet JSON est attendu."},
+        {"{\"mass\": \"9,58\"}",
+         "'d.volute' : ce n'est pas un fichier de conception de Volute (pas de clé \"format\")."},
+        {with("format", "\"volute-batch\""),
+         "'d.volute' : format \"volute-batch\" inconnu : un fichier de conception de Volute a "
+         "\"format\": \"volute-design\"."},
+        {with("version", "2"),
+         "'d.volute' : version 2 : ce fichier vient d'une version plus récente de Volute."},
+        {with("version", "\"1\""), "'d.volute' : \"version\" attend un entier."},
+        {with("mass", "true"), "'d.volute' : \"mass\" attend un texte."},
+        {with("motor1", "3"), "'d.volute' : \"motor1\" attend un texte."},
+        {with("two-stage", "\"oui\""), "'d.volute' : \"two-stage\" attend true ou false."},
+        {with("ortho", "1"), "'d.volute' : \"ortho\" attend true ou false."},
+        {with("decimal-separator", "\";\""),
+         "'d.volute' : \"decimal-separator\" attend \",\" ou \".\"."},
+        {with("massse", "\"9\""), "'d.volute' : clé inconnue \"massse\"."},
+        {with("motors", R"([{"name": "K1", "file": "k.eng", "eng": "K1 54 410 P 0.5 1 X\n1 -5\n2 0\n"}])"),
+         "'d.volute' : moteur « K1 » : k.eng, ligne 2 : la poussée est négative (-5 N)."},
+        {with("motors", R"([{"name": "K1", "file": "k.eng", "eng": "; rien\n"}])"),
+         "'d.volute' : moteur « K1 » : le texte .eng doit décrire un moteur, il en décrit 0."},
+        {with("motors", R"([{"name": "K1", "eng": "x"}])"),
+         "'d.volute' : \"motors\"[0] : \"file\" attend un texte."},
+    };
+    for (const auto& c : cases) {
+        try {
+            ReadDesign(c.text, "d.volute");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const EDesignRefused& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.text;
+        }
+    }
+}
+
+TEST(DesignFile, RefusedWriteKeepsTheOldFile) {
+    TTempDir dir;
+    const fs::path path = dir.Path() / "rocket.volute";
+    WriteDesign(path, SampleDesign());
+    const std::string before = Slurp(path);
+
+    // A file size limit below the design's size: the write fails.
+    TDesign bigger = SampleDesign();
+    bigger.texts.cx2 = std::string(8192, 'x');
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string message;
+    try {
+        WriteDesign(path, bigger);
+    } catch (const EDesignRefused& e) {
+        message = e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(message, "Impossible d'enregistrer la conception dans '" + path.string() +
+                           "' : la taille maximale d'un fichier est atteinte (limite du système).");
+    EXPECT_EQ(Slurp(path), before);
+    // No temporary file is left beside it.
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<fs::path>{path});
+
+    // A folder that does not exist: refused, naming the file.
+    try {
+        WriteDesign(dir.Path() / "no" / "d.volute", SampleDesign());
+        ADD_FAILURE() << "written";
+    } catch (const EDesignRefused& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("Impossible d'enregistrer la conception dans '" +
+                                                      (dir.Path() / "no" / "d.volute").string() + "' : "))
+            << e.what();
+    }
+}
+
+TEST(DesignFile, TextsFollowTheSeparatorTheyAreReadWith) {
+    TDesign d = SampleDesign();
+    d.texts.mass = "9,1";
+    d.texts.cx = "0.9";  // did not read with a comma: still does not with a point
+    const TFieldTexts point = DesignTexts(d, ".");
+    EXPECT_EQ(point.mass, "9.1");
+    EXPECT_EQ(point.cx, "0,9");
+    EXPECT_EQ(point.motor1, "Chamois");
+    EXPECT_EQ(DesignTexts(d, ",").mass, "9,1");
+}
+
+TEST(DesignMotors, CarriedMotorsFlyWhereTheMotorFolderLacksThem) {
+    TTempDir dir;
+    fs::create_directories(dir.Path() / "elsewhere");
+    Spit(dir.Path() / "elsewhere" / "club.eng", kClubEng);
+    const TDesign d = DesignWithClubMotor(dir.Path() / "elsewhere" / "club.eng");
+    ASSERT_EQ(d.motors.size(), 1u);  // Koudou, a catalogue motor, is not carried
+    EXPECT_EQ(d.motors[0].listedName, "K550");
+    const fs::path path = dir.Path() / "club.volute";
+    WriteDesign(path, d);
+
+    // The flight with the motor given by its file.
+    fs::create_directories(dir.Path() / "data");
+    TEnvGuard xdg("XDG_DATA_HOME", (dir.Path() / "data").string());
+    std::vector<std::string> byOptions = AsOptions(d);
+    byOptions.insert(byOptions.end(), {"--motor-file", (dir.Path() / "elsewhere" / "club.eng").string(), "--json"});
+    const TRun expected = Sim(byOptions);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+
+    // No motor folder at all: the design flies its own K550.
+    const TRun flown = Sim({"--design", path.string(), "--json"});
+    EXPECT_EQ(flown.status, 0) << flown.err;
+    EXPECT_EQ(flown.out, expected.out);
+
+    // The window is offered to import it, until the folder holds the same motor.
+    const fs::path folder = dir.Path() / "data" / "Volute" / "motors";
+    EXPECT_EQ(MotorsAbsentFrom(d.motors, folder).size(), 1u);
+    fs::create_directories(folder);
+    std::string changed = kClubEng;
+    changed.replace(changed.find("612.1"), 5, "612.2");
+    Spit(folder / "club.eng", changed);
+    EXPECT_EQ(MotorsAbsentFrom(d.motors, folder).size(), 1u) << "another curve is not the same motor";
+    Spit(folder / "club.eng", EngText(d.motors[0].motor));
+    EXPECT_TRUE(MotorsAbsentFrom(d.motors, folder).empty());
+
+    // A folder motor of the same name with another curve: the design flies its own.
+    Spit(folder / "club.eng", changed);
+    const TRun shadowed = Sim({"--design", path.string(), "--json"});
+    EXPECT_EQ(shadowed.out, expected.out);
+
+    // The lookup lists the carried motor once, after the set's.
+    TMotorSet set;
+    set.Add(ReadEngFolder(folder).motors);
+    const TDesignMotors lookup(d.motors, &set);
+    const auto names = lookup.ListedNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "K550"), 1);
+    ASSERT_NE(lookup.Find("K550"), nullptr);
+    EXPECT_EQ(lookup.Find("K550")->curve.breakpoints[2].thrust, 612.1f);
+    EXPECT_NE(lookup.Find("K550"), set.Find("K550"));
+    EXPECT_EQ(lookup.Find("Chamois"), set.Find("Chamois"));
+
+    // Saved again from the opened design, the motor is carried on.
+    TDesign again = ReadDesignFile(path);
+    const auto carriedOn = MotorsToCarry(again.texts, TMotorSet(), again.motors);
+    ASSERT_EQ(carriedOn.size(), 1u);
+    EXPECT_EQ(EngText(carriedOn[0].motor), EngText(d.motors[0].motor));
+}
+
+TEST(VoluteSimDesign, FliesTheFlightItsOptionsWouldGive) {
+    TTempDir dir;
+    TEnvGuard xdg("XDG_DATA_HOME", (dir.Path() / "none").string());
+    const TDesign d = SampleDesign();
+    const fs::path path = dir.Path() / "r.volute";
+    WriteDesign(path, d);
+    // Read with a point: the design's comma texts keep their meaning.
+    for (const std::string separator : {",", "."}) {
+        std::vector<std::string> args = AsOptions(d);
+        if (separator == ".")
+            for (std::string& a : args)
+                for (char& c : a)
+                    if (c == ',') c = '.';
+        for (const auto& extra : {std::vector<std::string>{"--json"}, std::vector<std::string>{}}) {
+            std::vector<std::string> byOptions = args, byDesign = {"--design", path.string()};
+            for (auto* list : {&byOptions, &byDesign}) {
+                list->insert(list->end(), extra.begin(), extra.end());
+                list->insert(list->end(), {"--decimal-separator", separator});
+            }
+            const TRun expected = Sim(byOptions), flown = Sim(byDesign);
+            ASSERT_EQ(expected.status, 0) << expected.err;
+            EXPECT_EQ(flown.status, 0) << flown.err;
+            EXPECT_EQ(flown.out, expected.out) << separator;
+            EXPECT_EQ(flown.err, expected.err);
+        }
+    }
+}
+
+TEST(VoluteSimDesign, OptionsAfterItOverrideAndBeforeItAreReplaced) {
+    TTempDir dir;
+    TEnvGuard xdg("XDG_DATA_HOME", (dir.Path() / "none").string());
+    TDesign d = SampleDesign();
+    d.twoStage = false;
+    d.ortho = false;
+    const fs::path path = dir.Path() / "r.volute";
+    WriteDesign(path, d);
+    const auto withMass = [&](const std::string& mass, bool twoStage) {
+        TDesign changed = d;
+        changed.texts.mass = mass;
+        changed.twoStage = twoStage;
+        std::vector<std::string> args = AsOptions(changed);
+        args.push_back("--json");
+        return Sim(args);
+    };
+    const TRun after = Sim({"--design", path.string(), "--mass", "7", "--two-stage", "--json"});
+    const TRun afterExpected = withMass("7", true);
+    ASSERT_EQ(afterExpected.status, 0);
+    EXPECT_EQ(after.out, afterExpected.out);
+
+    const TRun before = Sim({"--mass", "7", "--two-stage", "--design", path.string(), "--json"});
+    const TRun beforeExpected = withMass(d.texts.mass, false);
+    EXPECT_EQ(before.out, beforeExpected.out);
+    EXPECT_NE(before.out, after.out);
+}
+
+TEST(VoluteSimDesign, RefusalsNameTheFile) {
+    TTempDir dir;
+    TEnvGuard xdg("XDG_DATA_HOME", (dir.Path() / "none").string());
+    TDesign d = SampleDesign();
+    d.texts.mass = "9,x";
+    const fs::path bad = dir.Path() / "bad.volute";
+    WriteDesign(bad, d);
+    Spit(dir.Path() / "new.volute", "{\"format\": \"volute-design\", \"version\": 2}");
+    const std::string missing = (dir.Path() / "missing.volute").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--design", bad.string()},
+         "'" + bad.string() +
+             "' : \"mass\" : '9,x' n'est pas une valeur en virgule flottante correcte (séparateur "
+             "décimal : « , »).\n"},
+        // The option after the design is named as an option.
+        {{"--design", bad.string(), "--mass", "8,y"},
+         "--mass : '8,y' n'est pas une valeur en virgule flottante correcte (séparateur décimal : "
+         "« , »).\n"},
+        {{"--design", missing}, "Impossible de lire '" + missing + "' : le fichier n'existe pas.\n"},
+        {{"--design", dir.Path().string()}, "Impossible de lire '" + dir.Path().string() + "' : c'est un dossier.\n"},
+        {{"--design", (dir.Path() / "new.volute").string()},
+         "'" + (dir.Path() / "new.volute").string() +
+             "' : version 2 : ce fichier vient d'une version plus récente de Volute.\n"},
+    };
+    for (const auto& c : cases) {
+        const TRun r = Sim(c.args);
+        EXPECT_EQ(r.status, 1) << c.args.back();
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+    // Fixed by the option after it, the design flies.
+    EXPECT_EQ(Sim({"--design", bad.string(), "--mass", "9,58"}).status, 0);
+}
+
+TEST(BatchDesign, ALineNamesADesignItsOtherKeysOverride) {
+    TTempDir dir;
+    TEnvGuard xdg("XDG_DATA_HOME", (dir.Path() / "none").string());
+    Spit(dir.Path() / "club.eng", kClubEng);
+    TDesign d = DesignWithClubMotor(dir.Path() / "club.eng");
+    const fs::path path = dir.Path() / "r.volute";
+    WriteDesign(path, d);
+    TDesign bad = SampleDesign();
+    bad.texts.cx = "x";
+    WriteDesign(dir.Path() / "bad.volute", bad);
+
+    // The same flights as plain lines, the motor given by its file.
+    nlohmann::ordered_json plain;
+    for (const TField& f : kFields) plain[std::string(f.option)] = d.texts.*f.text;
+    nlohmann::ordered_json heavier = plain;
+    heavier["mass"] = "12";
+    const TRun expected = Sim({"--batch", "--threads", "1", "--motor-file", (dir.Path() / "club.eng").string()},
+                              plain.dump() + "\n" + heavier.dump() + "\n");
+    ASSERT_EQ(expected.status, 0);
+
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir.Path());  // a relative name is taken from the working directory
+    const TRun flown = Sim({"--batch", "--threads", "1"},
+                           "{\"design\": \"r.volute\"}\n"
+                           "{\"mass\": \"12\", \"design\": \"r.volute\"}\n"
+                           "{\"design\": \"missing.volute\"}\n"
+                           "{\"design\": \"bad.volute\"}\n"
+                           "{\"design\": \"bad.volute\", \"cx\": \"1\"}\n"
+                           "{\"design\": 3}\n");
+    fs::current_path(cwd);
+    std::istringstream lines(flown.out);
+    std::string line;
+    std::vector<std::string> got;
+    while (std::getline(lines, line)) got.push_back(line);
+    ASSERT_EQ(got.size(), 6u) << flown.out;
+    EXPECT_EQ(got[0] + "\n" + got[1] + "\n", expected.out);
+    EXPECT_EQ(got[2], R"({"error":"ligne 3 : Impossible de lire 'missing.volute' : le fichier n'existe pas."})");
+    EXPECT_EQ(got[3],
+              R"({"error":"ligne 4 : 'bad.volute' : \"cx\" : 'x' n'est pas une valeur en virgule flottante correcte (séparateur décimal : « , »)."})");
+    EXPECT_EQ(got[4].find("error"), std::string::npos) << got[4];
+    EXPECT_EQ(got[5], R"({"error":"ligne 6 : \"design\" attend le nom d'un fichier"})");
+}
