@@ -84,6 +84,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connect(DispersionAction, &QAction::triggered, this, &TForm1::DispersionClick);
     addAction(DispersionAction);
     SetUpMenuBar();
+    SetUpDesignFiles();
     PlaceControls();
 
     ReadDecimalSeparator();
@@ -149,6 +150,7 @@ void TForm1::DispersionClick() {
 void TForm1::FieldsEdited() {
     ++edits_;
     ClearDispersionBands();
+    SetDesignModified(true);
 }
 
 void TForm1::ShowDispersionBands(const TChartBand& altitude, const TChartBand& ground) {
@@ -241,7 +243,8 @@ void TForm1::BMiseAFeuClick() {
 
 TFlightInputs TForm1::ReadInputs() const {
     TFlightInputs inputs = ReadFlightInputs(FieldTexts(), Bietage->isChecked(), decimalSeparator_);
-    inputs.motors = &motors_;
+    if (designMotors_) inputs.motors = &*designMotors_;
+    else inputs.motors = &motors_;
     return inputs;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QFont>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QStringList>
 #include <QSize>
 #include <QString>
 #include <array>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "app/keptflights.h"
+#include "design/design.h"
 #include "engine/flight.h"
 #include "inputs/inputs.h"
 #include "motors/motorset.h"
@@ -142,6 +145,31 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     void DispersionClick();
     TDispersionWindow* DispersionWindow() const { return dispersion_; }
 
+    // The rocket as a file (a ".volute" design): "Nouveau" sets the
+    // fields back to their first texts, "Ouvrir" fills them from a file and
+    // flies it (a file that does not read, or whose fields or motors do not,
+    // is refused in a box and the window stays as it was), "Enregistrer"
+    // writes them, with the file motors they name, through a temporary file.
+    // What would lose unsaved changes asks first; each returns false when
+    // nothing was done.
+    bool NewDesign();
+    bool OpenDesign(const QString& path);
+    bool SaveDesign();
+    bool SaveDesignAs();
+    bool SaveDesignTo(const QString& path);
+    TDesign CurrentDesign() const;
+    const QString& DesignPath() const { return designPath_; }
+    bool DesignModified() const { return designModified_; }
+    // The files opened or saved last, the latest first.
+    QStringList RecentFiles() const;
+    // Asks the user a question with `buttons`; tests answer it themselves.
+    using TQuestion =
+        std::function<QMessageBox::StandardButton(const QString& text, QMessageBox::StandardButtons)>;
+    void SetQuestion(TQuestion ask);
+    // Checks a .eng file and copies it into the motor folder, listing its
+    // motors; what could not be read is said in one box.
+    bool ImportMotorFile(const QString& path);
+
     // "Liste des moteurs…": the motor browser.
     void MotorListClick();
     // The keys of every action, as "Aide › Raccourcis clavier" lists them:
@@ -161,6 +189,9 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
 
   protected:
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -185,6 +216,17 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     // is not a plain decimal number.
     bool StepField(QLineEdit* edit, int notches, bool tens);
     void SetUpMenuBar();
+    void SetUpDesignFiles();
+    bool MaybeSave();
+    void SetDesignModified(bool modified);
+    void UpdateTitle();
+    void ApplyDesign(const TDesign& design, const QString& path);
+    void AddRecentFile(const QString& path);
+    // Offers to import the carried motors the motor folder lacks.
+    void OfferCarriedMotors();
+    // Copies a .eng text into the motor folder under `fileName` (or the
+    // first free name after it) and lists its motors.
+    bool ImportMotorBytes(const QString& fileName, const QByteArray& bytes);
     void PlaceControls();
     static void FitToText(QLabel* label);
     // The five rows of the results panel: caption, result text.
@@ -226,6 +268,16 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     std::uint64_t edits_ = 0;
     std::uint64_t dispersionEdits_ = 0;
     std::optional<std::uint64_t> flownEdits_;
+
+    // The design file open, whether the fields changed since it was opened
+    // or saved, and the file motors it carries, flown before the folder's.
+    QString designPath_;
+    bool designModified_ = false;
+    bool loadingDesign_ = false;
+    std::vector<TCarriedMotor> carried_;
+    std::optional<TDesignMotors> designMotors_;
+    QStringList designMotorNames_;  // added to the boxes for the carried motors
+    TQuestion ask_;
     TFlight flight_;
     // Live mode flies into this one, and swaps it in when the flight is good.
     TFlight liveFlight_;

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QSaveFile>
@@ -47,8 +49,11 @@ class TDeviceBuffer final : public std::streambuf {
 
 QString AskSavePath(QWidget* parent, const QString& caption, const QString& name,
                     const QString& filter) {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFileDialog::getSaveFileName(parent, caption, QDir(folder).filePath(name), filter);
+    const QString path =
+        QFileDialog::getSaveFileName(parent, caption, QDir(LastFolder()).filePath(name), filter);
+    if (!path.isEmpty())
+        Settings().setValue(QStringLiteral("dernierDossier"), QFileInfo(path).absolutePath());
+    return path;
 }
 
 namespace {

@@ -18,6 +18,13 @@ class TChart;
 
 // Asks where to save, starting in the documents folder (an empty text when
 // the user gives up).
+// The window's settings: ~/.config/Volute/Volute.conf.
+class QSettings;
+QSettings& Settings();
+// The folder a file was last opened from or saved to; the home folder at
+// first.
+QString LastFolder();
+
 QString AskSavePath(QWidget* parent, const QString& caption, const QString& name,
                     const QString& filter);
 

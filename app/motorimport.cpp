@@ -122,7 +122,10 @@ void TForm1::SetMotorFileChooser(TMotorFileChooser chooser) {
 
 void TForm1::ImportMotorClick() {
     const QString path = chooseMotorFile_ ? chooseMotorFile_(this) : QString();
-    if (path.isEmpty()) return;
+    if (!path.isEmpty()) ImportMotorFile(path);
+}
+
+bool TForm1::ImportMotorFile(const QString& path) {
     const QString fileName = QFileInfo(path).fileName();
 
     // The file is checked first: one that holds no good motor is not copied.
@@ -131,44 +134,47 @@ void TForm1::ImportMotorClick() {
         ShowBox(
             ProblemsText(QStringLiteral("Aucun moteur n'a pu être importé de %1 :").arg(fileName),
                          read.problems));
-        return;
+        return false;
     }
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly)) {
         ShowBox(QStringLiteral("Impossible de lire %1").arg(path));
-        return;
+        return false;
     }
-    const QByteArray bytes = source.read(kEngMaxFileBytes + 1);
+    return ImportMotorBytes(fileName, source.read(kEngMaxFileBytes + 1));
+}
 
+bool TForm1::ImportMotorBytes(const QString& fileName, const QByteArray& bytes) {
     const QString folderPath = MotorFolderPath();
     const QDir folder(folderPath);
     if (folderPath.isEmpty() || !QDir().mkpath(folderPath)) {
         ShowBox(QStringLiteral("Impossible de créer le dossier des moteurs %1").arg(folderPath));
-        return;
+        return false;
     }
     const TCopyTarget target = CopyTarget(folder, fileName, bytes);
     if (target.path.isEmpty()) {
         ShowBox(QStringLiteral("Aucun nom libre pour %1 dans %2").arg(fileName, folderPath));
-        return;
+        return false;
     }
     if (target.alreadyThere) {
         ShowBox(QStringLiteral("Les moteurs de %1 sont déjà dans le dossier des moteurs (%2)")
                     .arg(fileName, QFileInfo(target.path).fileName()));
-        return;
+        return false;
     }
     // Written to a temporary file renamed into place: an existing file is
     // never left half written.
     QSaveFile copy(target.path);
     if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit()) {
         ShowBox(QStringLiteral("Impossible d'écrire %1").arg(target.path));
-        return;
+        return false;
     }
 
     // The copy is what the boxes list from now on, as at the next start.
-    read = ReadEngFile(target.path.toStdString());
+    TEngRead read = ReadEngFile(target.path.toStdString());
     AddMotors(std::move(read.motors));
     if (!read.problems.empty())
         ShowBox(
             ProblemsText(QStringLiteral("Des moteurs de %1 n'ont pas pu être lus :").arg(fileName),
                          read.problems));
+    return true;
 }

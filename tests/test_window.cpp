@@ -23,6 +23,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QDropEvent>
+#include <QUrl>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -31,6 +34,7 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QElapsedTimer>
 #include <QSpinBox>
@@ -54,6 +58,7 @@
 #include "app/application.h"
 #include "app/dispersionwindow.h"
 #include "charts/chart.h"
+#include "design/design.h"
 #include "engine/errors.h"
 #include "engine/flight.h"
 #include "inputs/fields.h"
@@ -1770,6 +1775,203 @@ TEST_F(WindowTest, DispersionBandsLieBeneathTheFlightUntilAnEdit) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// ---- The rocket as a file.
+
+// The results that make a flight, to the bit.
+std::vector<double> FlightBits(const TFlight& flight) {
+    const TFlightResults& r = *flight.results;
+    return {r.railExitSpeed, r.maxAltitude1, r.maxRange1, r.maxSpeed1, r.apogeeTime1,
+            r.maxAltitude2, r.maxRange2, r.landingX1, r.flightTime1};
+}
+
+class DesignWindowTest : public MotorWindowTest {
+  protected:
+    void SetUp() override {
+        MotorWindowTest::SetUp();
+        Open();
+        form->SetQuestion([this](const QString& text, QMessageBox::StandardButtons) {
+            questions << text;
+            return answer;
+        });
+    }
+    QStringList Texts() const {
+        QStringList texts;
+        for (const TField& field : kFields) {
+            const QString name = QString::fromUtf8(field.control.data(), qsizetype(field.control.size()));
+            if (auto* edit = form->findChild<QLineEdit*>(name)) texts << edit->text();
+            else texts << form->findChild<QComboBox*>(name)->currentText();
+        }
+        return texts;
+    }
+    QTemporaryDir files;
+    QStringList questions;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+};
+
+// Saved then opened, a rocket gives the same field texts and flies the same
+// bits; the title names it and marks changes; volute-sim --design flies it
+// the same.
+TEST_F(DesignWindowTest, SaveThenOpenGivesTheSameFieldsAndTheSameFlight) {
+    form->Control<QLineEdit>("TAngleTir")->setText("80");
+    form->Control<QLineEdit>("TVent")->setText("2,5");
+    form->Control<QLineEdit>("TParachute1")->setText("0,4");
+    form->Control<QCheckBox>("Bietage")->setChecked(true);
+    form->Control<QLineEdit>("TMiseAFeu2")->setText("0,5");
+    EXPECT_TRUE(form->DesignModified());
+    EXPECT_EQ(form->windowTitle(), "Volute Ilvarine");
+    const QString path = files.filePath("fusee.volute");
+    ASSERT_TRUE(form->SaveDesignTo(path));
+    EXPECT_FALSE(form->DesignModified());
+    EXPECT_EQ(form->windowTitle(), "fusee.volute[*] — Volute Ilvarine");
+    EXPECT_EQ(form->RecentFiles().value(0), QFileInfo(path).absoluteFilePath());
+    Fire();
+    const QStringList texts = Texts();
+    const std::vector<double> bits = FlightBits(form->CurrentFlight());
+
+    ASSERT_TRUE(form->NewDesign());
+    EXPECT_TRUE(questions.empty());  // nothing unsaved
+    EXPECT_FALSE(form->Control<QCheckBox>("Bietage")->isChecked());
+    EXPECT_EQ(form->Control<QLineEdit>("TAngleTir")->text(), "85");
+    ASSERT_TRUE(form->OpenDesign(path));
+    EXPECT_EQ(Texts(), texts);
+    EXPECT_TRUE(form->Control<QCheckBox>("Bietage")->isChecked());
+    EXPECT_EQ(FlightBits(form->CurrentFlight()), bits);
+    EXPECT_FALSE(form->DesignModified());
+    form->Control<QLineEdit>("TAngleTir")->setText("81");
+    EXPECT_TRUE(form->isWindowModified());
+
+    QProcess sim;
+    sim.start(QStringLiteral(VOLUTE_SIM), {"--design", path, "--json"});
+    ASSERT_TRUE(sim.waitForFinished(60000));
+    ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+    const QJsonObject json =
+        QJsonDocument::fromJson(sim.readAllStandardOutput()).object()["results"].toObject();
+    EXPECT_EQ(json["maxAltitude1"].toDouble(), bits[1]);
+    EXPECT_EQ(json["maxRange1"].toDouble(), bits[2]);
+    EXPECT_EQ(json["maxAltitude2"].toDouble(), bits[5]);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+}
+
+// What would lose changes asks first: Annuler keeps everything, Ne pas
+// enregistrer goes on, Enregistrer saves first.
+TEST_F(DesignWindowTest, UnsavedChangesAreAskedForBeforeTheyAreLost) {
+    const QString path = files.filePath("a.volute");
+    ASSERT_TRUE(form->SaveDesignTo(path));
+    form->Control<QLineEdit>("TPoids")->setText("9");
+    answer = QMessageBox::Cancel;
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->NewDesign());
+    EXPECT_EQ(form->Control<QLineEdit>("TPoids")->text(), "9");
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_EQ(questions[0], "Enregistrer les modifications de « a.volute » ?");
+    answer = QMessageBox::Save;
+    EXPECT_TRUE(form->NewDesign());
+    EXPECT_EQ(ReadDesignFile(path.toStdString()).texts.mass, "9");
+    form->Control<QLineEdit>("TPoids")->setText("8");
+    answer = QMessageBox::Discard;
+    EXPECT_TRUE(form->close());
+}
+
+// A file that does not read leaves the window as it was, with a message
+// naming the file and what was wrong; a refused write loses nothing.
+TEST_F(DesignWindowTest, ABrokenFileChangesNothingAndARefusedWriteLosesNothing) {
+    const QString good = files.filePath("bonne.volute");
+    form->Control<QLineEdit>("TAngleTir")->setText("70");
+    ASSERT_TRUE(form->SaveDesignTo(good));
+    const QByteArray saved = Slurp(good);
+    const std::string text = saved.toStdString();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    } cases[] = {
+        {"cassee.volute", "{\"format\": \"volute-design\", ", "cassee.volute"},
+        {"tronquee.volute", saved.left(saved.size() / 2), "tronquee.volute"},
+        {"future.volute", QByteArray::fromStdString(text).replace("\"version\": 1", "\"version\": 2"),
+         "version 2"},
+        {"champ.volute", QByteArray::fromStdString(text).replace("\"mass\": \"9,58\"", "\"mass\": \"9,x\""),
+         "'champ.volute' : « Masse » : '9,x'"},
+        {"moteur.volute", QByteArray::fromStdString(text).replace("\"motor1\": \"Chamois\"", "\"motor1\": \"Z999\""),
+         "Z999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(files.filePath(c.name), c.bytes);
+        const QStringList before = Texts();
+        const QString title = form->windowTitle();
+        boxes.clear();
+        EXPECT_FALSE(form->OpenDesign(files.filePath(c.name)));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.startsWith("Impossible d'ouvrir la fusée : ")) << boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf8(c.says))) << boxes[0].text.toStdString();
+        EXPECT_EQ(Texts(), before);
+        EXPECT_EQ(form->windowTitle(), title);
+        EXPECT_EQ(form->DesignPath(), good);
+    }
+    boxes.clear();
+    form->Control<QLineEdit>("TAngleTir")->setText("60");
+    EXPECT_FALSE(form->SaveDesignTo(files.filePath("pas/de/dossier.volute")));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(form->DesignModified());
+    EXPECT_EQ(Slurp(good), saved);
+}
+
+// A file motor travels in the rocket's file: it flies on a machine whose
+// motor folder lacks it, which is offered to import it.
+TEST_F(DesignWindowTest, AFileMotorFliesFromTheFileOnAMachineWithoutIt) {
+    const QString club = files.filePath("club.eng");
+    WriteFile(club, kClubFile);
+    ASSERT_TRUE(form->ImportMotorFile(club));
+    form->Control<QComboBox>("Moteur1")->setEditText("Flat");
+    Fire();
+    const std::vector<double> bits = FlightBits(form->CurrentFlight());
+    const QString path = files.filePath("flat.volute");
+    ASSERT_TRUE(form->SaveDesignTo(path));
+
+    // Another machine: an empty motor folder.
+    form.reset();
+    QDir(data.path()).removeRecursively();
+    Open();
+    form->SetQuestion([this](const QString& text, QMessageBox::StandardButtons) {
+        questions << text;
+        return QMessageBox::Yes;
+    });
+    EXPECT_EQ(form->Control<QComboBox>("Moteur1")->findText("Flat"), -1);
+    ASSERT_TRUE(form->OpenDesign(path));
+    EXPECT_EQ(form->Control<QComboBox>("Moteur1")->currentText(), "Flat");
+    EXPECT_EQ(FlightBits(form->CurrentFlight()), bits);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains("Flat")) << questions[0].toStdString();
+    EXPECT_FALSE(QDir(data.path() + "/Volute/motors").entryList({"*.eng"}).isEmpty());
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+}
+
+// A rocket dropped on the window opens; a motor file dropped is imported.
+TEST_F(DesignWindowTest, DroppedFilesOpenOrImport) {
+    const QString club = files.filePath("club.eng");
+    WriteFile(club, kClubFile);
+    form->Control<QLineEdit>("TAngleTir")->setText("75");
+    const QString path = files.filePath("lachee.volute");
+    ASSERT_TRUE(form->SaveDesignTo(path));
+    ASSERT_TRUE(form->NewDesign());
+    const auto drop = [this](const QString& file) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(file)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.get(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.get(), &dropped);
+    };
+    drop(path);
+    EXPECT_EQ(form->DesignPath(), path);
+    EXPECT_EQ(form->Control<QLineEdit>("TAngleTir")->text(), "75");
+    drop(club);
+    EXPECT_NE(form->Control<QComboBox>("Moteur1")->findText("Flat"), -1);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+}
+
 namespace {
 
 // Every action of the menu bar's menus and their submenus, depth first.
@@ -1916,6 +2118,9 @@ int main(int argc, char** argv) {
     // The user's own motors stay out of the tests.
     QTemporaryDir noMotors;
     qputenv("XDG_DATA_HOME", noMotors.path().toUtf8());
+    // Nor do the tests touch the user's settings.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     TApplication app(argc, argv);
     app.SetErrorBoxPresenter(BoxOutsideATest);
     ::testing::InitGoogleTest(&argc, argv);
