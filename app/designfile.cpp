@@ -209,8 +209,9 @@ bool TForm1::OpenDesign(const QString& path) {
     }
     ApplyDesign(design, path);
     AddRecentFile(path);
-    OfferCarriedMotors();
+    // Flown first, so that the question comes over the flight.
     BMiseAFeuClick();
+    OfferCarriedMotors();
     return true;
 }
 

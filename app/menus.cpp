@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QStatusTipEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -104,6 +105,16 @@ void TForm1::SetUpMenuBar() {
     connect(ShortcutsAction, &QAction::triggered, this, &TForm1::ShowShortcuts);
     AboutAction = Add(help, QStringLiteral("À &propos de Volute"));
     connect(AboutAction, &QAction::triggered, this, &TForm1::ShowAbout);
+}
+
+// A menu entry under the mouse shows its status tip on the status line; the
+// entries have none, and an empty tip would wipe what the line says (a
+// warning of the flight, the welcome).
+bool TForm1::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip &&
+        static_cast<QStatusTipEvent*>(event)->tip().isEmpty())
+        return true;
+    return QMainWindow::event(event);
 }
 
 std::vector<std::pair<QString, QString>> TForm1::ShortcutList() const {

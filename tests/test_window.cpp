@@ -2046,6 +2046,9 @@ TEST_F(WindowTest, EveryActionIsInTheMenuBarWithItsShortcut) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->objectName(), "MenuFichier");
+    // Going down the menu leaves the status line as it was.
+    QTest::keyClick(menu, Qt::Key_Down);
+    EXPECT_EQ(form->Control<QStatusBar>("StatusBar1")->currentMessage(), kWelcomeText);
     QTest::keyClick(menu, Qt::Key_Escape);
     QTest::keyClick(menu, Qt::Key_Escape);
 
