@@ -2051,6 +2051,21 @@ TEST_F(WindowTest, EveryActionIsInTheMenuBarWithItsShortcut) {
     EXPECT_EQ(form->Control<QStatusBar>("StatusBar1")->currentMessage(), kWelcomeText);
     QTest::keyClick(menu, Qt::Key_Escape);
     QTest::keyClick(menu, Qt::Key_Escape);
+    for (const auto& [key, name] : {std::pair{Qt::Key_V, "MenuVols"}, std::pair{Qt::Key_M, "MenuMoteurs"},
+                                    std::pair{Qt::Key_O, "MenuOutils"}, std::pair{Qt::Key_A, "MenuAide"}}) {
+        form->Control<QLineEdit>("TPoids")->setFocus();
+        QTest::keyClick(form->Control<QLineEdit>("TPoids"), key, Qt::AltModifier);
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << name;
+        EXPECT_EQ(menu->objectName(), name);
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTest::keyClick(menu, Qt::Key_Escape);
+    }
+    form->AboutAction->trigger();
+    auto* about = form->findChild<QMessageBox*>("APropos");
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->text(), AboutText());
+    about->close();
 
     // "Calcul en direct" is one switch in the menu and in the window.
     form->LiveAction->trigger();
