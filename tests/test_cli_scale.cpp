@@ -218,14 +218,15 @@ TEST_F(VoluteSimScale, WithNoVariantFlownTheSummaryShowsNoStatistic) {
     EXPECT_EQ(text.out.find("min 0"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("Altitude maximale (m) : —\n"), std::string::npos) << text.out;
 #ifdef VOLUTE_SIM_PLOT
-    // The picture shows a dash in each frame, no bars and no ticks.
+    // The picture shows a dash in each frame, the two histograms' and the
+    // two shares of variance's, no bars and no ticks but the shares' scale.
     auto plot = none;
     plot.insert(plot.end(), {"--plot", "n.svg"});
     ASSERT_EQ(Run(plot).status, 0);
     const std::string svg = Slurp(dir_ / "n.svg");
     std::size_t dashes = 0;
     for (std::size_t at = 0; (at = svg.find(">—<", at)) != std::string::npos; ++at) ++dashes;
-    EXPECT_EQ(dashes, 2u) << svg;
+    EXPECT_EQ(dashes, 4u) << svg;
     EXPECT_EQ(svg.find(">0<"), std::string::npos) << svg;
 #endif
 
