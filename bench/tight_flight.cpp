@@ -3,6 +3,8 @@
 // that nothing is ever copied or grown. Run as its own process, alternately
 // with volute-sim, and compare the wall times:
 //   tight_flight 0.00001   against   volute-sim --time-step 0,00001 --json
+// With a second argument "none" the flight is told to no one and nothing is
+// stored: tight_flight 0.00001 none against volute-sim --json without --points.
 // With a second argument "plain" the arrays are std::vector's, reserved up
 // front, in the system's ordinary pages; else they are point buffers reserved
 // up front (large pages where the system offers them), never grown.
@@ -54,7 +56,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: tight_flight TIME_STEP\n");
         return 2;
     }
-    if (argc > 2 && std::string_view(argv[2]) == "plain") {
+    if (argc > 2 && std::string_view(argv[2]) == "none") {
+        // The engine alone, told to no one: the yardstick for volute-sim
+        // --json without --points, which counts the points and keeps none.
+        const TFlightResults r = RunFlight(in);
+        std::printf("apogee %.17g\n", r.maxAltitude1);
+    } else if (argc > 2 && std::string_view(argv[2]) == "plain") {
         Run<std::vector<TSeriesPoint>>(in);
     } else {
         Run<TPointBuffer>(in);

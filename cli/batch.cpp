@@ -5,6 +5,8 @@
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <span>
+#include <vector>
 
 #include "cli/flight_record.h"
 #include "cli/messages.h"
@@ -23,12 +25,27 @@ std::string Where(std::uint64_t lineNumber) {
     return "ligne " + std::to_string(lineNumber) + " : ";
 }
 
-// The outcome of one line; throws what reading it or flying it throws.
-std::string LineOutcome(const std::string& line, std::uint64_t lineNumber,
-                        const TSimOptions& options) {
-    const auto error = [&](const std::string& message) {
-        return ShortestJson(TJson{{"error", CutInTheMiddle(Where(lineNumber) + message)}});
-    };
+}  // namespace
+
+namespace {
+
+// A line read and ready to fly: its texts, the inputs read from them and
+// the motors of the design it names, which the inputs fly.
+struct TLineFlight {
+    TFieldTexts texts;
+    TFlightInputs inputs;
+    std::optional<TDesignMotors> designMotors;
+};
+
+std::string ErrorLine(std::uint64_t lineNumber, const std::string& message) {
+    return ShortestJson(TJson{{"error", CutInTheMiddle(Where(lineNumber) + message)}});
+}
+
+// Reads one line into `flight`; its answer instead when it cannot be flown.
+// Throws what reading it throws beyond that.
+std::optional<std::string> ReadLine(const std::string& line, std::uint64_t lineNumber,
+                                    const TSimOptions& options, TLineFlight& flight) {
+    const auto error = [&](const std::string& message) { return ErrorLine(lineNumber, message); };
     TJson given;
     try {
         given = TJson::parse(line);
@@ -40,7 +57,8 @@ std::string LineOutcome(const std::string& line, std::uint64_t lineNumber,
     }
     if (!given.is_object()) return error("un objet JSON est attendu");
 
-    TFieldTexts texts = options.texts;
+    TFieldTexts& texts = flight.texts;
+    texts = options.texts;
     bool twoStage = options.twoStage;
     // "design": the design file's fields, check box and motors, under the
     // line's other keys; a path is taken from the working directory.
@@ -66,13 +84,10 @@ std::string LineOutcome(const std::string& line, std::uint64_t lineNumber,
             if (kFields[f].option == key) fromDesign[f] = false;
     }
 
-    TFlightRecord record;
-    std::optional<TDesignMotors> designMotors;
-    if (design) designMotors.emplace(std::move(design->motors), options.motors);
+    if (design) flight.designMotors.emplace(std::move(design->motors), options.motors);
     try {
-        TFlightInputs inputs = ReadFlightInputs(texts, twoStage, options.decimalSeparator);
-        inputs.motors = designMotors ? &*designMotors : options.motors;
-        FlyRecorded(inputs, record);
+        flight.inputs = ReadFlightInputs(texts, twoStage, options.decimalSeparator);
+        flight.inputs.motors = flight.designMotors ? &*flight.designMotors : options.motors;
     } catch (const std::exception& e) {
         std::string text = RunErrorText(e, texts, options.decimalSeparator, fnBatchKey);
         // A refused field the design gave is named with its file.
@@ -81,35 +96,110 @@ std::string LineOutcome(const std::string& line, std::uint64_t lineNumber,
             text = "'" + given["design"].get<std::string>() + "' : " + text;
         return error(text);
     }
+    return std::nullopt;
+}
+
+// The answer of a line flown into `record`, or that ended with `error`.
+std::string Answer(const TLineFlight& flight, const TFlightRecord& record,
+                   const std::exception_ptr& error, std::uint64_t lineNumber,
+                   const TSimOptions& options) {
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            return ErrorLine(lineNumber, RunErrorText(e, flight.texts, options.decimalSeparator,
+                                                      fnBatchKey));
+        }
+    }
     return ShortestJson(FlightJson(record, ResultTexts(record.results, options.decimalSeparator),
                                    options.decimalSeparator));
 }
 
-}  // namespace
-
-std::string BatchLine(const std::string& line, std::uint64_t lineNumber,
-                      const TSimOptions& options) {
-    // Whatever a line holds, it gets its own answer and the batch goes on.
+// `answer()`, or the error it ends with: whatever a line holds, it gets its
+// own answer and the batch goes on.
+template <class TAnswer>
+std::string Guarded(std::uint64_t lineNumber, const TAnswer& answer) {
     std::string message;
     try {
-        return LineOutcome(line, lineNumber, options);
+        return answer();
     } catch (const std::exception& e) {
         message = e.what();
     } catch (...) {
         message = "erreur inconnue";
     }
     try {
-        return ShortestJson(TJson{{"error", CutInTheMiddle(Where(lineNumber) + message)}});
+        return ErrorLine(lineNumber, message);
     } catch (...) {
         return "{\"error\":\"" + Where(lineNumber) + "erreur inconnue\"}";
     }
+}
+
+// How many lines a thread flies at once, in lockstep (RunFlights).
+constexpr std::uint64_t kLinesTogether = 8;
+
+// The answers of lines first, first + 1… into `answers`, the lines that can
+// be flown flown together.
+void BatchLines(std::span<std::string> lines, std::uint64_t first, const TSimOptions& options,
+                std::span<std::string> answers) {
+    std::vector<TLineFlight> flights(lines.size());
+    std::vector<std::size_t> flown;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        answers[i] = Guarded(first + i, [&]() -> std::string {
+            if (auto answer = ReadLine(lines[i], first + i, options, flights[i])) return *answer;
+            flown.push_back(i);
+            return {};
+        });
+    }
+    std::vector<TFlightInputs> inputs;
+    std::vector<TFlightRecord> records(flown.size());
+    std::vector<TFlightRecord*> recordsOf;
+    for (std::size_t k = 0; k < flown.size(); ++k) {
+        inputs.push_back(flights[flown[k]].inputs);
+        recordsOf.push_back(&records[k]);
+    }
+    std::vector<std::exception_ptr> errors(flown.size());
+    try {
+        FlyRecordedTogether(inputs, recordsOf, errors);
+    } catch (...) {
+        // Out of memory before any flight was told: each line alone.
+        for (const std::size_t i : flown) answers[i] = BatchLine(lines[i], first + i, options);
+        return;
+    }
+    for (std::size_t k = 0; k < flown.size(); ++k) {
+        const std::size_t i = flown[k];
+        answers[i] = Guarded(first + i, [&] {
+            return Answer(flights[i], records[k], errors[k], first + i, options);
+        });
+    }
+}
+
+}  // namespace
+
+std::string BatchLine(const std::string& line, std::uint64_t lineNumber,
+                      const TSimOptions& options) {
+    return Guarded(lineNumber, [&] {
+        TLineFlight flight;
+        if (auto answer = ReadLine(line, lineNumber, options, flight)) return *answer;
+        TFlightRecord record;
+        std::exception_ptr error;
+        try {
+            FlyRecorded(flight.inputs, record);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        return Answer(flight, record, error, lineNumber, options);
+    });
 }
 
 bool RunBatch(std::istream& in, std::ostream& out, const TSimOptions& options, unsigned threads) {
     threads = std::max(1U, threads);
     TOrderedStages<std::string, std::string> stages;
     stages.read = [&](std::string& line) { return static_cast<bool>(std::getline(in, line)); };
-    stages.work = [&](std::string& line, std::uint64_t n) { return BatchLine(line, n + 1, options); };
+    stages.workTogether = [&](std::span<std::string> lines, std::uint64_t n,
+                              std::span<std::string> answers) {
+        BatchLines(lines, n + 1, options, answers);
+    };
+    stages.together = kLinesTogether;
     stages.consume = [&](std::string& text, std::uint64_t) {
         text += '\n';
         out.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -1,6 +1,8 @@
 #include "cli/flight_record.h"
 
 #include <cstdio>
+#include <deque>
+#include <vector>
 
 #include "cli/text.h"
 #include "results/export.h"
@@ -69,6 +71,32 @@ void FlyRecorded(const TFlightInputs& inputs, TFlightRecord& record,
     record.started = true;
     record.counts = recorder.Counts();
     record.flight.inputs = inputs;
+}
+
+void FlyRecordedTogether(std::span<const TFlightInputs> inputs, std::span<TFlightRecord*> records,
+                         std::span<std::exception_ptr> errors) {
+    std::deque<TFlightRecorder> recorders;
+    std::vector<TFlightObserver*> observers;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        TFlightRecord& record = *records[i];
+        observers.push_back(&recorders.emplace_back(record.flight, TMathErrorHandler{},
+                                                    PathsInFlightOrder(inputs[i]),
+                                                    record.keepPoints));
+    }
+    std::vector<TFlightOutcome> outcomes(inputs.size());
+    RunFlights(inputs, outcomes, observers);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        TFlightRecord& record = *records[i];
+        record.counts = recorders[i].Counts();
+        errors[i] = outcomes[i].error;
+        if (errors[i]) {
+            record.started = recorders[i].Started();
+            continue;
+        }
+        record.results = outcomes[i].results;
+        record.started = true;
+        record.flight.inputs = inputs[i];
+    }
 }
 
 TJson FlightJson(const TFlightRecord& record, const TResultTexts& t, std::string_view separator) {

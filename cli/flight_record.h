@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,12 @@ using TMathErrorHandler = std::function<void(std::string_view function, std::str
 // recorded before the fault is kept, as the charts keep it.
 void FlyRecorded(const TFlightInputs& inputs, TFlightRecord& record,
                  const TMathErrorHandler& onMathError = {});
+
+// Flies each of `inputs` into its record, several at a time in this thread
+// (RunFlights), each as FlyRecorded flies it alone: errors[i] holds what
+// FlyRecorded would have thrown, or none.
+void FlyRecordedTogether(std::span<const TFlightInputs> inputs, std::span<TFlightRecord*> records,
+                         std::span<std::exception_ptr> errors);
 
 using TJson = nlohmann::ordered_json;
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct TOrderedStages {
     std::function<bool(In& in)> read;
     // On a working thread: the item read `index`th (from 0).
     std::function<Out(In& in, std::uint64_t index)> work;
+    // When set, used instead of `work`: several items read one after the
+    // other, the first read `index`th, as many as are read and not yet taken
+    // up to `together` (never waiting for more); out[i] for in[i].
+    std::function<void(std::span<In> in, std::uint64_t index, std::span<Out> out)> workTogether;
+    std::uint64_t together = 1;
     // On the calling thread, in reading order: false stops the run there.
     std::function<bool(Out& out, std::uint64_t index)> consume;
     // On the calling thread, when the next item is not ready: before waiting
@@ -80,13 +86,32 @@ std::uint64_t RunOrdered(const TOrderedStages<In, Out>& stages, unsigned threads
         for (;;) {
             workCv.wait(lock, [&] { return stop || end || taken < read; });
             if (stop || taken == read) return;  // stopped, or the end with every item taken
-            const std::uint64_t n = taken++;
-            In in = std::move(ring[n % window].in);
+            const std::uint64_t n = taken;
+            if (!stages.workTogether) {
+                ++taken;
+                In in = std::move(ring[n % window].in);
+                lock.unlock();
+                Out out = stages.work(in, n);
+                lock.lock();
+                ring[n % window].out = std::move(out);
+                ring[n % window].done = true;
+                doneCv.notify_all();
+                continue;
+            }
+            const std::uint64_t count = std::min(std::max<std::uint64_t>(1, stages.together),
+                                                 read - taken);
+            taken += count;
+            std::vector<In> in;
+            in.reserve(count);
+            for (std::uint64_t i = n; i < n + count; ++i) in.push_back(std::move(ring[i % window].in));
             lock.unlock();
-            Out out = stages.work(in, n);
+            std::vector<Out> out(count);
+            stages.workTogether(in, n, out);
             lock.lock();
-            ring[n % window].out = std::move(out);
-            ring[n % window].done = true;
+            for (std::uint64_t i = n; i < n + count; ++i) {
+                ring[i % window].out = std::move(out[i - n]);
+                ring[i % window].done = true;
+            }
             doneCv.notify_all();
         }
     };

@@ -6,24 +6,73 @@
 #include "dispersion/ordered_runner.h"
 #include "engine/errors.h"
 
-TVariantOutcome FlyVariant(const TDispersionPlan& plan, std::uint64_t index) {
-    TVariantOutcome out;
+namespace {
+
+// Draws variant `index` of the plan into `out` and `inputs`; false when a
+// drawn value cannot be flown (the outcome is then complete).
+bool DrawOutcome(const TDispersionPlan& plan, std::uint64_t index, TVariantOutcome& out,
+                 TFlightInputs& inputs) {
     out.index = index;
     out.drawn.resize(plan.variations.size());
-    TFlightInputs inputs = plan.nominal;
+    inputs = plan.nominal;
     if (auto impossible =
             DrawVariant(plan.nominal, plan.variations, plan.seed, index, inputs, out.drawn)) {
         out.status = osImpossible;
         out.reason = std::move(*impossible);
-        return out;
+        return false;
     }
+    return true;
+}
+
+// What a flight that ended with `error` is counted as.
+void Fail(TVariantOutcome& out, const std::exception_ptr& error) {
     try {
-        out.results = RunFlight(inputs);
+        std::rethrow_exception(error);
     } catch (const std::exception& e) {
         out.status = osFailed;
         out.reason = e.what();
     }
+}
+
+}  // namespace
+
+TVariantOutcome FlyVariant(const TDispersionPlan& plan, std::uint64_t index) {
+    TVariantOutcome out;
+    TFlightInputs inputs;
+    if (!DrawOutcome(plan, index, out, inputs)) return out;
+    try {
+        out.results = RunFlight(inputs);
+    } catch (...) {
+        Fail(out, std::current_exception());
+    }
     return out;
+}
+
+std::vector<TVariantOutcome> FlyVariants(const TDispersionPlan& plan, std::uint64_t first,
+                                         std::uint64_t end) {
+    std::vector<TVariantOutcome> outcomes(end - first);
+    std::vector<TFlightInputs> inputs;
+    std::vector<TVariantOutcome*> flown;
+    inputs.reserve(outcomes.size());
+    flown.reserve(outcomes.size());
+    for (std::uint64_t i = first; i < end; ++i) {
+        TVariantOutcome& out = outcomes[i - first];
+        if (DrawOutcome(plan, i, out, inputs.emplace_back())) {
+            flown.push_back(&out);
+        } else {
+            inputs.pop_back();
+        }
+    }
+    std::vector<TFlightOutcome> results(inputs.size());
+    RunFlights(inputs, results);
+    for (std::size_t k = 0; k < flown.size(); ++k) {
+        if (results[k].error) {
+            Fail(*flown[k], results[k].error);
+        } else {
+            flown[k]->results = results[k].results;
+        }
+    }
+    return outcomes;
 }
 
 std::uint64_t RunVariants(const TDispersionPlan& plan, const TRunHooks& hooks) {
@@ -36,11 +85,7 @@ std::uint64_t RunVariants(const TDispersionPlan& plan, const TRunHooks& hooks) {
         return chunk < chunks;
     };
     stages.work = [&](std::uint64_t& chunk, std::uint64_t) {
-        const std::uint64_t end = std::min(plan.count, (chunk + 1) * kChunk);
-        std::vector<TVariantOutcome> outcomes;
-        outcomes.reserve(end - chunk * kChunk);
-        for (std::uint64_t i = chunk * kChunk; i < end; ++i) outcomes.push_back(FlyVariant(plan, i));
-        return outcomes;
+        return FlyVariants(plan, chunk * kChunk, std::min(plan.count, (chunk + 1) * kChunk));
     };
     stages.consume = [&](std::vector<TVariantOutcome>& outcomes, std::uint64_t) {
         for (const TVariantOutcome& o : outcomes) hooks.consume(o);

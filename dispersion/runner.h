@@ -40,6 +40,11 @@ struct TDispersionPlan {
 
 // Draws and flies variant `index` of the plan.
 TVariantOutcome FlyVariant(const TDispersionPlan& plan, std::uint64_t index);
+// Variants first to end (excluded), in index order: each the outcome
+// FlyVariant gives it, to the bit, flown several at a time in this thread
+// (RunFlights).
+std::vector<TVariantOutcome> FlyVariants(const TDispersionPlan& plan, std::uint64_t first,
+                                         std::uint64_t end);
 
 struct TRunHooks {
     // Each outcome, in index order, on the calling thread.

@@ -1,13 +1,19 @@
 #include "engine/flight.h"
 
+#include <array>
 #include <cfenv>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/errors.h"
 #include "motors/motors.h"
+
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
@@ -92,7 +98,10 @@ template <bool kChecked>
 // run first.
 class TMathFunctions {
   public:
-    explicit TMathFunctions(TFlightObserver& observer) : observer_(observer) {}
+    // `pendingFaults`, when given, holds the faults the run raised before
+    // the flags were last cleared: those spoil an argument as well.
+    explicit TMathFunctions(TFlightObserver& observer, const int* pendingFaults = nullptr)
+        : observer_(observer), pendingFaults_(pendingFaults) {}
 
     double Sin(double a) const {
         return std::fabs(a) < 0x1p53 ? std::sin(a) : DomainError("sin", "TLOSS");
@@ -117,11 +126,13 @@ class TMathFunctions {
 
   private:
     [[gnu::noinline, gnu::cold]] double DomainError(const char* function, const char* kind) const {
-        if (!FaultPending()) observer_.OnMathError(function, kind);
+        if (!FaultPending() && !(pendingFaults_ && *pendingFaults_ != 0))
+            observer_.OnMathError(function, kind);
         return kNaN;
     }
 
     TFlightObserver& observer_;
+    const int* pendingFaults_;
 };
 
 // What a stage brings of its own to its update.
@@ -554,6 +565,22 @@ const TMotorModel& RequireMotor(const TMotorLookup* motors, const std::string& n
     throw ERunRefused(UnknownMotorMessage(name, box, motors->ListedNames()));
 }
 
+struct TRunMotors {
+    const TMotorModel* motor1;
+    const TMotorModel* motor2;
+};
+
+// Both motors are found before anything else, motor 2's first, in
+// single-stage mode too, and the time step is checked; a run that cannot be
+// computed is refused before it tells anything.
+TRunMotors AdmitRun(const TFlightInputs& in) {
+    const TMotorModel& motor2 = RequireMotor(in.motors, in.motor2, "Moteur 2");
+    const TMotorModel& motor1 = RequireMotor(in.motors, in.motor1, "Moteur 1");
+    if (!(in.timeStep > 0.0) || !std::isfinite(in.timeStep))
+        throw ERunRefused("Le pas de calcul doit être un nombre strictement positif");
+    return {&motor1, &motor2};
+}
+
 // What the inputs fix for the whole run. The launch angle's sine may meet a
 // domain error, reported here, and a stage-2 ignition time beyond single
 // precision overflows here, before the first step.
@@ -658,6 +685,142 @@ TFlightResults Results(const TFlightState& state, bool twoStage) {
     return r;
 }
 
+// ---- Several flights in lockstep.
+//
+// The floating-point flags belong to the thread, not to a flight. Between the
+// steps of the flights flown together they are kept clear: after each step
+// of a flight the faults it raised, if any, go to that flight's own record
+// and the flags are cleared. A flight that fails is given back its own flags
+// before its first fault is looked for, as a single run has them.
+
+constexpr int kFaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+void ClearFaultFlags() {
+    std::feclearexcept(kFaultFlags);
+}
+
+// The fault flags raised since they were last cleared. The steps compute in
+// SSE registers: on x86-64 their flags are read from MXCSR alone, whose bits
+// are those of <cfenv>, without a call; the x87 flags that the long double
+// sums of MakeContext may raise are read with the others after it.
+[[gnu::always_inline]] inline int StepFaults() {
+#if defined(__x86_64__) && defined(__SSE2__)
+    static_assert(FE_INVALID == 0x01 && FE_DIVBYZERO == 0x04 && FE_OVERFLOW == 0x08);
+    return static_cast<int>(_mm_getcsr()) & kFaultFlags;
+#else
+    return std::fetestexcept(kFaultFlags);
+#endif
+}
+
+// One place of the lockstep: the flight flying on it, in the state the loop
+// of RunSteps keeps.
+struct TLane {
+    std::size_t index = 0;  // of the flight in the caller's inputs
+    TFlightObserver* observer = nullptr;
+    TStepContext ctx{};
+    TFlightState state;
+    TFlightState checkpoint;
+    std::int64_t steps = 0;
+    std::int64_t checkpointStep = 1;
+    bool recovery = false;
+    int faults = 0;  // the fault flags this flight raised so far
+    // Flying the ballistic twin of a flight with a parachute, whose own
+    // results wait here.
+    bool ballistic = false;
+    TFlightResults results;
+};
+
+// Puts `in` on the lane as RunFlight starts it, up to its first step. Throws
+// what RunFlight throws before that step, the flags then cleared.
+void StartLane(TLane& lane, const TFlightInputs& in, TFlightObserver& observer) {
+    const TRunMotors motors = AdmitRun(in);
+    lane.observer = &observer;
+    lane.faults = 0;
+    try {
+        const TMathFunctions math(observer, &lane.faults);
+        lane.ctx = MakeContext(in, *motors.motor1, *motors.motor2, math);
+    } catch (...) {
+        ClearFaultFlags();
+        throw;
+    }
+    lane.faults = std::fetestexcept(kFaultFlags);
+    ClearFaultFlags();
+    observer.OnStart();
+    lane.state = InitialState(in, lane.ctx);
+    lane.recovery = lane.ctx.wind != 0.0 || lane.ctx.stage1.parachute != 0.0 ||
+                    lane.ctx.stage2.parachute != 0.0;
+    lane.steps = 0;
+    lane.checkpoint = lane.state;
+    lane.checkpointStep = 1;
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowStepLimit() {
+    throw EStepLimit(StepLimitMessage());
+}
+
+// A step of the lane's flight has found a fault: the flags are set to those
+// the flight raised, and its first fault is found and thrown as RunSteps
+// does.
+template <bool kRecovery>
+[[noreturn, gnu::cold, gnu::noinline]] void FailLane(const TLane& lane) {
+    const int seen = lane.faults | std::fetestexcept(kFaultFlags);
+    ClearFaultFlags();
+    if (seen != 0) std::feraiseexcept(seen);
+    RaiseFirstFault<kRecovery>(lane.ctx, lane.checkpoint, lane.checkpointStep,
+                               lane.steps - lane.checkpointStep);
+}
+
+// One pass of RunSteps' loop on the lane: false once every stage is down.
+// Throws what the step throws.
+template <bool kRecovery>
+[[gnu::always_inline]] inline bool StepLane(TLane& lane) {
+    TFlightState& state = lane.state;
+    if (!(state.s1.z > 0.0 || (lane.ctx.twoStage && state.s2.z > 0.0))) return false;
+    if (++lane.steps > kMaxSteps) [[unlikely]]
+        ThrowStepLimit();
+    if ((lane.steps & (kCheckpointSteps - 1)) == 1) [[unlikely]] {
+        lane.checkpoint = state;
+        lane.checkpointStep = lane.steps;
+    }
+    const TMathFunctions math(*lane.observer, &lane.faults);
+    try {
+        Step<false, kRecovery>(lane.ctx, state, *lane.observer, math, lane.steps);
+    } catch (const TStepFault&) {
+        FailLane<kRecovery>(lane);
+    }
+    if (const int raised = StepFaults()) [[unlikely]] {
+        lane.faults |= raised;
+        ClearFaultFlags();
+    }
+    return true;
+}
+
+// The lane's flight has reached the ground: its last landings and results,
+// as RunFlight ends. A flight with a parachute then flies its ballistic twin
+// on the same lane (true); else its outcome is written (false).
+bool LandLane(TLane& lane, const TFlightInputs& in, TFlightOutcome& outcome,
+              TFlightObserver& none) {
+    ReportLastLandings(lane.state, lane.steps, *lane.observer);
+    const TFlightResults results = Results(lane.state, lane.ctx.twoStage);
+    if (lane.ballistic) {
+        lane.results.ballistic = true;
+        lane.results.ballisticLandingX1 = results.landingX1;
+        lane.results.ballisticLandingX2 = results.landingX2;
+        outcome.results = lane.results;
+        return false;
+    }
+    if (lane.ctx.stage1.parachute == 0.0 && lane.ctx.stage2.parachute == 0.0) {
+        outcome.results = results;
+        return false;
+    }
+    lane.results = results;
+    lane.ballistic = true;
+    TFlightInputs ballistic = in;
+    ballistic.parachute1 = ballistic.parachute2 = 0.0;
+    StartLane(lane, ballistic, none);
+    return true;
+}
+
 }  // namespace
 
 std::string MathErrorText(std::string_view function, std::string_view kind) {
@@ -734,16 +897,10 @@ const char* WarningName(TFlightWarning warning) {
 }
 
 TFlightResults RunFlight(const TFlightInputs& in, TFlightObserver& observer) {
-    // Both motors are found before anything else, motor 2's first, in
-    // single-stage mode too; a run that cannot be computed tells nothing.
-    const TMotorModel& motor2 = RequireMotor(in.motors, in.motor2, "Moteur 2");
-    const TMotorModel& motor1 = RequireMotor(in.motors, in.motor1, "Moteur 1");
-    if (!(in.timeStep > 0.0) || !std::isfinite(in.timeStep))
-        throw ERunRefused("Le pas de calcul doit être un nombre strictement positif");
-
+    const TRunMotors motors = AdmitRun(in);
     std::feclearexcept(FE_ALL_EXCEPT);
     const TMathFunctions math(observer);
-    const TStepContext ctx = MakeContext(in, motor1, motor2, math);
+    const TStepContext ctx = MakeContext(in, *motors.motor1, *motors.motor2, math);
 
     observer.OnStart();
     TFlightState state = InitialState(in, ctx);
@@ -769,4 +926,54 @@ TFlightResults RunFlight(const TFlightInputs& in, TFlightObserver& observer) {
 TFlightResults RunFlight(const TFlightInputs& in) {
     TFlightObserver none;
     return RunFlight(in, none);
+}
+
+void RunFlights(std::span<const TFlightInputs> inputs, std::span<TFlightOutcome> outcomes,
+                std::span<TFlightObserver* const> observers) {
+    TFlightObserver none;
+    std::array<TLane, kLockstepFlights> lanes;
+    // The lanes in flight are order[0 .. active).
+    std::array<int, kLockstepFlights> order{};
+    int active = 0;
+    std::size_t next = 0;
+    std::feclearexcept(FE_ALL_EXCEPT);
+
+    // Starts the next flight that is not refused on `lane`; false when none
+    // is left.
+    const auto refill = [&](TLane& lane) {
+        while (next < inputs.size()) {
+            const std::size_t i = next++;
+            outcomes[i] = {};
+            lane.index = i;
+            lane.ballistic = false;
+            try {
+                StartLane(lane, inputs[i], observers.empty() ? none : *observers[i]);
+                return true;
+            } catch (...) {
+                outcomes[i].error = std::current_exception();
+            }
+        }
+        return false;
+    };
+    for (int k = 0; k < kLockstepFlights && refill(lanes[k]); ++k) order[active++] = k;
+
+    while (active > 0) {
+        for (int k = 0; k < active;) {
+            TLane& lane = lanes[order[k]];
+            bool flying;
+            try {
+                flying = lane.recovery ? StepLane<true>(lane) : StepLane<false>(lane);
+                if (!flying) flying = LandLane(lane, inputs[lane.index], outcomes[lane.index], none);
+            } catch (...) {
+                outcomes[lane.index].error = std::current_exception();
+                ClearFaultFlags();
+                flying = false;
+            }
+            if (flying || refill(lane)) {
+                ++k;
+            } else {
+                std::swap(order[k], order[--active]);
+            }
+        }
+    }
 }

@@ -5,6 +5,8 @@
 // one observer and returns its results by value.
 
 #include <cstdint>
+#include <exception>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -184,3 +186,27 @@ inline constexpr std::int64_t kMaxSteps = 5'000'000;
 TFlightResults RunFlight(const TFlightInputs& inputs, TFlightObserver& observer);
 // The same flight, told to no one: its results alone.
 TFlightResults RunFlight(const TFlightInputs& inputs);
+
+// What one flight of several flown together came to: its results, or what
+// RunFlight would have thrown for it.
+struct TFlightOutcome {
+    TFlightResults results;
+    std::exception_ptr error;  // none once the flight has reached the ground
+};
+
+// How many flights RunFlights steps in turn. A step is one long chain of
+// dependent operations; stepping several independent flights one after the
+// other lets the processor work on the next flight's chain while it waits on
+// the results of this one's.
+inline constexpr int kLockstepFlights = 4;
+
+// Flies every flight of `inputs` in this thread, kLockstepFlights of them in
+// lockstep, one step of each in turn; a flight that ends gives its place to
+// the next one. Each flight's operations are its own, in its own order, and
+// the arithmetic faults it raises are kept apart from the others': outcomes[i]
+// is, to the bit, what RunFlight(inputs[i], *observers[i]) returns, or holds
+// what it throws (the same refusal, fault or step bound, with the same
+// message). Without observers the flights are told to no one. A flight with
+// a parachute flies its ballistic twin on its place before it is done.
+void RunFlights(std::span<const TFlightInputs> inputs, std::span<TFlightOutcome> outcomes,
+                std::span<TFlightObserver* const> observers = {});

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch.h"
 #include "cli/vary.h"
 #include "dispersion/report.h"
 #include "dispersion/runner.h"
+#include "inputs/fields.h"
 #include "run_sim.h"
 
 #ifdef VOLUTE_SIM_PLOT
@@ -82,6 +84,46 @@ TEST_F(VoluteSimScale, BatchAnswersEveryLineInOrderAndGoesOnAfterABadOne) {
     EXPECT_EQ(names, (std::vector<std::string>{"rail-exit", "burn-out", "separation", "burn-out",
                                                "apogee", "apogee", "landing", "landing"}));
     EXPECT_EQ(last["events"][2]["stage"], 2);
+}
+
+// A thread flies the lines it takes several at a time: each answer is that of
+// its line flown alone, and the output is the same to the byte for any
+// number of threads.
+TEST(Batch, LinesFlownTogetherAnswerAsEachLineAlone) {
+    TSimOptions options;
+    options.decimalSeparator = ".";
+    options.texts = DefaultFieldTexts(".");
+    const std::vector<std::string> lines = {
+        "{}",
+        "{\"two-stage\": true}",
+        "{\"wind\": 4, \"parachute1\": 0.5, \"two-stage\": true, \"parachute2\": 0.05}",
+        "{\"motor1\": \"X\"}",                                      // refused
+        "{\"time-step\": \"0.5\", \"mass\": 0.473, \"rail-length\": 0}",  // divides by zero
+        "{\"launch-angle\": 1e18}",                                   // sin: TLOSS, then 0 / 0
+        "{\"mass\": \"abc\"}",
+        "{not json",
+        "{\"time-step\": 0.002}",
+        "{\"time-step\": 1e200}",  // overflows in the first step
+        "{\"wind\": -6}",
+        "{\"time-step\": 0.05, \"launch-angle\": 40}",
+    };
+    std::string input, expected;
+    for (int copy = 0; copy < 3; ++copy) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            // Each copy in another order, so that different lines fly together.
+            const std::string& line = lines[(i * (copy + 1) * 5) % lines.size()];
+            input += line + '\n';
+            expected += BatchLine(line, copy * lines.size() + i + 1, options) + '\n';
+        }
+    }
+    EXPECT_NE(expected.find("Division par z"), std::string::npos);
+    EXPECT_NE(expected.find("n'est pas un moteur connu"), std::string::npos);
+    for (unsigned threads : {1U, 2U, 3U}) {
+        std::istringstream in(input);
+        std::ostringstream out;
+        ASSERT_TRUE(RunBatch(in, out, options, threads));
+        EXPECT_EQ(out.str(), expected) << threads << " threads";
+    }
 }
 
 TEST_F(VoluteSimScale, DispersionOutputIsTheSameWithOneAndTwoThreads) {

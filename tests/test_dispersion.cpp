@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -359,6 +360,46 @@ TEST(Runner, OutcomesAreTheSameInIndexOrderWhateverTheThreads) {
             ASSERT_EQ(many[i].index, i);
             EXPECT_EQ(many[i].drawn, one[i].drawn);
             EXPECT_EQ(Bits(many[i].results), Bits(one[i].results)) << i;
+        }
+    }
+}
+
+// The runner flies a chunk's variants several at a time in each thread: every
+// outcome is the one its variant comes to flown alone, failures and values
+// that cannot be flown included, on any number of threads.
+TEST(Runner, VariantsFlownTogetherComeToWhatEachComesToAlone) {
+    // Masses down to nothing (some not flown), launch angles whose sine
+    // cannot be had (those fail), winds and parachutes with their ballistic
+    // twins: 300 variants, a full chunk and a partial one.
+    TDispersionPlan plan = Plan(
+        {"mass=-9.7..2", "launch-angle=-1e18..1e18", "wind=3", "parachute1=0..0,3"}, 300, 1);
+    plan.nominal.timeStep = 0.05;
+    plan.nominal.railLength = 0;
+    std::vector<TVariantOutcome> alone;
+    for (std::uint64_t i = 0; i < plan.count; ++i) alone.push_back(FlyVariant(plan, i));
+    std::map<TOutcomeStatus, int> statuses;
+    for (const TVariantOutcome& o : alone) ++statuses[o.status];
+    ASSERT_GT(statuses[osFlown], 0);
+    ASSERT_GT(statuses[osFailed], 0);
+    ASSERT_GT(statuses[osImpossible], 0);
+    const auto all = [](const TFlightResults& r) {
+        std::vector<std::uint64_t> b = Bits(r);
+        for (double v : {r.landingX1, r.landingSpeed1, r.flightTime1, r.ballisticLandingX1})
+            b.push_back(std::bit_cast<std::uint64_t>(v));
+        b.push_back(r.warnings * 2 + r.ballistic);
+        return b;
+    };
+    for (unsigned threads : {1U, 2U, 3U}) {
+        plan.threads = threads;
+        const auto together = Collect(plan);
+        ASSERT_EQ(together.size(), alone.size()) << threads;
+        for (std::size_t i = 0; i < alone.size(); ++i) {
+            ASSERT_EQ(together[i].index, i);
+            EXPECT_EQ(together[i].status, alone[i].status) << threads << " threads, " << i;
+            EXPECT_EQ(together[i].reason, alone[i].reason) << threads << " threads, " << i;
+            EXPECT_EQ(together[i].drawn, alone[i].drawn) << threads << " threads, " << i;
+            EXPECT_EQ(all(together[i].results), all(alone[i].results))
+                << threads << " threads, " << i;
         }
     }
 }
