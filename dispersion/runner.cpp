@@ -27,7 +27,8 @@ TVariantOutcome FlyVariant(const TDispersionPlan& plan, std::uint64_t index) {
 }
 
 std::uint64_t RunVariants(const TDispersionPlan& plan, const TRunHooks& hooks) {
-    const std::uint64_t chunks = (plan.count + kChunk - 1) / kChunk;
+    const std::uint64_t flown = plan.count > plan.first ? plan.count - plan.first : 0;
+    const std::uint64_t chunks = (flown + kChunk - 1) / kChunk;
     const unsigned threads = std::max(1U, plan.threads);
     std::uint64_t next = 0, consumed = 0;
     TOrderedStages<std::uint64_t, std::vector<TVariantOutcome>> stages;
@@ -36,10 +37,11 @@ std::uint64_t RunVariants(const TDispersionPlan& plan, const TRunHooks& hooks) {
         return chunk < chunks;
     };
     stages.work = [&](std::uint64_t& chunk, std::uint64_t) {
-        const std::uint64_t end = std::min(plan.count, (chunk + 1) * kChunk);
+        const std::uint64_t begin = plan.first + chunk * kChunk;
+        const std::uint64_t end = std::min(plan.count, begin + kChunk);
         std::vector<TVariantOutcome> outcomes;
-        outcomes.reserve(end - chunk * kChunk);
-        for (std::uint64_t i = chunk * kChunk; i < end; ++i) outcomes.push_back(FlyVariant(plan, i));
+        outcomes.reserve(end - begin);
+        for (std::uint64_t i = begin; i < end; ++i) outcomes.push_back(FlyVariant(plan, i));
         return outcomes;
     };
     stages.consume = [&](std::vector<TVariantOutcome>& outcomes, std::uint64_t) {
