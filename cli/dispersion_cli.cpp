@@ -162,8 +162,8 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
             TDispersionState resumed = ReadState(*scale.checkpointPath);
             if (const std::string d = StudyDifference(state, resumed);
                 !d.empty() || resumed.shard != state.shard)
-                throw TStateError("c'est l'état d'une autre étude (" +
-                                  (d.empty() ? "tranche " + std::to_string(resumed.shard) +
+                throw TStateError("c'est l'état d'une autre étude (le fichier porte " +
+                                  (d.empty() ? "la tranche " + std::to_string(resumed.shard) +
                                                    " au lieu de " + std::to_string(state.shard)
                                              : d) +
                                   ") ; effacez-le ou donnez un autre fichier");
