@@ -8,11 +8,14 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <tuple>
 #include <ostream>
 #include <string>
 
 #include "cli/dispersion_plot.h"
+#include "cli/dispersion_state.h"
 #include "cli/flight_record.h"
 #include "cli/messages.h"
 #include "cli/save_file.h"
@@ -45,9 +48,9 @@ extern "C" void OnInterrupt(int signal) {
 class TSamplesFile {
   public:
     TSamplesFile(const std::string& path, const TScaleOptions& scale,
-                 const std::vector<TResultKind>& kinds)
+                 const std::vector<TResultKind>& kinds, bool header)
         : save_(path), file_(save_.Stream()), kinds_(kinds) {
-        file_ << SamplesHeader(scale.variations, kinds_);
+        if (header) file_ << SamplesHeader(scale.variations, kinds_);
     }
 
     void Add(const TVariantOutcome& o) { file_ << SampleRow(o, kinds_); }
@@ -102,8 +105,24 @@ class TProgress {
 }  // namespace
 
 
+namespace {
+
+// The partial state kept by --checkpoint: on the first chunk, then every
+// kCheckpointEvery, and at the end, each time whole or not at all.
+constexpr auto kCheckpointEvery = std::chrono::seconds(5);
+
+bool WriteState(const std::string& path, const TDispersionState& state, std::string& reason) {
+    TSaveFile file(path);
+    file.Stream() << StateText(state);
+    if (file.Commit()) return true;
+    reason = file.Reason();
+    return false;
+}
+
+}  // namespace
+
 int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::ostream& out,
-                  std::ostream& err) {
+                  std::ostream& err, const std::vector<TDispersionState>* merged) {
     TDispersionPlan plan;
     TFlightResults nominal;
     try {
@@ -120,8 +139,66 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
     }
     plan.variations = scale.variations;
     plan.seed = scale.seed;
-    plan.count = *scale.dispersion;
     plan.threads = scale.Threads();
+    const std::uint64_t asked = *scale.dispersion;
+
+    TDispersionState state;
+    state.arguments = StudyArguments(options, scale);
+    if (scale.shard) {
+        state.shard = scale.shard->index;
+        state.shards = scale.shard->count;
+    }
+    std::tie(state.first, state.end) = ShardRange(asked, state.shard, state.shards);
+
+    TDispersionSummary summary(plan.variations.size(), options.twoStage,
+                               LandingRows(plan.nominal, plan.variations), scale.exceed);
+    // What was flown before: the shards to merge, or the checkpoint to resume.
+    std::vector<std::pair<std::string, TDispersionState>> before;
+    if (merged) {
+        for (const TDispersionState& m : *merged) before.emplace_back(m.source, m);
+        state.done = state.end - state.first;
+    } else if (scale.checkpointPath && std::ifstream(*scale.checkpointPath)) {
+        try {
+            TDispersionState resumed = ReadState(*scale.checkpointPath);
+            if (const std::string d = StudyDifference(state, resumed);
+                !d.empty() || resumed.shard != state.shard)
+                throw TStateError("c'est l'état d'une autre étude (le fichier porte " +
+                                  (d.empty() ? "la tranche " + std::to_string(resumed.shard) +
+                                                   " au lieu de " + std::to_string(state.shard)
+                                             : d) +
+                                  ") ; effacez-le ou donnez un autre fichier");
+            state.done = resumed.done;
+            state.stoppedByUntil = resumed.stoppedByUntil;
+            before.emplace_back(*scale.checkpointPath, std::move(resumed));
+        } catch (const TStateError& e) {
+            err << TerminalText("volute-sim --checkpoint : '" + *scale.checkpointPath + "' : " +
+                                e.what())
+                << '\n';
+            return 2;
+        }
+    }
+    for (const auto& [path, b] : before) {
+        TDispersionSummary part(plan.variations.size(), options.twoStage,
+                                LandingRows(plan.nominal, plan.variations), scale.exceed);
+        std::string problem;
+        try {
+            part.LoadState(b.summary);
+            if (part.Variants() != b.done) problem = "comptes incohérents";
+        } catch (const std::exception& e) {
+            problem = e.what();
+        }
+        if (problem.empty() && !summary.Merge(part)) problem = "résumé d'une autre forme";
+        if (!problem.empty()) {
+            err << TerminalText("volute-sim " + std::string(merged ? "--merge" : "--checkpoint") +
+                                " : '" + path +
+                                "' : état abîmé (" + problem + ")")
+                << '\n';
+            return 2;
+        }
+    }
+    bool stoppedByRule = state.stoppedByUntil;
+    plan.first = state.first + state.done;
+    plan.count = stoppedByRule ? plan.first : state.end;
 
     // The handlers come first: a signal that finds the samples' temporary
     // file created stops the run cleanly.
@@ -134,36 +211,63 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
         ::sigaction(kStopSignals[i], &action, &previous[i]);
 
-    TDispersionSummary summary(plan.variations.size(), options.twoStage,
-                               LandingRows(plan.nominal, plan.variations));
+    // The samples of the shards put end to end are those of the whole: only
+    // the first has the header.
     std::optional<TSamplesFile> samples;
-    if (scale.samplesPath) samples.emplace(*scale.samplesPath, scale, summary.Results());
-    TProgress progress(plan.count, ::isatty(STDERR_FILENO) == 1, err);
-    bool stoppedByRule = false;
+    if (scale.samplesPath)
+        samples.emplace(*scale.samplesPath, scale, summary.Results(), state.shard == 1);
+    TProgress progress(state.end - state.first, ::isatty(STDERR_FILENO) == 1, err);
+    std::optional<std::chrono::steady_clock::time_point> lastCheckpoint;
+    std::string checkpointProblem;
+    const auto checkpoint = [&] {
+        if (!scale.checkpointPath || !checkpointProblem.empty()) return;
+        state.done = summary.Variants();
+        state.stoppedByUntil = stoppedByRule;
+        state.summary = summary.State();
+        WriteState(*scale.checkpointPath, state, checkpointProblem);
+        lastCheckpoint = std::chrono::steady_clock::now();
+    };
 
     TRunHooks hooks;
     hooks.consume = [&](const TVariantOutcome& o) {
         summary.Add(o);
         if (samples) samples->Add(o);
     };
-    if (!scale.until.empty())
-        hooks.stopAfterChunk = [&](std::uint64_t) {
-            stoppedByRule = UntilMet(summary, scale.until);
-            return stoppedByRule;
-        };
-    hooks.tick = [&](std::uint64_t done) { progress.Update(done); };
+    hooks.stopAfterChunk = [&](std::uint64_t) {
+        if (!scale.until.empty()) stoppedByRule = UntilMet(summary, scale.until);
+        if (scale.checkpointPath &&
+            (!lastCheckpoint || std::chrono::steady_clock::now() - *lastCheckpoint >= kCheckpointEvery))
+            checkpoint();
+        return stoppedByRule;
+    };
+    hooks.tick = [&](std::uint64_t done) { progress.Update(state.done + done); };
     hooks.interrupt = &interrupted;
-    RunVariants(plan, hooks);
+    if (plan.count > plan.first) RunVariants(plan, hooks);
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
         ::sigaction(kStopSignals[i], &previous[i], nullptr);
     progress.Clear();
-    const bool stopped = interrupted.load() && summary.Variants() < plan.count && !stoppedByRule;
+    const bool stopped =
+        interrupted.load() && summary.Variants() < state.end - state.first && !stoppedByRule;
+    checkpoint();
+    state.done = summary.Variants();
+    state.stoppedByUntil = stoppedByRule;
 
-    const TDispersionReport report{summary,       scale.seed,    scale.variations, nominal,
-                                   plan.count,    stoppedByRule, stopped};
-    out << (options.json ? JsonReport(report)
-                               : HumanReport(report, options.decimalSeparator));
     int status = stopped ? 128 + stopSignal.load() : 0;
+    if (!checkpointProblem.empty()) {
+        err << TerminalText("Impossible d'écrire l'état dans '" + *scale.checkpointPath + "' : " +
+                            checkpointProblem + ".")
+            << '\n';
+        status = 1;
+    }
+    if (scale.shard) {
+        state.summary = summary.State();
+        out << StateText(state);
+    } else {
+        const TDispersionReport report{summary,       scale.seed,    scale.variations, nominal,
+                                       asked,         stoppedByRule, stopped};
+        out << (options.json ? JsonReport(report)
+                             : HumanReport(report, options.decimalSeparator));
+    }
     if (samples && !samples->Finish()) {
         err << TerminalText("Impossible d'écrire les variantes dans '" + *scale.samplesPath +
                             "' : " + samples->Reason() + ".")

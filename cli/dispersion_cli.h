@@ -5,14 +5,19 @@
 #include <ostream>
 #include <string>
 
+#include "cli/dispersion_state.h"
 #include "cli/options.h"
 #include "dispersion/report.h"
 
 // Runs the dispersion and writes its summary to `out`, messages to `err` (and the
-// samples and the picture when asked). Returns the exit code: 0, 1 when the
-// nominal inputs are refused or a file cannot be written, 128 plus the
-// signal's number when Ctrl+C, SIGTERM or SIGHUP stopped it (its summary is
-// written all the same).
+// samples and the picture when asked); with --shard, the shard's state
+// instead of the summary; with --checkpoint, from where the checkpoint
+// stopped. With `merged`, the states of every shard of the study (checked by
+// ReadShards), nothing is flown: their sum is summed up. Returns the exit
+// code: 0, 1 when the nominal inputs are refused or a file cannot be
+// written, 2 for a checkpoint of another study or a state that does not
+// read, 128 plus the signal's number when Ctrl+C, SIGTERM or SIGHUP stopped
+// it (its summary is written all the same).
 int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::ostream& out,
-                  std::ostream& err);
+                  std::ostream& err, const std::vector<TDispersionState>* merged = nullptr);
 

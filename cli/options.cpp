@@ -89,6 +89,11 @@ const TOption kOptions[] = {
      "s'arrête quand la demi-largeur à 95 % de la moyenne\n"
      "passe sous H (ex. apogee=2), au plus N variantes",
      ogScale, [](TCommandLine& c, const std::string& v) { c.scale.untilTexts.push_back(v); }},
+    {"exceed", true, "RÉSULTAT=V",
+     "part des vols dont RÉSULTAT dépasse V (unités SI, ex.\n"
+     "range=400), avec son intervalle de confiance à 95 %\n"
+     "(Clopper-Pearson), répétable",
+     ogScale, [](TCommandLine& c, const std::string& v) { c.scale.exceedTexts.push_back(v); }},
     {"samples", true, "FICHIER", "une ligne CSV par variante (valeurs tirées, résultats)", ogScale,
      [](TCommandLine& c, const std::string& v) { c.scale.samplesPath = v; }},
     {"plot", true, "FICHIER", "histogrammes de l'altitude et de la portée (.png, .svg)", ogScale,
@@ -97,7 +102,62 @@ const TOption kOptions[] = {
      [](TCommandLine& c, const std::string& v) {
          c.scale.threads = static_cast<unsigned>(PositiveInteger("--threads", v, 1024));
      }},
+    {"shard", true, "I/K",
+     "vole la I-ième des K tranches des variantes et écrit\n"
+     "son état (JSON) sur la sortie standard, pour --merge",
+     ogScale,
+     [](TCommandLine& c, const std::string& v) {
+         const auto slash = v.find('/');
+         const auto form = [&] {
+             return TUsageError{"l'option --shard attend I/K, deux entiers avec 1 <= I <= K, pas '" +
+                                v + "'"};
+         };
+         if (slash == std::string::npos) throw form();
+         std::uint64_t i = 0, k = 0;
+         const char* const text = v.data();
+         const auto ri = std::from_chars(text, text + slash, i);
+         const auto rk = std::from_chars(text + slash + 1, text + v.size(), k);
+         if (ri.ec != std::errc{} || ri.ptr != text + slash || rk.ec != std::errc{} ||
+             rk.ptr != text + v.size() || i < 1 || i > k || k > 1'000'000)
+             throw form();
+         c.scale.shard = TScaleOptions::TShard{i, k};
+     }},
+    {"checkpoint", true, "FICHIER",
+     "écrit l'état de la dispersion dans FICHIER toutes les\n"
+     "5 s et à la fin ; la même commande reprend où il en est",
+     ogScale, [](TCommandLine& c, const std::string& v) { c.scale.checkpointPath = v; }},
+    {"merge", false, "FICHIER...",
+     "réunit les états des tranches et écrit ce qu'aurait\n"
+     "écrit la dispersion entière (avec --json, --plot)",
+     ogScale, [](TCommandLine& c, const std::string&) { c.scale.merge = true; }},
 };
+
+// Reads "RESULT=VALUE" of --until or --exceed: the result's index and the
+// value (read with the active separator or a point); `valueName` says what
+// the value is in the message of a text without a known result.
+std::pair<std::size_t, double> ResultValue(const std::string& option, const std::string& text,
+                                           const char* valueName, const TSimOptions& options,
+                                           TLandingRows landing) {
+    const auto eq = text.find('=');
+    const auto result = FindResult(text.substr(0, eq), options.twoStage, landing);
+    if (eq == std::string::npos || !result) {
+        std::string names;
+        for (const TResultKind& k : DispersionResults(options.twoStage, landing))
+            names += (names.empty() ? "" : ", ") + std::string(k.name);
+        throw TUsageError{option + " " + text + " : la forme attendue est RÉSULTAT=" + valueName +
+                          ", RÉSULTAT parmi " + names};
+    }
+    double v = NAN;
+    for (std::string_view separator :
+         {std::string_view(options.decimalSeparator), std::string_view(".")}) {
+        try {
+            v = StrToFloat(std::string_view(text).substr(eq + 1), separator);
+            break;
+        } catch (const std::exception&) {
+        }
+    }
+    return {*result, v};
+}
 
 // The help lines of one group: "  --name VALUE" then the help at column 27,
 // its further lines indented as far; the options without help share a line.
@@ -201,8 +261,21 @@ void Resolve(TScaleOptions& s, const TSimOptions& options) {
     const bool dispersionOnly =
         !s.varyTexts.empty() || !s.untilTexts.empty() || s.samplesPath || s.plotPath || s.seed != 1;
     if (s.batch && s.dispersion) throw TUsageError{"--batch et --dispersion ne vont pas ensemble"};
-    if (dispersionOnly && !s.dispersion)
+    if (dispersionOnly && !s.dispersion && !s.merge)
         throw TUsageError{"--vary, --seed, --until, --samples et --plot demandent --dispersion N"};
+    if ((!s.exceedTexts.empty() || s.shard || s.checkpointPath) && !s.dispersion)
+        throw TUsageError{"--exceed, --shard et --checkpoint demandent --dispersion N"};
+    if (s.merge && s.mergeFiles.empty())
+        throw TUsageError{"--merge attend les fichiers d'état des tranches"};
+    if (s.shard && !s.untilTexts.empty())
+        throw TUsageError{"--until ne va pas avec --shard : chaque tranche s'arrêterait "
+                          "ailleurs ; lancez l'étude sans --until, ou sans --shard"};
+    if (s.shard && (options.json || s.plotPath))
+        throw TUsageError{"--shard écrit l'état de sa tranche en JSON : --json et --plot vont "
+                          "avec --merge"};
+    if (s.checkpointPath && s.samplesPath)
+        throw TUsageError{"--samples ne va pas avec --checkpoint : une reprise ne saurait pas "
+                          "compléter le fichier des variantes"};
     if (s.threads && !s.batch && !s.dispersion)
         throw TUsageError{"--threads demande --batch ou --dispersion"};
     if ((s.batch || s.dispersion) && options.pointsPath)
@@ -220,7 +293,7 @@ void Resolve(TScaleOptions& s, const TSimOptions& options) {
     // The landing results are there with a wind or a parachute, set or
     // varied; fields that do not read are refused when the flight is flown.
     TLandingRows landing;
-    if (!s.untilTexts.empty()) {
+    if (!s.untilTexts.empty() || !s.exceedTexts.empty()) {
         try {
             landing = LandingRows(
                 ReadFlightInputs(options.texts, options.twoStage, options.decimalSeparator),
@@ -235,6 +308,12 @@ void Resolve(TScaleOptions& s, const TSimOptions& options) {
         } catch (const TToleranceError& e) {
             throw TUsageError{"--until " + text + " : " + e.what()};
         }
+    }
+    for (const std::string& text : s.exceedTexts) {
+        const auto [result, v] = ResultValue("--exceed", text, "VALEUR", options, landing);
+        if (!std::isfinite(v))
+            throw TUsageError{"--exceed " + text + " : la valeur doit être un nombre fini"};
+        s.exceed.push_back({result, v});
     }
     if (s.plotPath && !s.plotPath->ends_with(".png") && !s.plotPath->ends_with(".svg"))
         throw TUsageError{"--plot " + *s.plotPath + " : le fichier doit finir par .png ou .svg"};
@@ -279,6 +358,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args,
     // A many-flight option's refusal comes first, wherever it stands; then
     // the first refusal of the others, in the order of the arguments.
     std::optional<std::string> refused;
+    const TOption* beyondMerge = nullptr;  // the first option --merge does not take
     const auto refuse = [&](const TOption* o, const std::string& message) {
         if (o && o->group == ogScale) throw TUsageError{message};
         if (!refused) refused = message;
@@ -297,7 +377,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args,
         const int code = getopt_long(argc, argv.data(), shortOptions, longOptions.data(), nullptr);
         if (code == -1) break;
         const TOption* o = name.starts_with("--") ? FindOption(name.substr(2)) : nullptr;
-        if (code == 1) {
+        if (o && o->name != "merge" && o->name != "json" && o->name != "plot" && !beyondMerge)
+            beyondMerge = o;
+        if (code == 1 && c.scale.merge) {
+            c.scale.mergeFiles.push_back(arg);
+        } else if (code == 1) {
             refuse(nullptr, "option inconnue : " + arg);
         } else if (code == 'h') {
             c.options.help = true;
@@ -318,6 +402,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args,
         }
     }
     if (refused) throw TUsageError{*refused};
+    // A merge takes the study from its files: only the output's form is added.
+    if (c.scale.merge && beyondMerge)
+        throw TUsageError{"--merge prend l'étude dans les fichiers d'état des tranches : --" +
+                          std::string(beyondMerge->name) + " est de trop (seules --json et --plot s'y ajoutent)"};
 
     TSimOptions& s = c.options;
     if (s.json && s.pointsPath == "-")

@@ -52,6 +52,16 @@ struct TScaleOptions {
     std::vector<TUntil> until;
     std::optional<std::string> samplesPath;
     std::optional<std::string> plotPath;
+    std::vector<std::string> exceedTexts;
+    std::vector<TExceed> exceed;
+    // --shard I/K: the I-th of K parts of the variants, from 1.
+    struct TShard {
+        std::uint64_t index = 1, count = 1;
+    };
+    std::optional<TShard> shard;
+    std::optional<std::string> checkpointPath;
+    bool merge = false;
+    std::vector<std::string> mergeFiles;  // the arguments after --merge
 
     // The threads to use: the option's count, else one per core.
     unsigned Threads() const;

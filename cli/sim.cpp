@@ -7,6 +7,7 @@
 
 #include "cli/batch.h"
 #include "cli/dispersion_cli.h"
+#include "cli/dispersion_state.h"
 #include "cli/flight_record.h"
 #include "cli/messages.h"
 #include "cli/motors_cli.h"
@@ -95,7 +96,8 @@ TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
     return outcome;
 }
 
-TOutcome RunMode(const TCommandLine& c, const TSimStreams& s) {
+TOutcome RunMode(const TCommandLine& c, const TSimStreams& s,
+                 const std::vector<TDispersionState>* merged = nullptr) {
     const TSimOptions& options = c.options;
     if (options.help) {
         s.out << Usage(options.decimalSeparator);
@@ -110,7 +112,8 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s) {
     const std::pair<const std::optional<std::string>*, const char*> outputs[] = {
         {&options.pointsPath, "les points"},
         {&c.scale.samplesPath, "les variantes"},
-        {&c.scale.plotPath, "l'image"}};
+        {&c.scale.plotPath, "l'image"},
+        {&c.scale.checkpointPath, "l'état"}};
     for (const auto& [path, what] : outputs) {
         if (!*path || **path == "-") continue;
         if (const std::string problem = OutputProblem(**path); !problem.empty()) {
@@ -148,7 +151,7 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s) {
         return {0, true};
     }
     if (c.scale.batch) return {RunBatch(s.in, s.out, flown, c.scale.Threads()) ? 0 : 1, true};
-    if (c.scale.dispersion) return {RunDispersion(flown, c.scale, s.out, s.err), true};
+    if (c.scale.dispersion) return {RunDispersion(flown, c.scale, s.out, s.err, merged), true};
     return SingleRun(flown, s);
 }
 
@@ -164,7 +167,21 @@ int RunVoluteSim(const std::vector<std::string>& args, const std::string& locale
               << "\nVoir volute-sim --help.\n";
         return 2;
     }
-    const TOutcome outcome = RunMode(c, s);
+    // A merge runs the study of its shards, with the output's form asked.
+    std::vector<TDispersionState> shards;
+    if (c.scale.merge && !c.options.help && !c.options.version) {
+        try {
+            shards = ReadShards(c.scale.mergeFiles);
+            std::vector<std::string> study = shards.front().arguments;
+            if (c.options.json) study.push_back("--json");
+            if (c.scale.plotPath) study.push_back("--plot=" + *c.scale.plotPath);
+            c = ParseCommandLine(study, localeSeparator);
+        } catch (const std::exception& e) {
+            s.err << TerminalText(std::string("volute-sim --merge : ") + e.what()) << '\n';
+            return 2;
+        }
+    }
+    const TOutcome outcome = RunMode(c, s, shards.empty() ? nullptr : &shards);
     if (outcome.wroteOut) {
         s.out.flush();
         if (!s.out || s.outClosed) {

@@ -108,6 +108,28 @@ std::string HumanReport(const TDispersionReport& r, const std::string& sep) {
         }
     }
 
+    if (!s.Exceed().empty()) {
+        out += "\nAu-delà d'un seuil (part des vols, intervalle de confiance à 95 % de "
+               "Clopper-Pearson) :\n";
+        for (std::size_t i = 0; i < s.Exceed().size(); ++i) {
+            const TExceed& e = s.Exceed()[i];
+            const TResultKind& kind = s.Results()[e.result];
+            const double unit = kind.kmh ? kKmhPerMs : 1.0;
+            out += "  " + std::string(kind.label) + " > " + Human(e.value * unit, sep) + " : ";
+            if (none) {
+                out += std::string(kNone) + "\n";
+                continue;
+            }
+            const TInterval ci = ClopperPearson95(s.Exceeding(i), s.Flown());
+            out += Human(100.0 * static_cast<double>(s.Exceeding(i)) /
+                             static_cast<double>(s.Flown()),
+                         sep) +
+                   " % (" + std::to_string(s.Exceeding(i)) + " sur " + std::to_string(s.Flown()) +
+                   "), [" + Human(100.0 * ci.low, sep) + " % ; " + Human(100.0 * ci.high, sep) +
+                   " %]\n";
+        }
+    }
+
     if (!r.variations.empty()) {
         out +=
             "\nCe qui compte le plus (coefficient de régression standardisé ; son carré est la "
@@ -198,6 +220,20 @@ std::string JsonReport(const TDispersionReport& r) {
         sensitivity[std::string(s.Results()[k].name)] = std::move(list);
     }
     j["sensitivity"] = std::move(sensitivity);
+    if (!s.Exceed().empty()) {
+        TJson exceed = TJson::array();
+        for (std::size_t i = 0; i < s.Exceed().size(); ++i) {
+            const TInterval ci = ClopperPearson95(s.Exceeding(i), s.Flown());
+            exceed.push_back(
+                {{"result", std::string(s.Results()[s.Exceed()[i].result].name)},
+                 {"value", s.Exceed()[i].value},
+                 {"count", s.Exceeding(i)},
+                 {"fraction", value(static_cast<double>(s.Exceeding(i)) /
+                                    static_cast<double>(s.Flown()))},
+                 {"ci95", {value(ci.low), value(ci.high)}}});
+        }
+        j["exceedance"] = std::move(exceed);
+    }
     return j.dump(2) + "\n";
 }
 

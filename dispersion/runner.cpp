@@ -76,7 +76,8 @@ std::vector<TVariantOutcome> FlyVariants(const TDispersionPlan& plan, std::uint6
 }
 
 std::uint64_t RunVariants(const TDispersionPlan& plan, const TRunHooks& hooks) {
-    const std::uint64_t chunks = (plan.count + kChunk - 1) / kChunk;
+    const std::uint64_t flown = plan.count > plan.first ? plan.count - plan.first : 0;
+    const std::uint64_t chunks = (flown + kChunk - 1) / kChunk;
     const unsigned threads = std::max(1U, plan.threads);
     std::uint64_t next = 0, consumed = 0;
     TOrderedStages<std::uint64_t, std::vector<TVariantOutcome>> stages;
@@ -85,7 +86,8 @@ std::uint64_t RunVariants(const TDispersionPlan& plan, const TRunHooks& hooks) {
         return chunk < chunks;
     };
     stages.work = [&](std::uint64_t& chunk, std::uint64_t) {
-        return FlyVariants(plan, chunk * kChunk, std::min(plan.count, (chunk + 1) * kChunk));
+        const std::uint64_t begin = plan.first + chunk * kChunk;
+        return FlyVariants(plan, begin, std::min(plan.count, begin + kChunk));
     };
     stages.consume = [&](std::vector<TVariantOutcome>& outcomes, std::uint64_t) {
         for (const TVariantOutcome& o : outcomes) hooks.consume(o);

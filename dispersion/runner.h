@@ -35,6 +35,9 @@ struct TDispersionPlan {
     std::vector<TVariation> variations;
     std::uint64_t seed = 0;
     std::uint64_t count = 0;
+    // The variants flown are first .. count - 1 (a part of a dispersion, or
+    // the rest of one); their chunks start at first.
+    std::uint64_t first = 0;
     unsigned threads = 1;
 };
 

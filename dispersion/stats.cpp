@@ -2,16 +2,61 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+using TJson = nlohmann::ordered_json;
+
+namespace {
+
+TExactSum SumFrom(const TJson& text) {
+    auto sum = TExactSum::FromText(text.get<std::string>());
+    if (!sum) throw std::runtime_error("somme illisible : " + text.get<std::string>());
+    return *sum;
+}
+
+// n Σvw - Σv Σw, exactly, rounded once.
+double CoMoment(std::uint64_t n, const TExactSum& vw, const TExactSum& v, const TExactSum& w) {
+    TExactSum c = TExactSum::OfInteger(n) * vw;
+    c.Subtract(v * w);
+    return c.Value();
+}
+
+}  // namespace
 
 void TMoments::Add(double v) {
     ++n_;
-    const double delta = v - mean_;
-    mean_ += delta / static_cast<double>(n_);
-    m2_ += delta * (v - mean_);
+    sum_.Add(v);
+    squares_.AddProduct(v, v);
+}
+
+void TMoments::Merge(const TMoments& other) {
+    n_ += other.n_;
+    sum_.Add(other.sum_);
+    squares_.Add(other.squares_);
+}
+
+double TMoments::Mean() const {
+    return n_ == 0 ? 0.0 : sum_.Value() / static_cast<double>(n_);
 }
 
 double TMoments::StdDev() const {
-    return n_ < 2 ? 0.0 : std::sqrt(m2_ / static_cast<double>(n_ - 1));
+    if (n_ < 2) return 0.0;
+    // n Σv² - (Σv)² = n (n - 1) s², exact and never negative.
+    const double n = static_cast<double>(n_);
+    return std::sqrt(CoMoment(n_, squares_, sum_, sum_) / (n * (n - 1.0)));
+}
+
+TJson TMoments::State() const {
+    return {{"n", n_}, {"sum", sum_.Text()}, {"squares", squares_.Text()}};
+}
+
+TMoments TMoments::FromState(const TJson& state) {
+    TMoments m;
+    m.n_ = state.at("n").get<std::uint64_t>();
+    m.sum_ = SumFrom(state.at("sum"));
+    m.squares_ = SumFrom(state.at("squares"));
+    return m;
 }
 
 double MeanHalfWidth95(const TMoments& m) {
@@ -53,6 +98,46 @@ void TQuantileSketch::Add(double v) {
         ++zero_;
 }
 
+void TQuantileSketch::Merge(const TQuantileSketch& other) {
+    if (other.count_ == 0) return;
+    if (count_ == 0) {
+        *this = other;
+        return;
+    }
+    min_ = std::min(min_, other.min_);
+    max_ = std::max(max_, other.max_);
+    count_ += other.count_;
+    zero_ += other.zero_;
+    for (const auto& [bucket, c] : other.positive_) positive_[bucket] += c;
+    for (const auto& [bucket, c] : other.negative_) negative_[bucket] += c;
+}
+
+TJson TQuantileSketch::State() const {
+    TJson positive = TJson::array(), negative = TJson::array();
+    for (const auto& [bucket, c] : positive_) positive.push_back({bucket, c});
+    for (const auto& [bucket, c] : negative_) negative.push_back({bucket, c});
+    return {{"count", count_}, {"zero", zero_},     {"min", min_},
+            {"max", max_},     {"positive", positive}, {"negative", negative}};
+}
+
+TQuantileSketch TQuantileSketch::FromState(const TJson& state) {
+    TQuantileSketch s;
+    s.count_ = state.at("count").get<std::uint64_t>();
+    s.zero_ = state.at("zero").get<std::uint64_t>();
+    s.min_ = state.at("min").get<double>();
+    s.max_ = state.at("max").get<double>();
+    std::uint64_t total = s.zero_;
+    for (auto* store : {&s.positive_, &s.negative_}) {
+        for (const TJson& b : state.at(store == &s.positive_ ? "positive" : "negative")) {
+            const auto c = b.at(1).get<std::uint64_t>();
+            (*store)[b.at(0).get<int>()] += c;
+            total += c;
+        }
+    }
+    if (total != s.count_) throw std::runtime_error("histogramme incohérent");
+    return s;
+}
+
 double TQuantileSketch::Quantile(double q) const {
     if (count_ == 0) return 0.0;
     const auto rank = static_cast<std::uint64_t>(std::floor(q * static_cast<double>(count_ - 1)));
@@ -92,47 +177,75 @@ std::vector<std::uint64_t> TQuantileSketch::Histogram(double lo, double hi, int 
 TSensitivity::TSensitivity(std::size_t inputs, std::size_t results)
     : inputs_(inputs),
       results_(results),
-      mean_(inputs + results, 0.0),
-      delta_(inputs + results, 0.0),
-      comoment_((inputs + results) * (inputs + results), 0.0) {}
+      v_(inputs + results, 0.0),
+      sums_(inputs + results),
+      products_((inputs + results) * (inputs + results + 1) / 2) {}
 
 void TSensitivity::Add(std::span<const double> x, std::span<const double> y) {
     const std::size_t d = inputs_ + results_;
     ++n_;
-    const double n = static_cast<double>(n_);
+    for (std::size_t i = 0; i < d; ++i) v_[i] = i < inputs_ ? x[i] : y[i - inputs_];
     for (std::size_t i = 0; i < d; ++i) {
-        const double v = i < inputs_ ? x[i] : y[i - inputs_];
-        delta_[i] = v - mean_[i];
-        mean_[i] += delta_[i] / n;
+        sums_[i].Add(v_[i]);
+        for (std::size_t j = i; j < d; ++j) products_[Pair(i, j)].AddProduct(v_[i], v_[j]);
     }
-    // C += (n - 1)/n δ δᵀ, the one-pass update of the co-moments.
-    const double w = (n - 1.0) / n;
-    for (std::size_t i = 0; i < d; ++i)
-        for (std::size_t j = 0; j < d; ++j) comoment_[i * d + j] += w * delta_[i] * delta_[j];
+}
+
+bool TSensitivity::Merge(const TSensitivity& other) {
+    if (other.inputs_ != inputs_ || other.results_ != results_) return false;
+    n_ += other.n_;
+    for (std::size_t i = 0; i < sums_.size(); ++i) sums_[i].Add(other.sums_[i]);
+    for (std::size_t i = 0; i < products_.size(); ++i) products_[i].Add(other.products_[i]);
+    return true;
+}
+
+TJson TSensitivity::State() const {
+    TJson sums = TJson::array(), products = TJson::array();
+    for (const TExactSum& s : sums_) sums.push_back(s.Text());
+    for (const TExactSum& s : products_) products.push_back(s.Text());
+    return {{"inputs", inputs_}, {"results", results_}, {"n", n_},
+            {"sums", sums},      {"products", products}};
+}
+
+void TSensitivity::LoadState(const TJson& state) {
+    if (state.at("inputs").get<std::size_t>() != inputs_ ||
+        state.at("results").get<std::size_t>() != results_ ||
+        state.at("sums").size() != sums_.size() || state.at("products").size() != products_.size())
+        throw std::runtime_error("sensibilité d'une autre taille");
+    n_ = state.at("n").get<std::uint64_t>();
+    for (std::size_t i = 0; i < sums_.size(); ++i) sums_[i] = SumFrom(state["sums"][i]);
+    for (std::size_t i = 0; i < products_.size(); ++i)
+        products_[i] = SumFrom(state["products"][i]);
 }
 
 std::vector<std::vector<double>> TSensitivity::Coefficients() const {
     const std::size_t d = inputs_ + results_;
     std::vector<std::vector<double>> out(results_, std::vector<double>(inputs_, 0.0));
+    // The co-moments n Σvw - Σv Σw (n² times the covariances), symmetric.
+    std::vector<double> comoment(d * d);
+    for (std::size_t i = 0; i < d; ++i)
+        for (std::size_t j = i; j < d; ++j)
+            comoment[i * d + j] = comoment[j * d + i] =
+                CoMoment(n_, products_[Pair(i, j)], sums_[i], sums_[j]);
     // The inputs that varied take part in the fit.
     std::vector<std::size_t> used;
     for (std::size_t j = 0; j < inputs_; ++j)
-        if (comoment_[j * d + j] > 0) used.push_back(j);
+        if (comoment[j * d + j] > 0) used.push_back(j);
     const std::size_t k = used.size();
     if (k == 0 || n_ < k + 2) return out;
     for (std::size_t r = 0; r < results_; ++r) {
         const std::size_t yi = inputs_ + r;
-        const double syy = comoment_[yi * d + yi];
+        const double syy = comoment[yi * d + yi];
         if (!(syy > 0)) continue;
         // The normal equations on the correlation scale, by Gaussian
         // elimination with partial pivoting.
         std::vector<double> a(k * (k + 1));
         for (std::size_t i = 0; i < k; ++i) {
-            const double sii = comoment_[used[i] * d + used[i]];
+            const double sii = comoment[used[i] * d + used[i]];
             for (std::size_t j = 0; j < k; ++j)
-                a[i * (k + 1) + j] = comoment_[used[i] * d + used[j]] /
-                                     std::sqrt(sii * comoment_[used[j] * d + used[j]]);
-            a[i * (k + 1) + k] = comoment_[used[i] * d + yi] / std::sqrt(sii * syy);
+                a[i * (k + 1) + j] = comoment[used[i] * d + used[j]] /
+                                     std::sqrt(sii * comoment[used[j] * d + used[j]]);
+            a[i * (k + 1) + k] = comoment[used[i] * d + yi] / std::sqrt(sii * syy);
         }
         bool singular = false;
         for (std::size_t c = 0; c < k && !singular; ++c) {
@@ -155,5 +268,83 @@ std::vector<std::vector<double>> TSensitivity::Coefficients() const {
         for (std::size_t i = 0; i < k; ++i)
             out[r][used[i]] = a[i * (k + 1) + k] / a[i * (k + 1) + i];
     }
+    return out;
+}
+
+namespace {
+
+// The continued fraction of the regularized incomplete beta function
+// I_x(a, b), by the modified Lentz method (Numerical Recipes, betacf); it
+// converges fast for x < (a + 1) / (a + b + 2), within about √max(a, b)
+// terms, which the bound on the terms leaves room for.
+double BetaContinuedFraction(double a, double b, double x) {
+    constexpr double kTiny = 1e-300, kEpsilon = 1e-16;
+    const double qab = a + b, qap = a + 1.0, qam = a - 1.0;
+    double c = 1.0, d = 1.0 - qab * x / qap;
+    if (std::fabs(d) < kTiny) d = kTiny;
+    d = 1.0 / d;
+    double h = d;
+    for (int m = 1; m <= 20'000'000; ++m) {
+        const double m2 = 2.0 * m;
+        double aa = m * (b - m) * x / ((qam + m2) * (a + m2));
+        d = 1.0 + aa * d;
+        if (std::fabs(d) < kTiny) d = kTiny;
+        c = 1.0 + aa / c;
+        if (std::fabs(c) < kTiny) c = kTiny;
+        d = 1.0 / d;
+        h *= d * c;
+        aa = -(a + m) * (qab + m) * x / ((a + m2) * (qap + m2));
+        d = 1.0 + aa * d;
+        if (std::fabs(d) < kTiny) d = kTiny;
+        c = 1.0 + aa / c;
+        if (std::fabs(c) < kTiny) c = kTiny;
+        d = 1.0 / d;
+        const double del = d * c;
+        h *= del;
+        if (std::fabs(del - 1.0) < kEpsilon) break;
+    }
+    return h;
+}
+
+// I_x(a, b), the distribution function of Beta(a, b) at x.
+double RegularizedIncompleteBeta(double a, double b, double x) {
+    if (x <= 0.0) return 0.0;
+    if (x >= 1.0) return 1.0;
+    const double logFront = std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) +
+                            a * std::log(x) + b * std::log1p(-x);
+    const double front = std::exp(logFront);
+    if (x < (a + 1.0) / (a + b + 2.0)) return front * BetaContinuedFraction(a, b, x) / a;
+    return 1.0 - front * BetaContinuedFraction(b, a, 1.0 - x) / b;
+}
+
+// The p-quantile of Beta(a, b), by bisection on I_x(a, b) down to a few
+// units in the last place: slow but sure, the function being increasing in
+// x whatever a and b.
+double BetaQuantile(double p, double a, double b) {
+    double lo = 0.0, hi = 1.0;
+    for (int i = 0; i < 1100 && hi - lo > 4e-16 * hi; ++i) {
+        const double mid = lo + (hi - lo) / 2;
+        if (mid <= lo || mid >= hi) break;
+        (RegularizedIncompleteBeta(a, b, mid) < p ? lo : hi) = mid;
+    }
+    return lo + (hi - lo) / 2;
+}
+
+}  // namespace
+
+TInterval ClopperPearson95(std::uint64_t k, std::uint64_t n) {
+    constexpr double kTail = 0.025;
+    const double kd = static_cast<double>(k), nd = static_cast<double>(n);
+    TInterval out;
+    if (n == 0 || k > n) return out;
+    // Beta(1, n) and Beta(n, 1) have closed forms: 1 - (1 - x)^n and x^n.
+    if (k == 0)
+        out.high = -std::expm1(std::log(kTail) / nd);
+    else if (k < n)
+        out.high = BetaQuantile(1 - kTail, kd + 1, nd - kd);
+    if (k == n)
+        out.low = std::exp(std::log(kTail) / nd);
+    else if (k > 0)
+        out.low = BetaQuantile(kTail, kd, nd - kd + 1);
     return out;
 }

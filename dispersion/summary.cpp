@@ -1,7 +1,10 @@
 #include "dispersion/summary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "inputs/inputs.h"
 
@@ -69,8 +72,11 @@ std::optional<std::size_t> FindResult(std::string_view name, bool twoStage, TLan
     return std::nullopt;
 }
 
-TDispersionSummary::TDispersionSummary(std::size_t variations, bool twoStage, TLandingRows rows)
+TDispersionSummary::TDispersionSummary(std::size_t variations, bool twoStage, TLandingRows rows,
+                                       std::vector<TExceed> exceed)
     : results_(DispersionResults(twoStage, rows)),
+      exceed_(std::move(exceed)),
+      exceeding_(exceed_.size(), 0),
       stats_(results_.size()),
       sensitivity_(variations, results_.size()),
       y_(results_.size()) {}
@@ -91,6 +97,95 @@ void TDispersionSummary::Add(const TVariantOutcome& outcome) {
         stats_[r].quantiles.Add(y_[r]);
     }
     sensitivity_.Add(outcome.drawn, y_);
+    for (std::size_t i = 0; i < exceed_.size(); ++i)
+        if (y_[exceed_[i].result] > exceed_[i].value) ++exceeding_[i];
+}
+
+namespace {
+
+bool SameExceed(const std::vector<TExceed>& a, const std::vector<TExceed>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TExceed& x, const TExceed& y) {
+        return x.result == y.result && x.value == y.value;
+    });
+}
+
+}  // namespace
+
+bool TDispersionSummary::Merge(const TDispersionSummary& other) {
+    if (other.results_.size() != results_.size() || !SameExceed(exceed_, other.exceed_)) return false;
+    for (std::size_t r = 0; r < results_.size(); ++r)
+        if (results_[r].name != other.results_[r].name) return false;
+    if (!sensitivity_.Merge(other.sensitivity_)) return false;
+    variants_ += other.variants_;
+    for (const auto& [name, n] : other.impossible_) impossible_[name] += n;
+    for (const auto& [message, n] : other.failed_) failed_[message] += n;
+    for (std::size_t r = 0; r < stats_.size(); ++r) {
+        stats_[r].moments.Merge(other.stats_[r].moments);
+        stats_[r].quantiles.Merge(other.stats_[r].quantiles);
+    }
+    for (std::size_t i = 0; i < exceeding_.size(); ++i) exceeding_[i] += other.exceeding_[i];
+    return true;
+}
+
+nlohmann::ordered_json TDispersionSummary::State() const {
+    using TJson = nlohmann::ordered_json;
+    TJson results = TJson::object();
+    for (std::size_t r = 0; r < results_.size(); ++r)
+        results[std::string(results_[r].name)] = {{"moments", stats_[r].moments.State()},
+                                                  {"quantiles", stats_[r].quantiles.State()}};
+    TJson exceed = TJson::array();
+    for (std::size_t i = 0; i < exceed_.size(); ++i)
+        exceed.push_back({{"result", std::string(results_[exceed_[i].result].name)},
+                          {"value", exceed_[i].value},
+                          {"count", exceeding_[i]}});
+    return {{"variants", variants_},   {"impossible", impossible_},
+            {"failed", failed_},       {"results", std::move(results)},
+            {"exceed", std::move(exceed)}, {"sensitivity", sensitivity_.State()}};
+}
+
+void TDispersionSummary::LoadState(const nlohmann::ordered_json& state) {
+    try {
+        const auto& results = state.at("results");
+        if (results.size() != results_.size())
+            throw std::runtime_error("autres résultats que ceux de l'étude");
+        std::vector<TResultStats> stats(results_.size());
+        for (std::size_t r = 0; r < results_.size(); ++r) {
+            const auto& e = results.at(std::string(results_[r].name));
+            stats[r].moments = TMoments::FromState(e.at("moments"));
+            stats[r].quantiles = TQuantileSketch::FromState(e.at("quantiles"));
+        }
+        const auto& exceed = state.at("exceed");
+        if (exceed.size() != exceed_.size())
+            throw std::runtime_error("autres seuils que ceux de l'étude");
+        std::vector<std::uint64_t> exceeding(exceed_.size());
+        for (std::size_t i = 0; i < exceed_.size(); ++i) {
+            if (exceed[i].at("result").get<std::string>() != results_[exceed_[i].result].name ||
+                exceed[i].at("value").get<double>() != exceed_[i].value)
+                throw std::runtime_error("autres seuils que ceux de l'étude");
+            exceeding[i] = exceed[i].at("count").get<std::uint64_t>();
+        }
+        TSensitivity sensitivity = sensitivity_;
+        sensitivity.LoadState(state.at("sensitivity"));
+        const auto variants = state.at("variants").get<std::uint64_t>();
+        auto impossible = state.at("impossible").get<std::map<std::string, std::uint64_t>>();
+        auto failed = state.at("failed").get<std::map<std::string, std::uint64_t>>();
+        std::uint64_t notFlown = 0;
+        for (const auto& [name, n] : impossible) notFlown += n;
+        for (const auto& [message, n] : failed) notFlown += n;
+        if (notFlown + sensitivity.Count() != variants)
+            throw std::runtime_error("comptes incohérents");
+        for (std::size_t r = 0; r < results_.size(); ++r)
+            if (stats[r].moments.Count() != sensitivity.Count())
+                throw std::runtime_error("comptes incohérents");
+        stats_ = std::move(stats);
+        exceeding_ = std::move(exceeding);
+        sensitivity_ = std::move(sensitivity);
+        variants_ = variants;
+        impossible_ = std::move(impossible);
+        failed_ = std::move(failed);
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(std::string("contenu illisible (") + e.what() + ")");
+    }
 }
 
 bool UntilMet(const TDispersionSummary& summary, std::span<const TUntil> rules) {

@@ -54,11 +54,29 @@ struct TResultStats {
     TQuantileSketch quantiles;
 };
 
+// An exceedance: the share of the flights whose result `result` is above
+// `value` (SI units).
+struct TExceed {
+    std::size_t result = 0;
+    double value = 0.0;
+};
+
 class TDispersionSummary {
   public:
-    TDispersionSummary(std::size_t variations, bool twoStage, TLandingRows rows = {});
+    TDispersionSummary(std::size_t variations, bool twoStage, TLandingRows rows = {},
+                       std::vector<TExceed> exceed = {});
 
     void Add(const TVariantOutcome& outcome);
+    // Adds what another summary of the same dispersion found (other
+    // variants): the same bits as one summary of both, in any order. False,
+    // and nothing added, when its results, inputs or exceedances differ.
+    bool Merge(const TDispersionSummary& other);
+
+    // Everything the summary holds, as JSON, and read back: LoadState throws
+    // std::runtime_error (French) when the state does not read or is not
+    // one of a summary made like this one.
+    nlohmann::ordered_json State() const;
+    void LoadState(const nlohmann::ordered_json& state);
 
     const std::vector<TResultKind>& Results() const { return results_; }
     const std::vector<TResultStats>& Stats() const { return stats_; }
@@ -70,9 +88,14 @@ class TDispersionSummary {
     const std::map<std::string, std::uint64_t>& Failed() const { return failed_; }
     // sensitivity[result][variation]: standardized regression coefficients.
     std::vector<std::vector<double>> Sensitivity() const { return sensitivity_.Coefficients(); }
+    const std::vector<TExceed>& Exceed() const { return exceed_; }
+    // The flights above exceed[i]'s value.
+    std::uint64_t Exceeding(std::size_t i) const { return exceeding_[i]; }
 
   private:
     std::vector<TResultKind> results_;
+    std::vector<TExceed> exceed_;
+    std::vector<std::uint64_t> exceeding_;
     std::vector<TResultStats> stats_;
     TSensitivity sensitivity_;
     std::vector<double> y_;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "cli/vary.h"
 #include "dispersion/band.h"
 #include "dispersion/ordered_runner.h"
+#include "dispersion/exact_sum.h"
 #include "dispersion/rng.h"
 #include "dispersion/runner.h"
 #include "dispersion/stats.h"
@@ -579,6 +581,177 @@ TEST(OrderedRunner, AReadThatWaitsForTheOutputOfThePreviousItemDoesNotHang) {
         next = consumed = 0;
         EXPECT_EQ(RunOrdered(stages, threads, 64), 5u);
         EXPECT_FALSE(timedOut) << threads;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A sum of terms computed exactly by other means: integers (sums of
+// integers below 2^53 are exact in a double while they stay below 2^53).
+TEST(ExactSum, IsExactAndIndependentOfTheOrderAndOfTheSplit) {
+    // Terms whose ordinary sum depends on the order: 1e16 + 1 - 1e16 gives 0
+    // or 1 as a double; the exact sum is 1.
+    {
+        TExactSum a, b;
+        for (double v : {1e16, 1.0, -1e16}) a.Add(v);
+        for (double v : {1e16, -1e16, 1.0}) b.Add(v);
+        EXPECT_EQ(a.Value(), 1.0);
+        EXPECT_EQ(b.Value(), 1.0);
+        EXPECT_EQ(a, b);
+    }
+    // Terms spread over the whole double range, tiny subnormals among them,
+    // cancelling but for one: each order and each split gives the survivor.
+    std::vector<double> terms;
+    for (double v : {1e300, 3.5, -2.25e-300, 4.9e-324, 1e-10, 123456789.125, 0.1, 1e200})
+        terms.push_back(v), terms.push_back(-v);
+    terms.push_back(0.3);
+    std::mt19937_64 rng(7);
+    for (int round = 0; round < 20; ++round) {
+        std::shuffle(terms.begin(), terms.end(), rng);
+        TExactSum whole, left, right;
+        for (std::size_t i = 0; i < terms.size(); ++i) {
+            whole.Add(terms[i]);
+            (i < terms.size() / 3 ? left : right).Add(terms[i]);
+        }
+        left.Add(right);
+        EXPECT_EQ(whole.Value(), 0.3);
+        EXPECT_EQ(left.Text(), whole.Text());
+    }
+    // Products: (2^27 + 1)² = 2^54 + 2^28 + 1 is not a double; minus 2^54
+    // and 2^28 leaves exactly 1.
+    TExactSum p;
+    const double x = 134217729.0;
+    p.AddProduct(x, x);
+    p.Add(-18014398509481984.0);
+    p.Add(-268435456.0);
+    EXPECT_EQ(p.Value(), 1.0);
+    // 0.1 · 0.1 exactly is not the double 0.1 * 0.1: the difference survives.
+    TExactSum q;
+    q.AddProduct(0.1, 0.1);
+    q.Add(-(0.1 * 0.1));
+    EXPECT_EQ(q.Value(), std::fma(0.1, 0.1, -(0.1 * 0.1)));
+}
+
+TEST(ExactSum, RoundsOnceToNearestEvenAndReadsItsTextBack) {
+    // 1 + 2^-53 is a tie between 1 and 1 + 2^-52: to even, 1; a hair more
+    // (2^-80) and it rounds up; a hair less and it stays.
+    const double half = std::ldexp(1.0, -53), hair = std::ldexp(1.0, -80);
+    const auto sum = [](std::initializer_list<double> terms) {
+        TExactSum s;
+        for (double v : terms) s.Add(v);
+        return s;
+    };
+    EXPECT_EQ(sum({1.0, half}).Value(), 1.0);
+    EXPECT_EQ(sum({1.0, half, hair}).Value(), std::nextafter(1.0, 2.0));
+    EXPECT_EQ(sum({1.0, half, -hair}).Value(), 1.0);
+    EXPECT_EQ(sum({-1.0, -half, -hair}).Value(), -std::nextafter(1.0, 2.0));
+    // 1 + 2^-52 + 2^-53 ties to the even 1 + 2^-51.
+    EXPECT_EQ(sum({1.0, std::ldexp(1.0, -52), half}).Value(), 1.0 + std::ldexp(1.0, -51));
+    // Beyond the doubles, infinity; below the smallest subnormal, to nearest.
+    EXPECT_EQ(sum({1.7976931348623157e308, 1.7976931348623157e308}).Value(), INFINITY);
+    EXPECT_EQ(sum({1.7976931348623157e308, 1.7976931348623157e308, -1.7976931348623157e308})
+                  .Value(),
+              1.7976931348623157e308);
+    TExactSum tiny;
+    tiny.AddProduct(4.9e-324, 0.75);  // 0.75 of the smallest subnormal
+    EXPECT_EQ(tiny.Value(), 4.9e-324);
+    TExactSum tie;
+    tie.AddProduct(4.9e-324, 0.5);  // half of it: a tie, to the even 0
+    EXPECT_EQ(tie.Value(), 0.0);
+    // Non-finite terms are read instead of the finite total.
+    EXPECT_EQ(sum({1.0, INFINITY, 2.0}).Value(), INFINITY);
+    EXPECT_TRUE(std::isnan(sum({INFINITY, -INFINITY}).Value()));
+
+    for (const TExactSum& s : {sum({}), sum({1.0, half, hair}), sum({-3.0, 1e-300, 1e300}),
+                               sum({-0.1}), sum({-INFINITY}), tiny}) {
+        const auto back = TExactSum::FromText(s.Text());
+        ASSERT_TRUE(back) << s.Text();
+        EXPECT_EQ(back->Text(), s.Text());
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(back->Value()), std::bit_cast<std::uint64_t>(s.Value()));
+    }
+    EXPECT_EQ(sum({0.5}).Text(), "0x80000000p-32");
+    EXPECT_EQ(sum({-3.0}).Text(), "-0x3p0");
+    for (const char* bad : {"", "0x", "0xp3", "1p3", "0x1g", "0x1p", "0x1p3x", "--0x1p0"})
+        EXPECT_FALSE(TExactSum::FromText(bad)) << bad;
+    // Products of sums, exactly: (1e16 + 1)(1e16 - 1) = 1e32 - 1.
+    const TExactSum product = sum({1e16, 1.0}) * sum({1e16, -1.0});
+    TExactSum expected = sum({1e32});
+    TExactSum rest;
+    rest.AddProduct(1e16, 1e16);
+    rest.Add(-1e32);
+    expected.Add(rest);
+    expected.Add(-1.0);
+    EXPECT_EQ(product, expected);
+}
+
+TEST(ExactSum, StatisticsMergeToTheSameBitsAsOneRun) {
+    // Values with a large mean and a small spread, where n Σx² - (Σx)² in
+    // doubles would lose every digit: the exact form gives the spread.
+    std::vector<double> values;
+    for (int i = 0; i < 1000; ++i) values.push_back(1e9 + (i % 7) * 0.125);
+    TMoments whole, a, b;
+    TQuantileSketch sketch, s1, s2;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        whole.Add(values[i]);
+        sketch.Add(values[i]);
+        (i % 3 ? a : b).Add(values[i]);
+        (i % 3 ? s1 : s2).Add(values[i]);
+    }
+    b.Merge(a);
+    s2.Merge(s1);
+    double mean = 0, m2 = 0;
+    for (double v : values) mean += (v - 1e9) / 1000;
+    for (double v : values) m2 += (v - 1e9 - mean) * (v - 1e9 - mean);
+    EXPECT_NEAR(whole.StdDev(), std::sqrt(m2 / 999), 1e-12);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(b.StdDev()), std::bit_cast<std::uint64_t>(whole.StdDev()));
+    EXPECT_EQ(b.Mean(), whole.Mean());
+    EXPECT_EQ(b.State(), whole.State());
+    EXPECT_EQ(s2.State(), sketch.State());
+    EXPECT_EQ(TMoments::FromState(whole.State()).State(), whole.State());
+    EXPECT_EQ(TQuantileSketch::FromState(sketch.State()).State(), sketch.State());
+}
+
+// The binomial distribution's tails, summed term by term in long double:
+// the Clopper-Pearson bounds are where they equal 2.5 %.
+long double BinomialAtMost(std::uint64_t k, std::uint64_t n, long double p) {
+    long double term = std::pow(1.0L - p, static_cast<long double>(n)), total = term;
+    for (std::uint64_t i = 1; i <= k; ++i) {
+        term *= static_cast<long double>(n - i + 1) / static_cast<long double>(i) * p / (1.0L - p);
+        total += term;
+    }
+    return total;
+}
+
+TEST(ClopperPearson, BoundsMatchClosedFormsAndTheBinomialTails) {
+    for (std::uint64_t n : {1ULL, 10ULL, 2000ULL, 1000000ULL}) {
+        const TInterval none = ClopperPearson95(0, n), all = ClopperPearson95(n, n);
+        EXPECT_EQ(none.low, 0.0);
+        EXPECT_NEAR(none.high, 1 - std::pow(0.025, 1.0 / static_cast<double>(n)), 1e-15);
+        EXPECT_NEAR(all.low, std::pow(0.025, 1.0 / static_cast<double>(n)), 1e-15);
+        EXPECT_EQ(all.high, 1.0);
+    }
+    // One success in ten: P(X >= 1) = 1 - (1 - p)^10 = 2.5 % at the lower
+    // bound; nine: P(X <= 9) = 1 - p^10 = 2.5 % at the upper bound.
+    EXPECT_NEAR(ClopperPearson95(1, 10).low, 1 - std::pow(0.975, 0.1), 1e-13);
+    EXPECT_NEAR(ClopperPearson95(9, 10).high, std::pow(0.975, 0.1), 1e-13);
+    // Five in ten, the textbook case: [0.187086, 0.812914].
+    EXPECT_NEAR(ClopperPearson95(5, 10).low, 0.187086, 1e-6);
+    EXPECT_NEAR(ClopperPearson95(5, 10).high, 0.812914, 1e-6);
+    // Elsewhere, by the tails: P(X <= k | high) = P(X >= k | low) = 2.5 %.
+    for (const auto& [k, n] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+             {1, 2}, {3, 7}, {2, 10}, {17, 50}, {1, 2000}, {1093, 2000}, {40, 100000}}) {
+        const TInterval ci = ClopperPearson95(k, n);
+        EXPECT_LT(ci.low, static_cast<double>(k) / static_cast<double>(n));
+        EXPECT_GT(ci.high, static_cast<double>(k) / static_cast<double>(n));
+        EXPECT_NEAR(static_cast<double>(BinomialAtMost(k, n, ci.high)), 0.025, 1e-9) << k << "/" << n;
+        EXPECT_NEAR(static_cast<double>(1 - BinomialAtMost(k - 1, n, ci.low)), 0.025, 1e-9)
+            << k << "/" << n;
+        // k of n seen is n - k of n missed: the same interval mirrored.
+        const TInterval mirror = ClopperPearson95(n - k, n);
+        EXPECT_NEAR(ci.low, 1 - mirror.high, 1e-12) << k << "/" << n;
+        EXPECT_NEAR(ci.high, 1 - mirror.low, 1e-12) << k << "/" << n;
     }
 }
 
