@@ -20,26 +20,17 @@
 
 namespace {
 
-// The columns, headed as volute-sim --list-motors heads them, then the
-// reason a file's motor was skipped.
-enum TColumn {
-    coName,
-    coBurnTime,
-    coImpulse,
-    coAverage,
-    coPeak,
-    coPropellant,
-    coSource,
-    coProblem
-};
+// The columns, headed as volute-sim --list-motors heads them (the unit on a
+// line of its own). A skipped motor's row holds its file's name, then the
+// reason across the other columns.
+enum TColumn { coName, coBurnTime, coImpulse, coAverage, coPeak, coPropellant, coSource };
 const char* const kHeadings[] = {"Moteur",
                                  "Combustion (s)",
                                  "Impulsion totale (N·s)",
                                  "Poussée moyenne (N)",
                                  "Poussée maximale (N)",
                                  "Propergol (kg)",
-                                 "Source",
-                                 "Problème"};
+                                 "Source"};
 
 // On every cell: the value it sorts by (a number for the figures, none for a
 // missing one). On the name's cell: the listed name, none on a skipped row.
@@ -112,7 +103,8 @@ TMotorBrowser::TMotorBrowser(TForm1& form) : QDialog(&form), form_(form) {
 
     model_ = new QStandardItemModel(0, std::size(kHeadings), this);
     for (int c = 0; c < int(std::size(kHeadings)); ++c)
-        model_->setHorizontalHeaderItem(c, new QStandardItem(QString::fromUtf8(kHeadings[c])));
+        model_->setHorizontalHeaderItem(
+            c, new QStandardItem(QString::fromUtf8(kHeadings[c]).replace(" (", "\n(")));
     sorted_ = new TMotorSort(this);
     sorted_->setSourceModel(model_);
 
@@ -125,7 +117,9 @@ TMotorBrowser::TMotorBrowser(TForm1& form) : QDialog(&form), form_(form) {
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setTabKeyNavigation(false);  // Tab leaves the table for the buttons
     table_->setWordWrap(false);
+    table_->setTextElideMode(Qt::ElideMiddle);  // a long path keeps its file name
     table_->verticalHeader()->hide();
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setStretchLastSection(true);
     // The set's order first; a click on a heading sorts by it.
     table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -169,6 +163,7 @@ TMotorBrowser::TMotorBrowser(TForm1& form) : QDialog(&form), form_(form) {
     setTabOrder(useMotor2_, import);
     setTabOrder(import, close);
 
+    connect(sorted_, &QAbstractItemModel::layoutChanged, this, &TMotorBrowser::SpanReasons);
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TMotorBrowser::ShowSelected);
     connect(table_, &QAbstractItemView::doubleClicked, this, [this] { UseSelectedMotor(1); });
@@ -178,7 +173,7 @@ TMotorBrowser::TMotorBrowser(TForm1& form) : QDialog(&form), form_(form) {
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
     const double scale = form_.Scale();
-    resize(static_cast<int>(std::lround(900 * scale)), static_cast<int>(std::lround(620 * scale)));
+    resize(static_cast<int>(std::lround(1100 * scale)), static_cast<int>(std::lround(620 * scale)));
     Refresh();
 }
 
@@ -201,25 +196,38 @@ void TMotorBrowser::Refresh() {
                            NumberItem(s.peakThrust, 1, separator),
                            s.propellantMass ? NumberItem(*s.propellantMass, 4, separator)
                                             : NoNumberItem(QStringLiteral("—")),
-                           source, TextItem(QString())});
+                           source});
     }
     for (const TEngProblem& problem : form_.SkippedMotors()) {
         const QString reason = QString::fromStdString(problem.message);
         QList<QStandardItem*> row;
         for (int c = 0; c < int(std::size(kHeadings)); ++c) {
             QStandardItem* item = c == coName ? TextItem(QString::fromStdString(problem.fileName))
-                                  : c == coProblem ? TextItem(reason)
-                                                   : NoNumberItem(QString());
+                                  : c == coBurnTime ? TextItem(reason)
+                                                    : TextItem(QString());
             item->setEnabled(false);
             item->setToolTip(reason);
+            // The reason spans the figures' columns and widens none of them.
+            if (c == coBurnTime) item->setData(QSize(0, 0), Qt::SizeHintRole);
             row.append(item);
         }
         model_->appendRow(row);
     }
     listedMotors_ = form_.Motors().Motors().size();
     listedSkipped_ = form_.SkippedMotors().size();
-    table_->resizeColumnsToContents();
+    // The source takes the room left, its path shortened in the middle.
+    for (int c = coName; c < coSource; ++c) table_->resizeColumnToContents(c);
+    SpanReasons();
     if (!SelectMotor(selected)) ShowSelected();
+}
+
+// The skipped motors stay last in any order: their reasons span the rows at
+// the bottom.
+void TMotorBrowser::SpanReasons() {
+    table_->clearSpans();
+    for (int r = 0; r < sorted_->rowCount(); ++r)
+        if (!sorted_->index(r, coName).data(kNameRole).isValid())
+            table_->setSpan(r, coBurnTime, 1, coSource - coBurnTime + 1);
 }
 
 QString TMotorBrowser::SelectedMotor() const {

@@ -19,8 +19,9 @@ class TForm1;
 // The window's motors in a table sortable by any column (the numbers by
 // value): the catalogue's, then those of files, each with its burn time,
 // total impulse, average and peak thrust, propellant mass and source, in the
-// window's decimal separator; after them, greyed and not selectable, the
-// motors of the motor folder that could not be read, with their reason.
+// window's decimal separator; after them in any order, greyed and not
+// selectable, the motors of the motor folder that could not be read: their
+// file's name, then their reason across the other columns and as a tip.
 // Beneath, the selected motor's thrust against time ("Poussée", in N), with
 // the time and thrust of the point under the mouse.
 //
@@ -59,6 +60,7 @@ class TMotorBrowser : public QDialog {
 
   private:
     void ShowSelected();
+    void SpanReasons();
     QModelIndex RowOf(const QString& name) const;
 
     TForm1& form_;

@@ -50,16 +50,7 @@ constexpr char kHandFile[] =
 // Six header fields where seven are needed.
 constexpr char kBrokenFile[] = "Broken 29 124 P 0.1 0.2\n1 5\n2 0\n";
 
-enum TColumn {
-    coName,
-    coBurnTime,
-    coImpulse,
-    coAverage,
-    coPeak,
-    coPropellant,
-    coSource,
-    coProblem
-};
+enum TColumn { coName, coBurnTime, coImpulse, coAverage, coPeak, coPropellant, coSource };
 
 // A real box would wait for a person.
 void BoxOutsideATest(const QString& caption, const QString& text) {
@@ -108,6 +99,10 @@ class MotorBrowserTest : public ::testing::Test {
         QStringList texts;
         for (int r = 0; r < table->model()->rowCount(); ++r) texts << Cell(r, column);
         return texts;
+    }
+    // On one line, as volute-sim writes it.
+    QString Heading(int column) const {
+        return table->model()->headerData(column, Qt::Horizontal).toString().replace('\n', ' ');
     }
     int RowOf(const QString& name) const { return int(Column(coName).indexOf(name)); }
 
@@ -162,22 +157,20 @@ TEST_F(MotorBrowserTest, ListsEveryMotorWithVoluteSimsFiguresAndTheSkippedFileGr
         const QStringList cli = lines[r].trimmed().split(QRegularExpression("\\s{2,}"));
         ASSERT_EQ(cli.size(), 7) << lines[r].toStdString();
         for (int c = coName; c <= coSource; ++c)
-            EXPECT_EQ(
-                r == 0 ? table->model()->headerData(c, Qt::Horizontal).toString() : Cell(r - 1, c),
-                cli[c])
-                << r << ", " << c;
+            EXPECT_EQ(r == 0 ? Heading(c) : Cell(r - 1, c), cli[c]) << r << ", " << c;
     }
 
     // The broken file: greyed, out of reach, its reason beside it and over it.
     const QModelIndex broken = table->model()->index(5, coName);
     EXPECT_FALSE(broken.flags() & Qt::ItemIsEnabled);
-    EXPECT_FALSE(table->model()->index(5, coProblem).flags() & Qt::ItemIsEnabled);
-    EXPECT_TRUE(Cell(5, coProblem).startsWith("broken.eng, ligne 1 : "))
-        << Cell(5, coProblem).toStdString();
-    EXPECT_EQ(broken.data(Qt::ToolTipRole).toString(), Cell(5, coProblem));
+    const QString reason = Cell(5, coBurnTime);
+    EXPECT_FALSE(table->model()->index(5, coBurnTime).flags() & Qt::ItemIsEnabled);
+    EXPECT_TRUE(reason.startsWith("broken.eng, ligne 1 : ")) << reason.toStdString();
+    EXPECT_EQ(table->columnSpan(5, coBurnTime), coSource - coBurnTime + 1);
+    EXPECT_EQ(broken.data(Qt::ToolTipRole).toString(), reason);
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].contains(Cell(5, coProblem)));
-    EXPECT_EQ(Cell(3, coProblem), "");
+    EXPECT_TRUE(boxes[0].contains(reason));
+    EXPECT_EQ(table->columnSpan(3, coBurnTime), 1);
     ClickRow(5);
     EXPECT_EQ(browser->SelectedMotor(), "");
     EXPECT_FALSE(browser->findChild<QPushButton*>("BMoteur1")->isEnabled());
@@ -198,6 +191,7 @@ TEST_F(MotorBrowserTest, NumericColumnsSortByValueWithTheSkippedFileLast) {
         if (order == Qt::DescendingOrder) std::reverse(v.begin(), v.end());
         EXPECT_TRUE(std::is_sorted(v.begin(), v.end())) << column;
         EXPECT_EQ(Column(coName).back(), "broken.eng") << column;
+        EXPECT_EQ(table->columnSpan(5, coBurnTime), coSource - coBurnTime + 1) << column;
         ClickHeading(column);  // the other way
         std::vector<double> w = values(column);
         if (order == Qt::AscendingOrder) std::reverse(w.begin(), w.end());
