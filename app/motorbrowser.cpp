@@ -177,6 +177,10 @@ TMotorBrowser::TMotorBrowser(TForm1& form) : QDialog(&form), form_(form) {
     Refresh();
 }
 
+TMotorBrowser::~TMotorBrowser() {
+    delete chart_;
+}
+
 void TMotorBrowser::Refresh() {
     const QString selected = SelectedMotor();
     const std::string& separator = form_.DecimalSeparator();

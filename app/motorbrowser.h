@@ -38,6 +38,8 @@ class TMotorBrowser : public QDialog {
   public:
     // A child of the window, which lists the motors and owns the boxes.
     explicit TMotorBrowser(TForm1& form);
+    // The chart goes before the points it shows.
+    ~TMotorBrowser() override;
 
     // Lists the window's motors and skipped files again, keeping the
     // selection when its motor is still there.
