@@ -131,6 +131,12 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     // user gives up. Tests replace the file dialog.
     using TMotorFileChooser = std::function<QString(QWidget* parent)>;
     void SetMotorFileChooser(TMotorFileChooser chooser);
+    // The motors of the motor folder that could not be read, at start-up
+    // and in the files imported since, each with its French reason.
+    const std::vector<TEngProblem>& SkippedMotors() const { return skippedMotors_; }
+    // "Liste des moteurs…": the motor browser (app/motorbrowser.h), made at
+    // the first call, non-modal, listing the motors as they are now.
+    void MotorListClick();
 
     // "Calcul en direct": while it is ticked, every edit that leaves the
     // fields readable flies the flight again at once (edits made while a
@@ -170,8 +176,6 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     // motors; what could not be read is said in one box.
     bool ImportMotorFile(const QString& path);
 
-    // "Liste des moteurs…": the motor browser.
-    void MotorListClick();
     // The keys of every action, as "Aide › Raccourcis clavier" lists them:
     // (keys, menu path).
     std::vector<std::pair<QString, QString>> ShortcutList() const;
@@ -259,6 +263,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
 
     TMotorSet motors_;
     TMotorFileChooser chooseMotorFile_;
+    std::vector<TEngProblem> skippedMotors_;
     TChartActions* actions_ = nullptr;
 
     TDispersionWindow* dispersion_ = nullptr;

@@ -78,6 +78,7 @@ void TForm1::ReadMotorFolder() {
     if (folder.isEmpty()) return;
     TEngRead read = ReadEngFolder(folder.toStdString());
     AddMotors(std::move(read.motors));
+    skippedMotors_ = read.problems;
     if (read.problems.empty()) return;
     // Said once the window is up: a box before it would stand alone.
     const QString text = ProblemsText(
@@ -172,6 +173,7 @@ bool TForm1::ImportMotorBytes(const QString& fileName, const QByteArray& bytes) 
     // The copy is what the boxes list from now on, as at the next start.
     TEngRead read = ReadEngFile(target.path.toStdString());
     AddMotors(std::move(read.motors));
+    skippedMotors_.insert(skippedMotors_.end(), read.problems.begin(), read.problems.end());
     if (!read.problems.empty())
         ShowBox(
             ProblemsText(QStringLiteral("Des moteurs de %1 n'ont pas pu être lus :").arg(fileName),

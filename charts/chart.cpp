@@ -76,6 +76,13 @@ TLineSeries* TChart::AddSeries(const QString& name, TSeriesId id) {
     return series;
 }
 
+TLineSeries* TChart::AddSeries(const QString& name, const TSeriesData& data) {
+    auto* series = new TLineSeries(this, name, data);  // owned as a child
+    series_.push_back(series);
+    MarkDirty();
+    return series;
+}
+
 void TChart::SetDecimalSeparator(const QString& separator) {
     decimalSeparator_ = separator;
     update();

@@ -48,6 +48,10 @@ class TChart : public QWidget {
     // Series `id` of the flights shown, drawn after those added before;
     // owned by the chart.
     TLineSeries* AddSeries(const QString& name, TSeriesId id);
+    // Points that are no flight's (a motor's thrust curve), drawn as a
+    // flight's series is, with the same read-out and axes: `data` is not
+    // owned and must outlive the chart; MarkDirty tells when it changes.
+    TLineSeries* AddSeries(const QString& name, const TSeriesData& data);
     const std::vector<TLineSeries*>& Series() const { return series_; }
 
     // The decimal separator of the axis labels; the system locale's at first.

@@ -33,3 +33,8 @@ std::string AltitudeReadOut(double t, double z, std::string_view decimalSeparato
     return "Temps : " + FormatResultValue(t, decimalSeparator) +
            " s\nAltitude : " + FormatResultValue(z, decimalSeparator) + " m";
 }
+
+std::string ThrustReadOut(double t, double thrust, std::string_view decimalSeparator) {
+    return "Temps : " + FormatResultValue(t, decimalSeparator) +
+           " s\nPoussée : " + FormatResultValue(thrust, decimalSeparator) + " N";
+}

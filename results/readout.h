@@ -20,3 +20,6 @@ std::string PathReadOut(double x, double z, TPointKind kind, int stage,
 
 // On the altitude chart: "Temps : 14,07 s", "Altitude : 1061 m".
 std::string AltitudeReadOut(double t, double z, std::string_view decimalSeparator);
+
+// On a motor's thrust curve: "Temps : 0,35 s", "Poussée : 12,5 N".
+std::string ThrustReadOut(double t, double thrust, std::string_view decimalSeparator);

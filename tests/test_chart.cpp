@@ -256,6 +256,47 @@ TEST(ChartSeries, ShowTheirSeriesOfTheFlightShown) {
     EXPECT_EQ(PointColour(s1.Data()[0].kind), clRed);
 }
 
+// A series of points kept by its owner (a motor's thrust curve) is drawn,
+// scaled, read and redrawn as a flight's is, whatever flight the chart shows.
+TEST(ChartSeries, ASeriesOfItsOwnPointsIsDrawnAndReadWithoutAFlight) {
+    TChart chart;
+    chart.resize(337, 337);
+    TSeriesData thrust;
+    for (const TSeriesPoint& p :
+         {TSeriesPoint{0.0, 0.0, pkBoost}, TSeriesPoint{0.5, 100.0, pkBoost},
+          TSeriesPoint{2.0, 0.0, pkBoost}})
+        thrust.AddPoint(p.x, p.y, p.kind);
+    TLineSeries& line = *chart.AddSeries(QStringLiteral("Poussee"), thrust);
+    chart.SetReadOut([](std::size_t series, const TSeriesPoint& p) {
+        return QStringLiteral("%1 %2 %3").arg(series).arg(p.x).arg(p.y);
+    });
+    EXPECT_EQ(line.objectName(), "Poussee");
+    EXPECT_EQ(line.Count(), 3);
+    ASSERT_TRUE(chart.VisibleRange());
+    EXPECT_EQ(chart.VisibleRange()->x.min, 0.0);
+    EXPECT_EQ(chart.VisibleRange()->x.max, 2.0);
+    EXPECT_EQ(chart.VisibleRange()->y.max, 100.0);
+    EXPECT_TRUE(ColourNear(Render(chart), PixelOf(chart, 1.25, 50.0), 1, Rgb(clRed)));
+    EXPECT_EQ(chart.ReadOutAt(PixelOf(chart, 0.5, 100.0)), "0 0.5 100");
+
+    // A flight shown beside it leaves it as it is.
+    TFlight flight;
+    flight.series1.AddPoint(7.0, 7.0, pkCoast);
+    chart.SetFlights(&flight, {});
+    EXPECT_EQ(line.Count(), 3);
+    EXPECT_EQ(chart.VisibleRange()->x.max, 2.0);
+
+    // Its owner changes the points and says so: the chart follows.
+    thrust.Clear();
+    thrust.AddPoint(0.0, 40.0, pkBoost);
+    thrust.AddPoint(4.0, 0.0, pkBoost);
+    chart.MarkDirty();
+    EXPECT_EQ(chart.VisibleRange()->x.max, 4.0);
+    EXPECT_EQ(chart.VisibleRange()->y.max, 40.0);
+    EXPECT_TRUE(ColourNear(Render(chart), PixelOf(chart, 2.0, 20.0), 1, Rgb(clRed)));
+    EXPECT_EQ(chart.ReadOutAt(PixelOf(chart, 0.0, 40.0)), "0 0 40");
+}
+
 // ---------------------------------------------------------------- display scale
 
 // The chart painted at a device-pixel ratio, as on a scaled screen.

@@ -34,6 +34,8 @@ TEST(ReadOut, NamesThePhaseAndTheStageInTheResultsNumberFormat) {
               "Distance : 1061 m\nAltitude : 0 m\nrepère orthonormé");
     EXPECT_EQ(AltitudeReadOut(14.07, 1060.82, ","), "Temps : 14,07 s\nAltitude : 1061 m");
     EXPECT_EQ(AltitudeReadOut(0.01, 1.0004, "."), "Temps : 0.01 s\nAltitude : 1 m");
+    EXPECT_EQ(ThrustReadOut(0.35, 12.4999, ","), "Temps : 0,35 s\nPoussée : 12,5 N");
+    EXPECT_EQ(ThrustReadOut(1.875, 1234.56, "."), "Temps : 1.875 s\nPoussée : 1235 N");
 }
 
 TEST(PointsCsv, IsVoluteSimsLayoutWithAFlightColumnForKeptFlights) {
