@@ -4,6 +4,7 @@
 //   volute-screenshots [FOLDER]   (docs by default)
 // writes FOLDER/screenshot.png, screenshot-two-stage.png, screenshot-start.png,
 // screenshot-recovery.png, screenshot-dispersion.png, screenshot-bands.png,
+// screenshot-motors.png,
 // screenshot-refused.png and screenshot-refused-window.png.
 
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include "app/Unit1.h"
 #include "app/application.h"
 #include "app/dispersionwindow.h"
+#include "app/motorbrowser.h"
 
 namespace {
 
@@ -80,6 +82,20 @@ int SaveScreenshots(const QString& directory) {
         const QPixmap shot = d->grab();
         if (!shot.save(QDir(directory).filePath("screenshot-dispersion.png"))) ++failures;
         save(form, "screenshot-bands.png");
+    }
+    {
+        // The motor browser, the first motor chosen.
+        TForm1 form;
+        form.show();
+        (void)QTest::qWaitForWindowExposed(&form);
+        form.MotorListClick();
+        auto* browser = form.findChild<TMotorBrowser*>();
+        if (!browser || !browser->SelectMotor(QStringLiteral("Chamois"))) ++failures;
+        if (browser) {
+            (void)QTest::qWaitForWindowExposed(browser);
+            QCoreApplication::processEvents();
+            if (!browser->grab().save(QDir(directory).filePath("screenshot-motors.png"))) ++failures;
+        }
     }
     {
         // A refused field, its box shown beside the window.
