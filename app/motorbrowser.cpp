@@ -24,28 +24,12 @@ namespace {
 // line of its own). A skipped motor's row holds its file's name, then the
 // reason across the other columns.
 enum TColumn { coName, coBurnTime, coImpulse, coAverage, coPeak, coPropellant, coSource };
-const char* const kHeadings[] = {"Moteur",
-                                 "Combustion (s)",
-                                 "Impulsion totale (N·s)",
-                                 "Poussée moyenne (N)",
-                                 "Poussée maximale (N)",
-                                 "Propergol (kg)",
-                                 "Source"};
+const auto& kHeadings = kMotorListHeadings;
 
 // On every cell: the value it sorts by (a number for the figures, none for a
 // missing one). On the name's cell: the listed name, none on a skipped row.
 constexpr int kSortRole = Qt::UserRole;
 constexpr int kNameRole = Qt::UserRole + 1;
-
-// `value` with `decimals` decimals, the point replaced by `separator`, as
-// volute-sim writes it.
-QString Fixed(double value, int decimals, const std::string& separator) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    std::string text(buf);
-    if (const auto dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, separator);
-    return QString::fromStdString(text);
-}
 
 QStandardItem* TextItem(const QString& text) {
     auto* item = new QStandardItem(text);
@@ -55,7 +39,7 @@ QStandardItem* TextItem(const QString& text) {
 }
 
 QStandardItem* NumberItem(double value, int decimals, const std::string& separator) {
-    auto* item = new QStandardItem(Fixed(value, decimals, separator));
+    auto* item = new QStandardItem(QString::fromStdString(MotorFigureText(value, decimals, separator)));
     item->setData(value, kSortRole);
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     item->setEditable(false);
@@ -104,7 +88,9 @@ TMotorBrowser::TMotorBrowser(TForm1& form) : QDialog(&form), form_(form) {
     model_ = new QStandardItemModel(0, std::size(kHeadings), this);
     for (int c = 0; c < int(std::size(kHeadings)); ++c)
         model_->setHorizontalHeaderItem(
-            c, new QStandardItem(QString::fromUtf8(kHeadings[c]).replace(" (", "\n(")));
+            c, new QStandardItem(QString::fromUtf8(kHeadings[std::size_t(c)].data(),
+                                                   qsizetype(kHeadings[std::size_t(c)].size()))
+                                     .replace(" (", "\n(")));
     sorted_ = new TMotorSort(this);
     sorted_->setSourceModel(model_);
 

@@ -17,15 +17,6 @@ void Report(const TEngRead& read, std::ostream& err) {
     for (const TEngProblem& problem : read.problems) err << TerminalText(problem.message) << '\n';
 }
 
-// `value` with `decimals` decimals, the point replaced by `separator`.
-std::string Fixed(double value, int decimals, const std::string& separator) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    std::string text(buf);
-    if (const auto dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, separator);
-    return text;
-}
-
 }  // namespace
 
 bool LoadSimMotors(const std::vector<std::string>& files, TMotorSet& set, std::ostream& err) {
@@ -69,17 +60,14 @@ void ListMotors(const TMotorSet& set, bool json, const std::string& decimalSepar
     }
 
     std::vector<std::vector<std::string>> rows;
-    rows.push_back({"Moteur", "Combustion (s)", "Impulsion totale (N·s)", "Poussée moyenne (N)",
-                    "Poussée maximale (N)", "Propergol (kg)", "Source"});
+    rows.emplace_back(kMotorListHeadings.begin(), kMotorListHeadings.end());
     for (const TListedMotor& motor : set.Motors()) {
-        const TMotorSummary s = SummariseMotor(motor.model);
+        const auto figures = MotorFigureTexts(SummariseMotor(motor.model), decimalSeparator);
         // A name or a path read from a file may hold control characters.
-        rows.push_back({EscapeControls(motor.model.name), Fixed(s.burnTime, 3, decimalSeparator),
-                        Fixed(s.totalImpulse, 1, decimalSeparator),
-                        Fixed(s.averageThrust, 1, decimalSeparator),
-                        Fixed(s.peakThrust, 1, decimalSeparator),
-                        s.propellantMass ? Fixed(*s.propellantMass, 4, decimalSeparator) : "—",
-                        EscapeControls(motor.source)});
+        std::vector<std::string> row{EscapeControls(motor.model.name)};
+        row.insert(row.end(), figures.begin(), figures.end());
+        row.push_back(EscapeControls(motor.source));
+        rows.push_back(std::move(row));
     }
     std::vector<std::size_t> widths(rows.front().size(), 0);
     for (const auto& row : rows)

@@ -1,6 +1,7 @@
 #include "motors/motorset.h"
 
 #include <algorithm>
+#include <cstdio>
 
 TMotorSet::TMotorSet() {
     for (const TMotorModel& model : MotorCatalogue()) {
@@ -69,4 +70,19 @@ TMotorSummary SummariseMotor(const TMotorModel& motor) {
     summary.averageThrust = summary.totalImpulse / summary.burnTime;
     if (motor.massLaw == mlConstantRate) summary.propellantMass = motor.propellantMass;
     return summary;
+}
+
+std::string MotorFigureText(double value, int decimals, const std::string& separator) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    std::string text(buf);
+    if (const auto dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, separator);
+    return text;
+}
+
+std::array<std::string, 5> MotorFigureTexts(const TMotorSummary& s, const std::string& separator) {
+    return {MotorFigureText(s.burnTime, 3, separator), MotorFigureText(s.totalImpulse, 1, separator),
+            MotorFigureText(s.averageThrust, 1, separator),
+            MotorFigureText(s.peakThrust, 1, separator),
+            s.propellantMass ? MotorFigureText(*s.propellantMass, 4, separator) : "—"};
 }

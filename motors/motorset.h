@@ -2,6 +2,7 @@
 // The motors a run may fly: the catalogue's, then those read from .eng files,
 // each under the name the motor boxes list.
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -70,3 +71,16 @@ struct TMotorSummary {
 };
 
 TMotorSummary SummariseMotor(const TMotorModel& motor);
+
+// The columns --list-motors and the motor list of the window head.
+inline constexpr std::array<std::string_view, 7> kMotorListHeadings = {
+    "Moteur", "Combustion (s)", "Impulsion totale (N·s)", "Poussée moyenne (N)",
+    "Poussée maximale (N)", "Propergol (kg)", "Source"};
+
+// A figure of a motor as both list it: `decimals` decimals, the point
+// replaced by `separator`.
+std::string MotorFigureText(double value, int decimals, const std::string& separator);
+// The five figures of `s` as text, in the columns' order: the burn time with
+// 3 decimals, the impulse and the thrusts with 1, the propellant mass with 4
+// ("—" for a motor without one).
+std::array<std::string, 5> MotorFigureTexts(const TMotorSummary& s, const std::string& separator);
