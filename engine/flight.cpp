@@ -206,6 +206,13 @@ bool Moving(TFlightPhase phase) {
     observer.OnEvent({kind, stage, step, t, x, z});
 }
 
+// Where the steps of flights flown for their results alone tell their points
+// and events: nowhere, with no call.
+struct TSilent {
+    void OnPoint(const TFlightPoint&) {}
+};
+inline void Report(TSilent&, TFlightEventKind, int, std::int64_t, double, double, double) {}
+
 // The motor's thrust at `time` since its ignition, scaled. A scale of 1
 // leaves every thrust as the motor gives it.
 template <bool kChecked>
@@ -458,9 +465,9 @@ inline bool ParachuteOpens(const TStageState& st, const TStageConfig& cfg, doubl
 // The phase changes a step sees before the stages move, in this order; the
 // order keeps the first fault of a step the one reported, and the events in
 // the order they happen.
-template <bool kChecked, bool kRecovery>
+template <bool kChecked, bool kRecovery, typename TEvents>
 [[gnu::always_inline]] inline void ChangePhases(const TStepContext& ctx, TFlightState& state,
-                                                TFlightObserver& events, std::int64_t step,
+                                                TEvents& events, std::int64_t step,
                                                 const TMathFunctions& math) {
     TStageState& s1 = state.s1;
     TStageState& s2 = state.s2;
@@ -518,9 +525,9 @@ template <bool kChecked, bool kRecovery>
 
 // Stage 1's update and stage 2's, each followed by its point. Stage 1 is
 // reported at every step, flat once it has landed.
-template <bool kChecked, bool kRecovery, bool kAhead>
+template <bool kChecked, bool kRecovery, bool kAhead, typename TObserver>
 [[gnu::always_inline]] inline void MoveStages(const TStepContext& ctx, TFlightState& state,
-                                              TFlightObserver& observer, const TMathFunctions& math,
+                                              TObserver& observer, const TMathFunctions& math,
                                               std::int64_t step, TStageAhead* ahead) {
     TStageState& s1 = state.s1;
     TStageState& s2 = state.s2;
@@ -539,9 +546,9 @@ template <bool kChecked, bool kRecovery, bool kAhead>
 
 // One time step, `step` counting from 1.
 // With kAhead, `ahead` holds what was computed ahead for each stage.
-template <bool kChecked, bool kRecovery, bool kAhead = false>
+template <bool kChecked, bool kRecovery, bool kAhead = false, typename TObserver>
 [[gnu::always_inline]] inline void Step(const TStepContext& ctx, TFlightState& state,
-                                        TFlightObserver& observer, const TMathFunctions& math,
+                                        TObserver& observer, const TMathFunctions& math,
                                         std::int64_t step, TStageAhead* ahead = nullptr) {
     AdvanceTime<kChecked>(ctx, state.run);
     ChangePhases<kChecked, kRecovery>(ctx, state, observer, step, math);
@@ -847,8 +854,9 @@ template <bool kRecovery>
 }
 
 // One pass of RunSteps' loop on the lane: false once every stage is down.
-// Throws what the step throws.
-template <bool kRecovery>
+// Throws what the step throws. With kSilent the lane's observer hears no
+// point and no event of the step.
+template <bool kRecovery, bool kSilent>
 [[gnu::always_inline]] inline bool StepLane(TLane& lane) {
     TFlightState& state = lane.state;
     TakeAngle(state.s1, lane.ahead[0]);
@@ -862,7 +870,13 @@ template <bool kRecovery>
     }
     const TMathFunctions math(*lane.observer, &lane.faults);
     try {
-        Step<false, kRecovery, true>(lane.ctx, state, *lane.observer, math, lane.steps, lane.ahead);
+        if constexpr (kSilent) {
+            TSilent silent;
+            Step<false, kRecovery, true>(lane.ctx, state, silent, math, lane.steps, lane.ahead);
+        } else {
+            Step<false, kRecovery, true>(lane.ctx, state, *lane.observer, math, lane.steps,
+                                         lane.ahead);
+        }
     } catch (const TStepFault&) {
         FailLane<kRecovery>(lane);
     }
@@ -897,6 +911,60 @@ bool LandLane(TLane& lane, const TFlightInputs& in, TFlightOutcome& outcome,
     ballistic.parachute1 = ballistic.parachute2 = 0.0;
     StartLane(lane, ballistic, none);
     return true;
+}
+
+// RunFlights, whose flights are told to no one when kSilent.
+template <bool kSilent>
+void FlyInLockstep(std::span<const TFlightInputs> inputs, std::span<TFlightOutcome> outcomes,
+                   std::span<TFlightObserver* const> observers) {
+    TFlightObserver none;
+    std::array<TLane, kLockstepFlights> lanes;
+    // The lanes in flight are order[0 .. active).
+    std::array<int, kLockstepFlights> order{};
+    int active = 0;
+    std::size_t next = 0;
+    std::feclearexcept(FE_ALL_EXCEPT);
+
+    // Starts the next flight that is not refused on `lane`; false when none
+    // is left.
+    const auto refill = [&](TLane& lane) {
+        while (next < inputs.size()) {
+            const std::size_t i = next++;
+            outcomes[i] = {};
+            lane.index = i;
+            lane.ballistic = false;
+            try {
+                StartLane(lane, inputs[i], observers.empty() ? none : *observers[i]);
+                return true;
+            } catch (...) {
+                outcomes[i].error = std::current_exception();
+            }
+        }
+        return false;
+    };
+    for (int k = 0; k < kLockstepFlights && refill(lanes[k]); ++k) order[active++] = k;
+
+    while (active > 0) {
+        for (int k = 0; k < active; ++k) ComputeAhead(lanes[order[k]]);
+        for (int k = 0; k < active;) {
+            TLane& lane = lanes[order[k]];
+            bool flying;
+            try {
+                flying = lane.recovery ? StepLane<true, kSilent>(lane)
+                                       : StepLane<false, kSilent>(lane);
+                if (!flying) flying = LandLane(lane, inputs[lane.index], outcomes[lane.index], none);
+            } catch (...) {
+                outcomes[lane.index].error = std::current_exception();
+                ClearFaultFlags();
+                flying = false;
+            }
+            if (flying || refill(lane)) {
+                ++k;
+            } else {
+                std::swap(order[k], order[--active]);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -1008,51 +1076,8 @@ TFlightResults RunFlight(const TFlightInputs& in) {
 
 void RunFlights(std::span<const TFlightInputs> inputs, std::span<TFlightOutcome> outcomes,
                 std::span<TFlightObserver* const> observers) {
-    TFlightObserver none;
-    std::array<TLane, kLockstepFlights> lanes;
-    // The lanes in flight are order[0 .. active).
-    std::array<int, kLockstepFlights> order{};
-    int active = 0;
-    std::size_t next = 0;
-    std::feclearexcept(FE_ALL_EXCEPT);
-
-    // Starts the next flight that is not refused on `lane`; false when none
-    // is left.
-    const auto refill = [&](TLane& lane) {
-        while (next < inputs.size()) {
-            const std::size_t i = next++;
-            outcomes[i] = {};
-            lane.index = i;
-            lane.ballistic = false;
-            try {
-                StartLane(lane, inputs[i], observers.empty() ? none : *observers[i]);
-                return true;
-            } catch (...) {
-                outcomes[i].error = std::current_exception();
-            }
-        }
-        return false;
-    };
-    for (int k = 0; k < kLockstepFlights && refill(lanes[k]); ++k) order[active++] = k;
-
-    while (active > 0) {
-        for (int k = 0; k < active; ++k) ComputeAhead(lanes[order[k]]);
-        for (int k = 0; k < active;) {
-            TLane& lane = lanes[order[k]];
-            bool flying;
-            try {
-                flying = lane.recovery ? StepLane<true>(lane) : StepLane<false>(lane);
-                if (!flying) flying = LandLane(lane, inputs[lane.index], outcomes[lane.index], none);
-            } catch (...) {
-                outcomes[lane.index].error = std::current_exception();
-                ClearFaultFlags();
-                flying = false;
-            }
-            if (flying || refill(lane)) {
-                ++k;
-            } else {
-                std::swap(order[k], order[--active]);
-            }
-        }
-    }
+    if (observers.empty())
+        FlyInLockstep<true>(inputs, outcomes, observers);
+    else
+        FlyInLockstep<false>(inputs, outcomes, observers);
 }
