@@ -828,9 +828,7 @@ template <bool kRecovery>
                                lane.steps - lane.checkpointStep);
 }
 
-// Before the lane's next step: each stage's angle that the last update left
-// to take, then the cosine and sine of the angle each moving stage will
-// start from. Neither call can fail on these arguments.
+// The angle the stage's last update left to take, if it left one.
 [[gnu::always_inline]] inline void TakeAngle(TStageState& st, TStageAhead& ahead) {
     if (ahead.acosPending) {
         st.angle = std::acos(ahead.acosArg);
@@ -838,17 +836,21 @@ template <bool kRecovery>
     }
 }
 
+// Before the lane's next step: each stage's angle that the last update left
+// to take, then its cosine and sine, which the next update starts from
+// unless the stage's phase changes its angle first. Neither call can fail on
+// these arguments.
 [[gnu::always_inline]] inline void ComputeAhead(TLane& lane) {
     TStageState* stages[2] = {&lane.state.s1, &lane.state.s2};
     for (int k = 0; k < 2; ++k) {
         TStageState& st = *stages[k];
         TStageAhead& ahead = lane.ahead[k];
-        TakeAngle(st, ahead);
-        ahead.trigReady = false;
-        if (st.phase != fpRail && Moving(st.phase) && std::fabs(st.angle) < 0x1p53) {
+        ahead.trigReady = ahead.acosPending;
+        if (ahead.acosPending) {
+            st.angle = std::acos(ahead.acosArg);
+            ahead.acosPending = false;
             ::sincos(st.angle, &ahead.s, &ahead.c);
             ahead.trigAngle = st.angle;
-            ahead.trigReady = true;
         }
     }
 }
