@@ -1,6 +1,7 @@
 #include "engine/flight.h"
 
 #include <array>
+#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -178,6 +179,22 @@ struct TFlightState {
     TStageState s2;
 };
 
+// In lockstep, the slow mathematical functions of a stage's update are
+// taken out of it and called for every flight in turn before the steps: one
+// flight's calls then run while the others' wait on theirs. The arc cosine
+// that gives the angle at the end of an update is taken before the next
+// step, when its argument cannot fail; the cosine and sine of the angle a
+// step starts from are computed ahead, and used when the update's angle is
+// the very one they were computed for. The values are those of the calls
+// made in place, and neither raises a fault flag.
+struct TStageAhead {
+    double acosArg = 0.0;  // the arc cosine's argument, in [-1, 1]
+    bool acosPending = false;
+    bool trigReady = false;
+    double trigAngle = 0.0;  // rad
+    double c = 0.0, s = 0.0;
+};
+
 bool Moving(TFlightPhase phase) {
     return phase != fpLanded && phase != fpAttached;
 }
@@ -188,6 +205,13 @@ bool Moving(TFlightPhase phase) {
                               std::int64_t step, double t, double x, double z) {
     observer.OnEvent({kind, stage, step, t, x, z});
 }
+
+// Where the steps of flights flown for their results alone tell their points
+// and events: nowhere, with no call.
+struct TSilent {
+    void OnPoint(const TFlightPoint&) {}
+};
+inline void Report(TSilent&, TFlightEventKind, int, std::int64_t, double, double, double) {}
 
 // The motor's thrust at `time` since its ignition, scaled. A scale of 1
 // leaves every thrust as the motor gives it.
@@ -222,14 +246,31 @@ template <bool kChecked, bool kRecovery>
     va = Ck<kChecked>(math.Sqrt(Ck<kChecked>(u2 + vz2)));
 }
 
+// The cosine and sine of the stage's angle, computed ahead when they were.
+template <bool kAhead>
+[[gnu::always_inline]] inline void StageCosSin(const TStageState& st, const TStageAhead* ahead,
+                                               const TMathFunctions& math, double& c, double& s) {
+    if constexpr (kAhead) {
+        if (ahead->trigReady && std::bit_cast<std::uint64_t>(ahead->trigAngle) ==
+                                    std::bit_cast<std::uint64_t>(st.angle)) {
+            c = ahead->c;
+            s = ahead->s;
+            return;
+        }
+    }
+    math.CosSin(st.angle, c, s);
+}
+
 // Moves one stage through one step. The forces use the angle and the drag
 // left by the previous step; the density, drag and angle computed at the end
 // serve the next one. Each formula is written one operation a line, in its
-// order, for the checked mode; the values are those of the formulas.
-template <bool kChecked, bool kRecovery>
+// order, for the checked mode; the values are those of the formulas. With
+// kAhead the angle's arc cosine is left to take when it cannot fail.
+template <bool kChecked, bool kRecovery, bool kAhead = false>
 [[gnu::always_inline]] inline void MoveStage(TStageState& st, const TStageConfig& cfg,
                                              const TStepContext& ctx, TRunState& run,
-                                             const TMathFunctions& math) {
+                                             const TMathFunctions& math,
+                                             TStageAhead* ahead = nullptr) {
     const double g = kGravity;
     const double dt = ctx.timeStep;
     const double t = run.t;
@@ -275,7 +316,7 @@ template <bool kChecked, bool kRecovery>
         }
         case fpBoost: {
             double c, s;
-            math.CosSin(st.angle, c, s);
+            StageCosSin<kAhead>(st, ahead, math, c, s);
             CheckFlags<kChecked>();
             const double f = Ck<kChecked>(Ck<kChecked>(st.thrust - drag) / m);
             st.ax = Ck<kChecked>(c * f);
@@ -284,7 +325,7 @@ template <bool kChecked, bool kRecovery>
         }
         case fpCoast: {
             double c, s;
-            math.CosSin(st.angle, c, s);
+            StageCosSin<kAhead>(st, ahead, math, c, s);
             CheckFlags<kChecked>();
             st.ax = Ck<kChecked>(Ck<kChecked>(c * (-drag)) / m);
             st.az = Ck<kChecked>(Ck<kChecked>(Ck<kChecked>(s * (-drag)) / m) - g);
@@ -292,7 +333,7 @@ template <bool kChecked, bool kRecovery>
         }
         default: {  // fpDescent: the velocity points down, so drag pushes up.
             double c, s;
-            math.CosSin(st.angle, c, s);
+            StageCosSin<kAhead>(st, ahead, math, c, s);
             CheckFlags<kChecked>();
             st.ax = Ck<kChecked>(Ck<kChecked>(c * (-drag)) / m);
             st.az = Ck<kChecked>(Ck<kChecked>(Ck<kChecked>(s * drag) / m) - g);
@@ -342,7 +383,19 @@ template <bool kChecked, bool kRecovery>
         const double parachute = Ck<kChecked>(Ck<kChecked>(halfDensity * cfg.parachute) * va2);
         st.drag = Ck<kChecked>(st.drag + parachute);
     }
-    st.angle = st.phase == fpRail ? ctx.a0 : Ck<kChecked>(math.ArcCos(Ck<kChecked>(u / va)));
+    if (st.phase == fpRail) {
+        st.angle = ctx.a0;
+    } else {
+        const double cosine = Ck<kChecked>(u / va);
+        if (kAhead && cosine >= -1.0 && cosine <= 1.0) {
+            // Taken before the next step; finite, as the angle is.
+            ahead->acosArg = cosine;
+            ahead->acosPending = true;
+            st.angle = 0.0;
+        } else {
+            st.angle = Ck<kChecked>(math.ArcCos(cosine));
+        }
+    }
 
     // Every fault of the update leaves a non-finite value in one of these.
     if (!(std::isfinite(st.x) && std::isfinite(st.z) && std::isfinite(st.v) &&
@@ -412,9 +465,9 @@ inline bool ParachuteOpens(const TStageState& st, const TStageConfig& cfg, doubl
 // The phase changes a step sees before the stages move, in this order; the
 // order keeps the first fault of a step the one reported, and the events in
 // the order they happen.
-template <bool kChecked, bool kRecovery>
+template <bool kChecked, bool kRecovery, typename TEvents>
 [[gnu::always_inline]] inline void ChangePhases(const TStepContext& ctx, TFlightState& state,
-                                                TFlightObserver& events, std::int64_t step,
+                                                TEvents& events, std::int64_t step,
                                                 const TMathFunctions& math) {
     TStageState& s1 = state.s1;
     TStageState& s2 = state.s2;
@@ -472,31 +525,34 @@ template <bool kChecked, bool kRecovery>
 
 // Stage 1's update and stage 2's, each followed by its point. Stage 1 is
 // reported at every step, flat once it has landed.
-template <bool kChecked, bool kRecovery>
+template <bool kChecked, bool kRecovery, bool kAhead, typename TObserver>
 [[gnu::always_inline]] inline void MoveStages(const TStepContext& ctx, TFlightState& state,
-                                              TFlightObserver& observer,
-                                              const TMathFunctions& math, std::int64_t step) {
+                                              TObserver& observer, const TMathFunctions& math,
+                                              std::int64_t step, TStageAhead* ahead) {
     TStageState& s1 = state.s1;
     TStageState& s2 = state.s2;
-    if (s1.phase != fpLanded) MoveStage<kChecked, kRecovery>(s1, ctx.stage1, ctx, state.run, math);
+    if (s1.phase != fpLanded)
+        MoveStage<kChecked, kRecovery, kAhead>(s1, ctx.stage1, ctx, state.run, math, ahead);
     UpdateMaxima(s1);
     observer.OnPoint({1, step, state.run.t, s1.x, s1.z, s1.phase});
 
     if (Moving(s2.phase)) {
-        MoveStage<kChecked, kRecovery>(s2, ctx.stage2, ctx, state.run, math);
+        MoveStage<kChecked, kRecovery, kAhead>(s2, ctx.stage2, ctx, state.run, math,
+                                               kAhead ? ahead + 1 : nullptr);
         observer.OnPoint({2, step, state.run.t, s2.x, s2.z, s2.phase});
     }
     UpdateMaxima(s2);
 }
 
 // One time step, `step` counting from 1.
-template <bool kChecked, bool kRecovery>
+// With kAhead, `ahead` holds what was computed ahead for each stage.
+template <bool kChecked, bool kRecovery, bool kAhead = false, typename TObserver>
 [[gnu::always_inline]] inline void Step(const TStepContext& ctx, TFlightState& state,
-                                        TFlightObserver& observer, const TMathFunctions& math,
-                                        std::int64_t step) {
+                                        TObserver& observer, const TMathFunctions& math,
+                                        std::int64_t step, TStageAhead* ahead = nullptr) {
     AdvanceTime<kChecked>(ctx, state.run);
     ChangePhases<kChecked, kRecovery>(ctx, state, observer, step, math);
-    MoveStages<kChecked, kRecovery>(ctx, state, observer, math, step);
+    MoveStages<kChecked, kRecovery, kAhead>(ctx, state, observer, math, step, ahead);
 }
 
 // A run keeps the state it had at the start of every this many steps, to
@@ -728,6 +784,7 @@ struct TLane {
     // results wait here.
     bool ballistic = false;
     TFlightResults results;
+    TStageAhead ahead[2];
 };
 
 // Puts `in` on the lane as RunFlight starts it, up to its first step. Throws
@@ -750,6 +807,7 @@ void StartLane(TLane& lane, const TFlightInputs& in, TFlightObserver& observer) 
     lane.recovery = lane.ctx.wind != 0.0 || lane.ctx.stage1.parachute != 0.0 ||
                     lane.ctx.stage2.parachute != 0.0;
     lane.steps = 0;
+    lane.ahead[0] = lane.ahead[1] = {};
     lane.checkpoint = lane.state;
     lane.checkpointStep = 1;
 }
@@ -770,11 +828,41 @@ template <bool kRecovery>
                                lane.steps - lane.checkpointStep);
 }
 
+// The angle the stage's last update left to take, if it left one.
+[[gnu::always_inline]] inline void TakeAngle(TStageState& st, TStageAhead& ahead) {
+    if (ahead.acosPending) {
+        st.angle = std::acos(ahead.acosArg);
+        ahead.acosPending = false;
+    }
+}
+
+// Before the lane's next step: each stage's angle that the last update left
+// to take, then its cosine and sine, which the next update starts from
+// unless the stage's phase changes its angle first. Neither call can fail on
+// these arguments.
+[[gnu::always_inline]] inline void ComputeAhead(TLane& lane) {
+    TStageState* stages[2] = {&lane.state.s1, &lane.state.s2};
+    for (int k = 0; k < 2; ++k) {
+        TStageState& st = *stages[k];
+        TStageAhead& ahead = lane.ahead[k];
+        ahead.trigReady = ahead.acosPending;
+        if (ahead.acosPending) {
+            st.angle = std::acos(ahead.acosArg);
+            ahead.acosPending = false;
+            ::sincos(st.angle, &ahead.s, &ahead.c);
+            ahead.trigAngle = st.angle;
+        }
+    }
+}
+
 // One pass of RunSteps' loop on the lane: false once every stage is down.
-// Throws what the step throws.
-template <bool kRecovery>
+// Throws what the step throws. With kSilent the lane's observer hears no
+// point and no event of the step.
+template <bool kRecovery, bool kSilent>
 [[gnu::always_inline]] inline bool StepLane(TLane& lane) {
     TFlightState& state = lane.state;
+    TakeAngle(state.s1, lane.ahead[0]);
+    TakeAngle(state.s2, lane.ahead[1]);
     if (!(state.s1.z > 0.0 || (lane.ctx.twoStage && state.s2.z > 0.0))) return false;
     if (++lane.steps > kMaxSteps) [[unlikely]]
         ThrowStepLimit();
@@ -784,7 +872,13 @@ template <bool kRecovery>
     }
     const TMathFunctions math(*lane.observer, &lane.faults);
     try {
-        Step<false, kRecovery>(lane.ctx, state, *lane.observer, math, lane.steps);
+        if constexpr (kSilent) {
+            TSilent silent;
+            Step<false, kRecovery, true>(lane.ctx, state, silent, math, lane.steps, lane.ahead);
+        } else {
+            Step<false, kRecovery, true>(lane.ctx, state, *lane.observer, math, lane.steps,
+                                         lane.ahead);
+        }
     } catch (const TStepFault&) {
         FailLane<kRecovery>(lane);
     }
@@ -819,6 +913,60 @@ bool LandLane(TLane& lane, const TFlightInputs& in, TFlightOutcome& outcome,
     ballistic.parachute1 = ballistic.parachute2 = 0.0;
     StartLane(lane, ballistic, none);
     return true;
+}
+
+// RunFlights, whose flights are told to no one when kSilent.
+template <bool kSilent>
+void FlyInLockstep(std::span<const TFlightInputs> inputs, std::span<TFlightOutcome> outcomes,
+                   std::span<TFlightObserver* const> observers) {
+    TFlightObserver none;
+    std::array<TLane, kLockstepFlights> lanes;
+    // The lanes in flight are order[0 .. active).
+    std::array<int, kLockstepFlights> order{};
+    int active = 0;
+    std::size_t next = 0;
+    std::feclearexcept(FE_ALL_EXCEPT);
+
+    // Starts the next flight that is not refused on `lane`; false when none
+    // is left.
+    const auto refill = [&](TLane& lane) {
+        while (next < inputs.size()) {
+            const std::size_t i = next++;
+            outcomes[i] = {};
+            lane.index = i;
+            lane.ballistic = false;
+            try {
+                StartLane(lane, inputs[i], observers.empty() ? none : *observers[i]);
+                return true;
+            } catch (...) {
+                outcomes[i].error = std::current_exception();
+            }
+        }
+        return false;
+    };
+    for (int k = 0; k < kLockstepFlights && refill(lanes[k]); ++k) order[active++] = k;
+
+    while (active > 0) {
+        for (int k = 0; k < active; ++k) ComputeAhead(lanes[order[k]]);
+        for (int k = 0; k < active;) {
+            TLane& lane = lanes[order[k]];
+            bool flying;
+            try {
+                flying = lane.recovery ? StepLane<true, kSilent>(lane)
+                                       : StepLane<false, kSilent>(lane);
+                if (!flying) flying = LandLane(lane, inputs[lane.index], outcomes[lane.index], none);
+            } catch (...) {
+                outcomes[lane.index].error = std::current_exception();
+                ClearFaultFlags();
+                flying = false;
+            }
+            if (flying || refill(lane)) {
+                ++k;
+            } else {
+                std::swap(order[k], order[--active]);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -930,50 +1078,8 @@ TFlightResults RunFlight(const TFlightInputs& in) {
 
 void RunFlights(std::span<const TFlightInputs> inputs, std::span<TFlightOutcome> outcomes,
                 std::span<TFlightObserver* const> observers) {
-    TFlightObserver none;
-    std::array<TLane, kLockstepFlights> lanes;
-    // The lanes in flight are order[0 .. active).
-    std::array<int, kLockstepFlights> order{};
-    int active = 0;
-    std::size_t next = 0;
-    std::feclearexcept(FE_ALL_EXCEPT);
-
-    // Starts the next flight that is not refused on `lane`; false when none
-    // is left.
-    const auto refill = [&](TLane& lane) {
-        while (next < inputs.size()) {
-            const std::size_t i = next++;
-            outcomes[i] = {};
-            lane.index = i;
-            lane.ballistic = false;
-            try {
-                StartLane(lane, inputs[i], observers.empty() ? none : *observers[i]);
-                return true;
-            } catch (...) {
-                outcomes[i].error = std::current_exception();
-            }
-        }
-        return false;
-    };
-    for (int k = 0; k < kLockstepFlights && refill(lanes[k]); ++k) order[active++] = k;
-
-    while (active > 0) {
-        for (int k = 0; k < active;) {
-            TLane& lane = lanes[order[k]];
-            bool flying;
-            try {
-                flying = lane.recovery ? StepLane<true>(lane) : StepLane<false>(lane);
-                if (!flying) flying = LandLane(lane, inputs[lane.index], outcomes[lane.index], none);
-            } catch (...) {
-                outcomes[lane.index].error = std::current_exception();
-                ClearFaultFlags();
-                flying = false;
-            }
-            if (flying || refill(lane)) {
-                ++k;
-            } else {
-                std::swap(order[k], order[--active]);
-            }
-        }
-    }
+    if (observers.empty())
+        FlyInLockstep<true>(inputs, outcomes, observers);
+    else
+        FlyInLockstep<false>(inputs, outcomes, observers);
 }

@@ -197,7 +197,9 @@ struct TFlightOutcome {
 // How many flights RunFlights steps in turn. A step is one long chain of
 // dependent operations; stepping several independent flights one after the
 // other lets the processor work on the next flight's chain while it waits on
-// the results of this one's.
+// the results of this one's. The slowest links of each chain, the library
+// calls that give a stage's angle and its sine and cosine, are made for all
+// the flights in turn before their steps, where they overlap.
 inline constexpr int kLockstepFlights = 4;
 
 // Flies every flight of `inputs` in this thread, kLockstepFlights of them in
