@@ -47,6 +47,16 @@ std::vector<std::string> With(std::vector<std::string> a, std::initializer_list<
     return a;
 }
 
+// --plot NAME, where volute-sim is built with Qt Gui to draw it.
+std::vector<std::string> WithPlot(std::vector<std::string> a, const std::string& name) {
+#ifdef VOLUTE_SIM_PLOT
+    a.insert(a.end(), {"--plot", name});
+#else
+    (void)name;
+#endif
+    return a;
+}
+
 // Impossible draws (a drag coefficient below zero) are counted by reason,
 // and two exceedances are asked for.
 const std::vector<std::string> kStudy{
@@ -59,8 +69,8 @@ TEST_F(VoluteSimShards, MergedShardsPrintTheOneMachineBytesWithAnyThreads) {
     // samples, then the JSON.
     std::string text, json, svg, csv;
     for (const std::string threads : {"1", "2", "3"}) {
-        const TRun t = Run(With(kStudy, {"--threads", threads, "--plot", "one.svg", "--samples",
-                                         "one.csv"}));
+        const TRun t =
+            Run(WithPlot(With(kStudy, {"--threads", threads, "--samples", "one.csv"}), "one.svg"));
         const TRun j = Run(With(kStudy, {"--threads", threads, "--json"}));
         ASSERT_EQ(t.status, 0) << t.err;
         ASSERT_EQ(j.status, 0) << j.err;
@@ -75,7 +85,9 @@ TEST_F(VoluteSimShards, MergedShardsPrintTheOneMachineBytesWithAnyThreads) {
     }
     EXPECT_NE(text.find("Non volées (valeur tirée impossible) : "), std::string::npos);
     EXPECT_NE(text.find("Au-delà d'un seuil"), std::string::npos);
+#ifdef VOLUTE_SIM_PLOT
     ASSERT_NE(svg.find("<svg"), std::string::npos);
+#endif
 
     for (const int k : {1, 2, 3, 7}) {
         std::vector<std::string> files;
@@ -93,13 +105,15 @@ TEST_F(VoluteSimShards, MergedShardsPrintTheOneMachineBytesWithAnyThreads) {
         std::reverse(files.begin(), files.end());
         std::vector<std::string> merge{"--merge"};
         merge.insert(merge.end(), files.begin(), files.end());
-        const TRun t = Run(With(merge, {"--plot", "merged.svg"}));
+        const TRun t = Run(WithPlot(merge, "merged.svg"));
         const TRun j = Run(With(merge, {"--json"}));
         ASSERT_EQ(t.status, 0) << t.err;
         ASSERT_EQ(j.status, 0) << j.err;
         EXPECT_EQ(t.out, text) << k;
         EXPECT_EQ(j.out, json) << k;
+#ifdef VOLUTE_SIM_PLOT
         EXPECT_EQ(Slurp(dir_ / "merged.svg"), svg) << k;
+#endif
         // The shards' samples end to end, the first one with the header.
         EXPECT_EQ(samples, csv) << k;
     }
