@@ -104,7 +104,8 @@ std::vector<TFlightInputs> Mixed() {
             in.parachute2 = 0.05;
         }),
         // Refused before anything.
-        With([](TFlightInputs& in) { in.motor2 = "X"; }),
+        // (A string built whole: GCC 12 warns wrongly on assigning a short literal.)
+        With([](TFlightInputs& in) { in.motor2 = std::string(1, 'X'); }),
         With([](TFlightInputs& in) { in.timeStep = 0; }),
         // A division by zero in the second step.
         With([](TFlightInputs& in) {
