@@ -10,7 +10,8 @@
 // and at 0,0001 (about 310,000 steps). Then the dispersion window: the time
 // Arrêter takes to stop a run of a million variants, and 10,000 variants
 // against volute-sim --dispersion 10000 while the path chart is redrawn
-// every 16 ms, with the rate it was painted at.
+// every 30 ms, with the rate it was painted at, and the time the bands take
+// to show once the run has ended.
 //
 //   bench_window [CLICKS [STEP]]   (3 clicks at 0,00001 unless told; STEP
 //                                   written with a point, e.g. 0.0000062)
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QWheelEvent>
 #include <QLineEdit>
 #include <QProcess>
@@ -197,29 +199,43 @@ int main(int argc, char** argv) {
                 static_cast<double>(stopping.nsecsElapsed()) / 1e6);
 
     // 10,000 variants of the default flight in the window while the path
-    // chart is redrawn from its points every 16 ms (as a pan redraws it),
+    // chart is redrawn from its points every 30 ms (as a pan redraws it),
     // against volute-sim --dispersion 10000 with the same options as a
     // whole process, timed in turn three times in the same run.
     auto* path = form.Control<TChart>("Trajectoire");
     int paints = 0;
     TPaintCounter counter(path, paints);
     QTimer redraw;
-    redraw.setInterval(16);
+    redraw.setInterval(30);
     QObject::connect(&redraw, &QTimer::timeout, path, &TChart::MarkDirty);
     dispersion->findChild<QSpinBox*>("Variantes")->setValue(10'000);
-    std::vector<double> window, sim;
+    std::vector<double> window, sim, bands;
     double paintRate = 1e9;
     for (int turn = 0; turn < 3 && !failed; ++turn) {
         paints = 0;
+        form.ClearDispersionBands();
         redraw.start();
         QElapsedTimer timer;
         timer.start();
         if (!dispersion->Start()) return 1;
-        while (dispersion->Running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The event loop as the program runs it: asleep between events (a
+        // loop of processEvents would spin and take a core from the flights).
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!dispersion->Running()) loop.quit();
+        });
+        poll.start(2);
+        loop.exec();
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        redraw.stop();
         window.push_back(ms);
         paintRate = std::min(paintRate, paints / (ms / 1e3));
+        // The band beneath the flight, drawn from the first variants flown
+        // again once the run has ended: timed on its own, and over before
+        // anything else is timed.
+        while (!form.DispersionBandsShown() && timer.elapsed() < ms + 10'000) QTest::qWait(2);
+        bands.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6 - ms);
+        redraw.stop();
 
         QProcess process;
         timer.restart();
@@ -230,8 +246,10 @@ int main(int argc, char** argv) {
     }
     std::sort(window.begin(), window.end());
     std::sort(sim.begin(), sim.end());
+    std::sort(bands.begin(), bands.end());
     std::printf("dispersion: 10,000 variants in the window %.0f ms (median of 3), volute-sim "
-                "%.0f ms: ratio %.2f; path chart painted at least %.0f times a second meanwhile\n",
-                window[1], sim[1], window[1] / sim[1], paintRate);
+                "%.0f ms: ratio %.2f; path chart painted at least %.0f times a second meanwhile; "
+                "then the bands on the charts %.0f ms later\n",
+                window[1], sim[1], window[1] / sim[1], paintRate, bands[1]);
     return failed ? 1 : 0;
 }
