@@ -111,15 +111,6 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     ConnectMotorBoxMenus();
     SetUpLiveMode();
     connect(BDispersion, &QPushButton::clicked, this, &TForm1::DispersionClick);
-
-    for (const TField& field : kFields) {
-        QWidget* control = FieldControl(field);
-        if (auto* edit = qobject_cast<QLineEdit*>(control))
-            connect(edit, &QLineEdit::textChanged, this, &TForm1::FieldsEdited);
-        else if (auto* box = qobject_cast<QComboBox*>(control))
-            connect(box, &QComboBox::currentTextChanged, this, &TForm1::FieldsEdited);
-    }
-    connect(Bietage, &QCheckBox::toggled, this, &TForm1::FieldsEdited);
 }
 
 // The dispersion window's threads stop before the motors they fly go.
@@ -151,6 +142,7 @@ void TForm1::FieldsEdited() {
     ++edits_;
     ClearDispersionBands();
     SetDesignModified(true);
+    AskLiveRun();
 }
 
 void TForm1::ShowDispersionBands(const TChartBand& altitude, const TChartBand& ground) {
@@ -186,14 +178,21 @@ void TForm1::ReadDecimalSeparator() {
 // The fields' first texts are written with the decimal separator in force
 // now, so that an untouched window runs in every locale.
 void TForm1::ShowDefaults() {
-    const TFieldTexts texts = DefaultFieldTexts(decimalSeparator_);
+    SetFieldTexts(DefaultFieldTexts(decimalSeparator_));
+}
+
+void TForm1::SetFieldTexts(const TFieldTexts& texts) {
     for (const TField& field : kFields) {
         const QString text = QString::fromStdString(texts.*field.text);
         QWidget* control = FieldControl(field);
-        if (auto* edit = qobject_cast<QLineEdit*>(control))
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) {
             edit->setText(text);
-        else if (auto* box = qobject_cast<QComboBox*>(control))
-            box->setCurrentIndex(box->findText(text));
+        } else if (auto* box = qobject_cast<QComboBox*>(control)) {
+            // A motor the box does not list is typed in, as a user would.
+            const int at = box->findText(text);
+            if (at >= 0) box->setCurrentIndex(at);
+            else box->setEditText(text);
+        }
     }
 }
 

@@ -208,11 +208,12 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     TFlightInputs ReadInputs() const;
     void ReadDecimalSeparator();
     void ShowDefaults();
+    void SetFieldTexts(const TFieldTexts& texts);
     // The run BMiseAFeuClick starts; raises what stops it.
     void Run();
-    // Live mode: its wiring, the run an edit asks for (once the events
-    // queued before it are handled), the run itself, and the marks of a
-    // refused field.
+    // Live mode and the edits: the wiring of every field and check box, the
+    // run an edit asks for (once the events queued before it are handled),
+    // the run itself, and the marks of a refused field.
     void SetUpLiveMode();
     void AskLiveRun();
     void LiveRun();
@@ -267,9 +268,10 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     TChartActions* actions_ = nullptr;
 
     TDispersionWindow* dispersion_ = nullptr;
-    // Counts the edits of the fields and check boxes that change the flight:
-    // the dispersion's bands belong to the fields as they were when its run
-    // started, and the charts' flight to the fields it was flown from.
+    // An edit of the fields or check boxes that changes the flight: counted,
+    // since the dispersion's bands belong to the fields as they were when
+    // its run started and the charts' flight to the fields it was flown
+    // from; it marks the design modified and asks live mode for a run.
     void FieldsEdited();
     std::uint64_t edits_ = 0;
     std::uint64_t dispersionEdits_ = 0;

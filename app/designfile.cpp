@@ -43,14 +43,6 @@ bool IsDesignFile(const QString& path) {
 
 }  // namespace
 
-QSettings& Settings() {
-    // ~/.config/Volute/Volute.conf: the recent files, the last folder used
-    // and the window's place, nothing else.
-    static QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                              QStringLiteral("Volute"), QStringLiteral("Volute"));
-    return settings;
-}
-
 void TForm1::SetUpDesignFiles() {
     ask_ = [this](const QString& text, QMessageBox::StandardButtons buttons) {
         return AskInABox(this, text, buttons);
@@ -146,18 +138,7 @@ void TForm1::ApplyDesign(const TDesign& design, const QString& path) {
         for (QComboBox* box : {Moteur1, Moteur2}) box->addItem(name);
         designMotorNames_ << name;
     }
-    const TFieldTexts texts = DesignTexts(design, decimalSeparator_);
-    for (const TField& field : kFields) {
-        const QString text = QString::fromStdString(texts.*field.text);
-        QWidget* control = FieldControl(field);
-        if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-            edit->setText(text);
-        } else if (auto* box = qobject_cast<QComboBox*>(control)) {
-            const int at = box->findText(text);
-            if (at >= 0) box->setCurrentIndex(at);
-            else box->setEditText(text);
-        }
-    }
+    SetFieldTexts(DesignTexts(design, decimalSeparator_));
     Bietage->setChecked(design.twoStage);
     Ortho->setChecked(design.ortho);
     loadingDesign_ = false;
@@ -269,12 +250,7 @@ void TForm1::AddRecentFile(const QString& path) {
     recent.prepend(absolute);
     while (recent.size() > kMaxRecentFiles) recent.removeLast();
     Settings().setValue(QStringLiteral("fichiersRecents"), recent);
-    Settings().setValue(QStringLiteral("dernierDossier"), QFileInfo(absolute).absolutePath());
-}
-
-QString LastFolder() {
-    const QString folder = Settings().value(QStringLiteral("dernierDossier")).toString();
-    return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
+    RememberFolder(absolute);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

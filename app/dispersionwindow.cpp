@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -44,12 +45,6 @@ constexpr THint kHints[] = {
     {"cx2", "10%"},        {"wind", "2"},         {"parachute1", "10%"}, {"parachute2", "10%"},
     {"thrust", "3%"},
 };
-
-std::optional<std::size_t> FindIn(const TDispersionSummary& summary, std::string_view name) {
-    for (std::size_t k = 0; k < summary.Results().size(); ++k)
-        if (summary.Results()[k].name == name) return k;
-    return std::nullopt;
-}
 
 QString HintOf(std::string_view option) {
     for (const THint& h : kHints)
@@ -336,13 +331,11 @@ namespace {
 TChartBand GroundBand(const TDispersionSummary& summary) {
     TChartBand ground;
     ground.label = QStringLiteral("Chute : 5 à 95 %, 99 %");
-    for (const char* name : {"landing-x", "landing-x2", "range", "range2"}) {
-        const std::string_view n(name);
-        const bool landing = n.starts_with("landing");
-        const bool haveLanding = FindIn(summary, "landing-x").has_value();
-        if (landing != haveLanding) continue;
-        const auto k = FindIn(summary, n);
-        if (!k) continue;
+    const bool landing = summary.Find("landing-x").has_value();
+    for (const char* name : landing ? std::array{"landing-x", "landing-x2"}
+                                    : std::array{"range", "range2"}) {
+        const auto k = summary.Find(name);
+        if (!k) continue;  // one stage
         const TQuantileSketch& q = summary.Stats()[*k].quantiles;
         if (q.Count() == 0) continue;
         ground.inner.push_back({q.Quantile(0.05), q.Quantile(0.95)});

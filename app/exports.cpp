@@ -4,12 +4,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSettings>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QSaveFile>
-#include <QStandardPaths>
+#include <QSettings>
 #include <algorithm>
 #include <cerrno>
 #include <ostream>
@@ -47,12 +45,28 @@ class TDeviceBuffer final : public std::streambuf {
 
 }  // namespace
 
+QSettings& Settings() {
+    // ~/.config/Volute/Volute.conf: the recent files, the last folder used
+    // and the window's place, nothing else.
+    static QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                              QStringLiteral("Volute"), QStringLiteral("Volute"));
+    return settings;
+}
+
+QString LastFolder() {
+    const QString folder = Settings().value(QStringLiteral("dernierDossier")).toString();
+    return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
+}
+
+void RememberFolder(const QString& path) {
+    Settings().setValue(QStringLiteral("dernierDossier"), QFileInfo(path).absolutePath());
+}
+
 QString AskSavePath(QWidget* parent, const QString& caption, const QString& name,
                     const QString& filter) {
     const QString path =
         QFileDialog::getSaveFileName(parent, caption, QDir(LastFolder()).filePath(name), filter);
-    if (!path.isEmpty())
-        Settings().setValue(QStringLiteral("dernierDossier"), QFileInfo(path).absolutePath());
+    if (!path.isEmpty()) RememberFolder(path);
     return path;
 }
 

@@ -22,8 +22,9 @@ class TChart;
 class QSettings;
 QSettings& Settings();
 // The folder a file was last opened from or saved to; the home folder at
-// first.
+// first. RememberFolder keeps the folder of `path` as that folder.
 QString LastFolder();
+void RememberFolder(const QString& path);
 
 QString AskSavePath(QWidget* parent, const QString& caption, const QString& name,
                     const QString& filter);

@@ -29,13 +29,16 @@ void TForm1::SetUpLiveMode() {
     for (const TField& field : kFields) {
         QWidget* control = FieldControl(field);
         if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-            connect(edit, &QLineEdit::textChanged, this, &TForm1::AskLiveRun);
-            edit->installEventFilter(this);
+            connect(edit, &QLineEdit::textChanged, this, &TForm1::FieldsEdited);
+            edit->installEventFilter(this);  // the mouse wheel
         } else if (auto* box = qobject_cast<QComboBox*>(control)) {
-            connect(box, &QComboBox::currentTextChanged, this, &TForm1::AskLiveRun);
+            connect(box, &QComboBox::currentTextChanged, this, &TForm1::FieldsEdited);
         }
     }
-    for (QCheckBox* box : {Bietage, Ortho, CalculEnDirect})
+    connect(Bietage, &QCheckBox::toggled, this, &TForm1::FieldsEdited);
+    // The equal-axes points and live mode itself change the charts, not the
+    // flight.
+    for (QCheckBox* box : {Ortho, CalculEnDirect})
         connect(box, &QCheckBox::toggled, this, &TForm1::AskLiveRun);
 }
 

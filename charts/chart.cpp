@@ -50,7 +50,7 @@ void TChart::SetFlights(const TFlight* current, std::vector<TKeptLines> kept) {
 
 void TChart::SetBand(TChartBand band) {
     band_ = std::move(band);
-    ++keptGeneration_;  // the legend changes with it
+    ++keptGeneration_;  // the kept picture and the legend hold it
     MarkDirty();
 }
 
@@ -205,12 +205,22 @@ void TChart::Paint(QPainter& painter, QSize size, bool vector, bool withHover) {
     }
 }
 
-// The kept flights beneath, each in its tint over the flights before it, and
-// the current flight on top, from their kept pictures; then the legend moves
+// The dispersion's band and the kept flights beneath, each flight in its tint
+// over the flights before it, and the current flight on top, from their kept
+// pictures; then the legend moves
 // to where it hides the fewest line pixels.
 void TChart::PaintLineImages(QPainter& painter, const TChartLayout& layout, const QRect& area,
                              double ratio) {
-    const auto drawKept = [this](const TPixelBuffer& pixels, const TAxisMap& x, const TAxisMap& y) {
+    const auto drawKept = [this, ratio](const TPixelBuffer& pixels, const TAxisMap& x,
+                                        const TAxisMap& y) {
+        if (!band_.Empty()) {
+            // The band first, in the same kept picture: it is drawn again
+            // only when it, the kept flights or the ranges change.
+            QImage view(reinterpret_cast<uchar*>(pixels.bits), pixels.width, pixels.height,
+                        pixels.stride * 4, QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&view);
+            PaintBand(painter, view.rect(), x, y, band_, ratio);
+        }
         for (const TKeptLines& kept : kept_) {
             const TPlotColour tint = PlotColour(kept.tint.rgb());
             for (const auto& series : kept.series)
@@ -222,9 +232,7 @@ void TChart::PaintLineImages(QPainter& painter, const TChartLayout& layout, cons
         for (const TLineSeries* series : series_) DrawLineSeries(pixels, series->Data(), x, y);
     };
     const TDataRange& range = *layout.range;
-    PaintBand(painter, area, TAxisMap(range.x, area.left(), area.right()),
-              TAxisMap(range.y, area.bottom(), area.top()), band_, ratio);
-    if (!kept_.empty())
+    if (!kept_.empty() || !band_.Empty())
         painter.drawImage(area.topLeft(),
                           keptLines_.Image(keptGeneration_, area.size(), range, drawKept));
     painter.drawImage(area.topLeft(), lines_.Image(generation_, area.size(), range, drawCurrent));

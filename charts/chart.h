@@ -178,7 +178,8 @@ class TChart : public QWidget {
     const TFlight* current_ = nullptr;
     std::vector<TKeptLines> kept_;
     TChartBand band_;
-    std::uint64_t keptGeneration_ = 0;  // counts the changes of the kept flights
+    // Counts the changes of the kept flights and of the band.
+    std::uint64_t keptGeneration_ = 0;
     TLinesImage lines_;
     TLinesImage keptLines_;
     int legendCorner_ = 0;

@@ -65,11 +65,22 @@ std::vector<TResultKind> DispersionResults(bool twoStage, TLandingRows rows) {
     return kinds;
 }
 
-std::optional<std::size_t> FindResult(std::string_view name, bool twoStage, TLandingRows rows) {
-    const auto kinds = DispersionResults(twoStage, rows);
+namespace {
+
+std::optional<std::size_t> FindIn(const std::vector<TResultKind>& kinds, std::string_view name) {
     for (std::size_t i = 0; i < kinds.size(); ++i)
         if (kinds[i].name == name) return i;
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::size_t> FindResult(std::string_view name, bool twoStage, TLandingRows rows) {
+    return FindIn(DispersionResults(twoStage, rows), name);
+}
+
+std::optional<std::size_t> TDispersionSummary::Find(std::string_view name) const {
+    return FindIn(results_, name);
 }
 
 TDispersionSummary::TDispersionSummary(std::size_t variations, bool twoStage, TLandingRows rows,

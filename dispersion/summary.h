@@ -79,6 +79,8 @@ class TDispersionSummary {
     void LoadState(const nlohmann::ordered_json& state);
 
     const std::vector<TResultKind>& Results() const { return results_; }
+    // The place among Results() of the result named `name`, if reported.
+    std::optional<std::size_t> Find(std::string_view name) const;
     const std::vector<TResultStats>& Stats() const { return stats_; }
     std::uint64_t Variants() const { return variants_; }
     std::uint64_t Flown() const { return sensitivity_.Count(); }

@@ -124,15 +124,8 @@ void PaintShares(QPainter& p, const QRectF& area, const std::vector<double>& coe
     }
 }
 
-// The place of the result named `name` in the summary, if it reports it.
-std::optional<std::size_t> Find(const TDispersionSummary& summary, std::string_view name) {
-    for (std::size_t k = 0; k < summary.Results().size(); ++k)
-        if (summary.Results()[k].name == name) return k;
-    return std::nullopt;
-}
-
 int Stages(const TDispersionSummary& summary) {
-    return Find(summary, "apogee2") ? 2 : 1;
+    return summary.Find("apogee2") ? 2 : 1;
 }
 
 }  // namespace
@@ -146,15 +139,14 @@ void PaintDispersion(QPainter& p, const TDispersionSummary& summary,
     const QSize size = DispersionPictureSize(summary, variations.size());
     p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     p.setRenderHint(QPainter::Antialiasing);
-    const auto find = [&](const std::string& name) { return Find(summary, name); };
-    const bool landing = find("landing-x").has_value();
+    const bool landing = summary.Find("landing-x").has_value();
     const int stageHeight = kRowHeight + BarsHeight(variations.size());
     const auto coefficients =
         variations.empty() ? std::vector<std::vector<double>>{} : summary.Sensitivity();
     for (int stage = 1; stage <= Stages(summary); ++stage) {
         const std::string suffix = stage == 2 ? "2" : "";
-        const std::size_t panels[] = {*find("apogee" + suffix),
-                                      *find((landing ? "landing-x" : "range") + suffix)};
+        const std::size_t panels[] = {*summary.Find("apogee" + suffix),
+                                      *summary.Find((landing ? "landing-x" : "range") + suffix)};
         const double top = (stage - 1) * stageHeight;
         for (int i = 0; i < 2; ++i) {
             const TResultKind& kind = summary.Results()[panels[i]];

@@ -751,6 +751,30 @@ TFlightResults Results(const TFlightState& state, bool twoStage) {
 
 constexpr int kFaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
+// A flight with a wind or a parachute steps through the recovery loop; one
+// without flies the still-air loop, compiled without them.
+bool NeedsRecovery(const TStepContext& ctx) {
+    return ctx.wind != 0.0 || ctx.stage1.parachute != 0.0 || ctx.stage2.parachute != 0.0;
+}
+
+bool HasParachute(const TStepContext& ctx) {
+    return ctx.stage1.parachute != 0.0 || ctx.stage2.parachute != 0.0;
+}
+
+// The same flight with its parachutes failed, for where it would land.
+TFlightInputs Ballistic(const TFlightInputs& in) {
+    TFlightInputs ballistic = in;
+    ballistic.parachute1 = ballistic.parachute2 = 0.0;
+    return ballistic;
+}
+
+// `results` told where the flight would land without its parachutes.
+void AddBallistic(TFlightResults& results, const TFlightResults& without) {
+    results.ballistic = true;
+    results.ballisticLandingX1 = without.landingX1;
+    results.ballisticLandingX2 = without.landingX2;
+}
+
 void ClearFaultFlags() {
     std::feclearexcept(kFaultFlags);
 }
@@ -804,8 +828,7 @@ void StartLane(TLane& lane, const TFlightInputs& in, TFlightObserver& observer) 
     ClearFaultFlags();
     observer.OnStart();
     lane.state = InitialState(in, lane.ctx);
-    lane.recovery = lane.ctx.wind != 0.0 || lane.ctx.stage1.parachute != 0.0 ||
-                    lane.ctx.stage2.parachute != 0.0;
+    lane.recovery = NeedsRecovery(lane.ctx);
     lane.steps = 0;
     lane.ahead[0] = lane.ahead[1] = {};
     lane.checkpoint = lane.state;
@@ -897,21 +920,17 @@ bool LandLane(TLane& lane, const TFlightInputs& in, TFlightOutcome& outcome,
     ReportLastLandings(lane.state, lane.steps, *lane.observer);
     const TFlightResults results = Results(lane.state, lane.ctx.twoStage);
     if (lane.ballistic) {
-        lane.results.ballistic = true;
-        lane.results.ballisticLandingX1 = results.landingX1;
-        lane.results.ballisticLandingX2 = results.landingX2;
+        AddBallistic(lane.results, results);
         outcome.results = lane.results;
         return false;
     }
-    if (lane.ctx.stage1.parachute == 0.0 && lane.ctx.stage2.parachute == 0.0) {
+    if (!HasParachute(lane.ctx)) {
         outcome.results = results;
         return false;
     }
     lane.results = results;
     lane.ballistic = true;
-    TFlightInputs ballistic = in;
-    ballistic.parachute1 = ballistic.parachute2 = 0.0;
-    StartLane(lane, ballistic, none);
+    StartLane(lane, Ballistic(in), none);
     return true;
 }
 
@@ -1052,22 +1071,12 @@ TFlightResults RunFlight(const TFlightInputs& in, TFlightObserver& observer) {
 
     observer.OnStart();
     TFlightState state = InitialState(in, ctx);
-    const bool recovery =
-        ctx.wind != 0.0 || ctx.stage1.parachute != 0.0 || ctx.stage2.parachute != 0.0;
-    const std::int64_t steps = recovery ? RunSteps<true>(ctx, state, observer, math)
-                                        : RunSteps<false>(ctx, state, observer, math);
+    const std::int64_t steps = NeedsRecovery(ctx) ? RunSteps<true>(ctx, state, observer, math)
+                                                  : RunSteps<false>(ctx, state, observer, math);
 
     ReportLastLandings(state, steps, observer);
     TFlightResults results = Results(state, ctx.twoStage);
-    // The same flight with its parachutes failed, for where it would land.
-    if (ctx.stage1.parachute != 0.0 || ctx.stage2.parachute != 0.0) {
-        TFlightInputs ballistic = in;
-        ballistic.parachute1 = ballistic.parachute2 = 0.0;
-        const TFlightResults without = RunFlight(ballistic);
-        results.ballistic = true;
-        results.ballisticLandingX1 = without.landingX1;
-        results.ballisticLandingX2 = without.landingX2;
-    }
+    if (HasParachute(ctx)) AddBallistic(results, RunFlight(Ballistic(in)));
     return results;
 }
 
