@@ -102,10 +102,6 @@ class TProgress {
     std::chrono::steady_clock::time_point start_, last_{};
 };
 
-}  // namespace
-
-
-namespace {
 
 // The partial state kept by --checkpoint: on the first chunk, then every
 // kCheckpointEvery, and at the end, each time whole or not at all.
@@ -150,8 +146,12 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
     }
     std::tie(state.first, state.end) = ShardRange(asked, state.shard, state.shards);
 
-    TDispersionSummary summary(plan.variations.size(), options.twoStage,
-                               LandingRows(plan.nominal, plan.variations), scale.exceed);
+    // The summary of the run, and of each part flown before it.
+    const auto newSummary = [&] {
+        return TDispersionSummary(plan.variations.size(), options.twoStage,
+                                  LandingRows(plan.nominal, plan.variations), scale.exceed);
+    };
+    TDispersionSummary summary = newSummary();
     // What was flown before: the shards to merge, or the checkpoint to resume.
     std::vector<std::pair<std::string, TDispersionState>> before;
     if (merged) {
@@ -178,8 +178,7 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
         }
     }
     for (const auto& [path, b] : before) {
-        TDispersionSummary part(plan.variations.size(), options.twoStage,
-                                LandingRows(plan.nominal, plan.variations), scale.exceed);
+        TDispersionSummary part = newSummary();
         std::string problem;
         try {
             part.LoadState(b.summary);
