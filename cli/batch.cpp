@@ -1,6 +1,8 @@
 #include "cli/batch.h"
 
 #include <array>
+#include <ios>
+#include <streambuf>
 #include <cstdint>
 #include <istream>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "design/design.h"
 #include "dispersion/ordered_runner.h"
 #include "engine/errors.h"
+#include "files/boundedjson.h"
 #include "inputs/fields.h"
 #include "inputs/inputs.h"
 #include "motors/motorset.h"
@@ -25,7 +28,37 @@ std::string Where(std::uint64_t lineNumber) {
     return "ligne " + std::to_string(lineNumber) + " : ";
 }
 
+// The refusal of a line longer than kBatchMaxLineBytes.
+std::string TooLongText() {
+    return "la ligne dépasse " + std::to_string(kBatchMaxLineBytes / (1024 * 1024)) +
+           " Mio : elle n'est pas lue";
+}
+
 }  // namespace
+
+bool ReadBatchLine(std::istream& in, TBatchInputLine& line) {
+    line.text.clear();
+    line.tooLong = false;
+    std::streambuf* buffer = in.rdbuf();
+    bool any = false;
+    for (;;) {
+        const int c = buffer ? buffer->sbumpc() : std::char_traits<char>::eof();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return any;
+        }
+        any = true;
+        if (c == '\n') return true;
+        if (line.tooLong) continue;
+        if (line.text.size() < kBatchMaxLineBytes) {
+            line.text.push_back(static_cast<char>(c));
+        } else {
+            // The rest of the line is read past, not kept.
+            line.tooLong = true;
+            std::string().swap(line.text);
+        }
+    }
+}
 
 namespace {
 
@@ -48,12 +81,9 @@ std::optional<std::string> ReadLine(const std::string& line, std::uint64_t lineN
     const auto error = [&](const std::string& message) { return ErrorLine(lineNumber, message); };
     TJson given;
     try {
-        given = TJson::parse(line);
-    } catch (const TJson::parse_error& e) {
-        return error("JSON illisible à l'octet " + std::to_string(e.byte));
-    } catch (const TJson::out_of_range&) {
-        // A number beyond the double range, such as 1e309.
-        return error("JSON illisible : un nombre dépasse les limites d'un double");
+        given = ParseBoundedJson(line, "");
+    } catch (const TJsonRefused& e) {
+        return error(e.what());
     }
     if (!given.is_object()) return error("un objet JSON est attendu");
 
@@ -139,13 +169,14 @@ constexpr std::uint64_t kLinesTogether = 8;
 
 // The answers of lines first, first + 1… into `answers`, the lines that can
 // be flown flown together.
-void BatchLines(std::span<std::string> lines, std::uint64_t first, const TSimOptions& options,
+void BatchLines(std::span<TBatchInputLine> lines, std::uint64_t first, const TSimOptions& options,
                 std::span<std::string> answers) {
     std::vector<TLineFlight> flights(lines.size());
     std::vector<std::size_t> flown;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         answers[i] = Guarded(first + i, [&]() -> std::string {
-            if (auto answer = ReadLine(lines[i], first + i, options, flights[i])) return *answer;
+            if (lines[i].tooLong) return ErrorLine(first + i, TooLongText());
+            if (auto answer = ReadLine(lines[i].text, first + i, options, flights[i])) return *answer;
             flown.push_back(i);
             return {};
         });
@@ -162,7 +193,7 @@ void BatchLines(std::span<std::string> lines, std::uint64_t first, const TSimOpt
         FlyRecordedTogether(inputs, recordsOf, errors);
     } catch (...) {
         // Out of memory before any flight was told: each line alone.
-        for (const std::size_t i : flown) answers[i] = BatchLine(lines[i], first + i, options);
+        for (const std::size_t i : flown) answers[i] = BatchLine(lines[i].text, first + i, options);
         return;
     }
     for (std::size_t k = 0; k < flown.size(); ++k) {
@@ -193,9 +224,9 @@ std::string BatchLine(const std::string& line, std::uint64_t lineNumber,
 
 bool RunBatch(std::istream& in, std::ostream& out, const TSimOptions& options, unsigned threads) {
     threads = std::max(1U, threads);
-    TOrderedStages<std::string, std::string> stages;
-    stages.read = [&](std::string& line) { return static_cast<bool>(std::getline(in, line)); };
-    stages.workTogether = [&](std::span<std::string> lines, std::uint64_t n,
+    TOrderedStages<TBatchInputLine, std::string> stages;
+    stages.read = [&](TBatchInputLine& line) { return ReadBatchLine(in, line); };
+    stages.workTogether = [&](std::span<TBatchInputLine> lines, std::uint64_t n,
                               std::span<std::string> answers) {
         BatchLines(lines, n + 1, options, answers);
     };

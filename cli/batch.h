@@ -2,10 +2,26 @@
 // volute-sim --batch: one flight per JSON line of standard input, one JSON
 // line of its outcome on standard output, in input order.
 
+#include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
 #include "cli/options.h"
+
+// The longest line a batch reads: a longer one gets its error, its line
+// number and nothing more of it is held.
+inline constexpr std::size_t kBatchMaxLineBytes = 1024 * 1024;
+
+// A line of a batch's input, without its newline; `tooLong` when it went
+// past kBatchMaxLineBytes (then `text` is empty).
+struct TBatchInputLine {
+    std::string text;
+    bool tooLong = false;
+};
+
+// Reads the next line of `in`; false at the end of the input.
+bool ReadBatchLine(std::istream& in, TBatchInputLine& line);
 
 // The output line (without its newline) for input line number `lineNumber`
 // (from 1): results, texts, point counts and events, or the error. Fields

@@ -8,7 +8,10 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <cctype>
+#include <QString>
 #include <nlohmann/json.hpp>
 #include <tuple>
 #include <ostream>
@@ -20,6 +23,7 @@
 #include "cli/messages.h"
 #include "cli/save_file.h"
 #include "cli/text.h"
+#include "locale/savetarget.h"
 #include "dispersion/report.h"
 #include "dispersion/runner.h"
 #include "dispersion/summary.h"
@@ -107,6 +111,32 @@ class TProgress {
 // kCheckpointEvery, and at the end, each time whole or not at all.
 constexpr auto kCheckpointEvery = std::chrono::seconds(5);
 
+// A run killed while its state was being written leaves the temporary
+// file QSaveFile writes beside the state ("study.json.Ab3xYz"): the next
+// write of that state removes those of its name, empty or holding the start
+// of a state, and nothing else.
+void RemoveStaleTemporaries(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target = SaveTarget(QString::fromStdString(path)).toStdString();
+    const std::string prefix = target.filename().string() + ".";
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string start = std::string("{\n \"format\": \"") + kStateFormat + "\"";
+    fs::directory_iterator it(folder, ec), end;
+    for (int seen = 0; !ec && it != end && seen < 100000; it.increment(ec), ++seen) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix) ||
+            !std::all_of(name.end() - 6, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }) ||
+            !it->is_regular_file(ec) || it->is_symlink(ec))
+            continue;
+        char head[64] = {};
+        std::ifstream in(it->path(), std::ios::binary);
+        in.read(head, static_cast<std::streamsize>(start.size()));
+        const std::string_view read(head, static_cast<std::size_t>(in.gcount()));
+        if (read.empty() || read == start) fs::remove(it->path(), ec);
+    }
+}
+
 bool WriteState(const std::string& path, const TDispersionState& state, std::string& reason) {
     TSaveFile file(path);
     file.Stream() << StateText(state);
@@ -139,12 +169,9 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
     const std::uint64_t asked = *scale.dispersion;
 
     TDispersionState state;
-    state.arguments = StudyArguments(options, scale);
-    if (scale.shard) {
-        state.shard = scale.shard->index;
-        state.shards = scale.shard->count;
-    }
-    std::tie(state.first, state.end) = ShardRange(asked, state.shard, state.shards);
+    state.study = StudyOf(options, scale);
+    if (scale.shard) state.shard = scale.shard->index;
+    std::tie(state.first, state.end) = ShardRange(asked, state.shard, state.study.shards);
 
     // The summary of the run, and of each part flown before it.
     const auto newSummary = [&] {
@@ -157,10 +184,11 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
     if (merged) {
         for (const TDispersionState& m : *merged) before.emplace_back(m.source, m);
         state.done = state.end - state.first;
-    } else if (scale.checkpointPath && std::ifstream(*scale.checkpointPath)) {
+    } else if (std::error_code ec;
+               scale.checkpointPath && std::filesystem::exists(*scale.checkpointPath, ec)) {
         try {
             TDispersionState resumed = ReadState(*scale.checkpointPath);
-            if (const std::string d = StudyDifference(state, resumed);
+            if (const std::string d = StudyDifference(state.study, resumed.study);
                 !d.empty() || resumed.shard != state.shard)
                 throw TStateError("c'est l'état d'une autre étude (le fichier porte " +
                                   (d.empty() ? "la tranche " + std::to_string(resumed.shard) +
@@ -183,6 +211,9 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
         try {
             part.LoadState(b.summary);
             if (part.Variants() != b.done) problem = "comptes incohérents";
+            // A run stops on its rule only once the rule is met.
+            else if (b.stoppedByUntil && !UntilMet(part, scale.until))
+                problem = "arrêt sur --until alors que la règle n'est pas atteinte";
         } catch (const std::exception& e) {
             problem = e.what();
         }
@@ -220,6 +251,7 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
     std::string checkpointProblem;
     const auto checkpoint = [&] {
         if (!scale.checkpointPath || !checkpointProblem.empty()) return;
+        if (!lastCheckpoint) RemoveStaleTemporaries(*scale.checkpointPath);
         state.done = summary.Variants();
         state.stoppedByUntil = stoppedByRule;
         state.summary = summary.State();
@@ -264,8 +296,10 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
     } else {
         const TDispersionReport report{summary,       scale.seed,    scale.variations, nominal,
                                        asked,         stoppedByRule, stopped};
+        // The failures' reasons may come from a shard's file: escaped as on
+        // standard error.
         out << (options.json ? JsonReport(report)
-                             : HumanReport(report, options.decimalSeparator));
+                             : EscapeControls(HumanReport(report, options.decimalSeparator), true));
     }
     if (samples && !samples->Finish()) {
         err << TerminalText("Impossible d'écrire les variantes dans '" + *scale.samplesPath +

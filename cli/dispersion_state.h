@@ -1,8 +1,14 @@
 #pragma once
-// The state of a dispersion part way: what defines the study (its options
-// as arguments of volute-sim), which shard of it and how far, and the
-// summary's exact sums and sketches. --shard writes it, --checkpoint keeps
-// it up to date and resumes from it, --merge adds the shards' up.
+// The state of a dispersion part way: what defines the study (as data: the
+// fields' texts, the varied inputs, the rules, the motors it flies from
+// files, carried whole), which shard of it and how far, and the summary's
+// exact sums and sketches. --shard writes it, --checkpoint keeps it up to
+// date and resumes from it, --merge adds the shards' up.
+//
+// A state comes from elsewhere (a cluster's node, a shared folder): it is
+// read as data and nothing in it chooses what is read or written. Only the
+// study's own keys are taken from it, each checked, and every invariant of
+// a real state is checked on load.
 //
 // The shards are contiguous ranges of indices: shard I of K flies the
 // variants floor((I - 1) N / K) to floor(I N / K) - 1.
@@ -15,16 +21,34 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "design/design.h"
 
 inline constexpr const char* kStateFormat = "volute-dispersion-state";
-inline constexpr int kStateVersion = 1;
+// 1: the study kept as volute-sim's arguments (no longer read); 2: as data.
+inline constexpr int kStateVersion = 2;
+// A state file over this size is not read.
+inline constexpr std::size_t kStateMaxFileBytes = 64 * 1024 * 1024;
+
+// What defines a study; the output's form (--json, --plot, --samples,
+// --threads, --checkpoint) is not in it.
+struct TStudy {
+    TFieldTexts texts;
+    bool twoStage = false;
+    std::string decimalSeparator;
+    // The motors read from files that the fields name, carried whole, so
+    // that a merge flies them wherever it runs.
+    std::vector<TCarriedMotor> motors;
+    std::uint64_t variants = 0;  // --dispersion
+    std::vector<std::string> vary;
+    std::uint64_t seed = 1;
+    std::vector<std::string> exceed;
+    std::vector<std::string> until;
+    std::uint64_t shards = 1;
+};
 
 struct TDispersionState {
-    // The options that define the study, as arguments of volute-sim: every
-    // field's text, --two-stage, the separator, the motor files, --dispersion,
-    // --vary, --seed, --exceed, --until; the output's form is not in it.
-    std::vector<std::string> arguments;
-    std::uint64_t shards = 1, shard = 1;
+    TStudy study;
+    std::uint64_t shard = 1;
     std::uint64_t first = 0, end = 0;  // the shard's variants: first .. end - 1
     std::uint64_t done = 0;            // flown (or counted) from first on
     bool stoppedByUntil = false;
@@ -36,8 +60,14 @@ struct TDispersionState {
 std::pair<std::uint64_t, std::uint64_t> ShardRange(std::uint64_t n, std::uint64_t index,
                                                    std::uint64_t count);
 
-// The arguments that define the study of a dispersion's options.
-std::vector<std::string> StudyArguments(const TSimOptions& options, const TScaleOptions& scale);
+// The study of a dispersion's options (options.carried: its file motors).
+TStudy StudyOf(const TSimOptions& options, const TScaleOptions& scale);
+
+// The command line that runs `study`, as if typed: its texts, its motors
+// carried, its variations, rules and seed read (a study whose texts do not
+// read throws TStateError). `json` and `plotPath` are the output's form.
+TCommandLine StudyCommandLine(const TStudy& study, bool json,
+                              const std::optional<std::string>& plotPath);
 
 // The state as JSON text, with its final newline.
 std::string StateText(const TDispersionState& state);
@@ -49,13 +79,14 @@ class TStateError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Reads a state file (its format, version and shard's range checked).
-// Throws TStateError.
+// Reads a state file: a regular file of at most kStateMaxFileBytes, nested
+// at most kJsonMaxDepth deep, its format, version, study, integers and
+// shard's range checked. Throws TStateError.
 TDispersionState ReadState(const std::string& path);
 
-// Where the first difference between two studies' arguments lies, for
-// people ("--mass 1,2 au lieu de 1,3"); empty when they are the same study.
-std::string StudyDifference(const TDispersionState& a, const TDispersionState& b);
+// Where the first difference between two studies lies, for people
+// ("--seed=2 au lieu de --seed=1"); empty when they are the same study.
+std::string StudyDifference(const TStudy& a, const TStudy& b);
 
 // The states of `paths`, checked to be the shards of one study, each once,
 // every one of them complete, in the order of their shards. Throws

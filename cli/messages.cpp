@@ -11,6 +11,16 @@ bool StartsCharacter(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
 }
 
+// The code point of a bidirectional embedding, override or isolate
+// (U+202A to U+202E, U+2066 to U+2069) that `text` starts with, else 0.
+unsigned BidiControl(std::string_view text) {
+    if (text.size() < 3 || static_cast<unsigned char>(text[0]) != 0xE2) return 0;
+    const auto b1 = static_cast<unsigned char>(text[1]), b2 = static_cast<unsigned char>(text[2]);
+    if (b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) return 0x2000 + (b2 - 0x80);
+    if (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9) return 0x2040 + (b2 - 0x80);
+    return 0;
+}
+
 }  // namespace
 
 std::string CutInTheMiddle(std::string_view text) {
@@ -47,6 +57,12 @@ std::string EscapeControls(std::string_view text, bool keepLineEnds) {
             // on some terminals.
             std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned char>(text[++i]));
             out += code;
+        } else if (const unsigned bidi = BidiControl(text.substr(i)); bidi != 0) {
+            // The embeddings, overrides and isolates reorder what follows
+            // them on the screen: a name could pass for another.
+            std::snprintf(code, sizeof code, "\\u%04x", bidi);
+            out += code;
+            i += 2;
         } else {
             out += static_cast<char>(c);
         }

@@ -19,8 +19,9 @@ inline constexpr std::size_t kCutKept = 200;
 std::string CutInTheMiddle(std::string_view text);
 
 // `text` with its control characters (C0, DEL and the C1 range) written as
-// \xNN or \u00NN, so that a name read from a file cannot drive the
-// terminal; line ends are kept when `keepLineEnds`.
+// \xNN or \u00NN, and the bidirectional embeddings, overrides and isolates
+// as \u202e and the like, so that a name read from a file can neither drive
+// the terminal nor pass for another; line ends are kept when `keepLineEnds`.
 std::string EscapeControls(std::string_view text, bool keepLineEnds = false);
 
 // A message for standard error: cut in the middle, its control characters

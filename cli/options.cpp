@@ -253,11 +253,9 @@ std::string Usage(const std::string& separator) {
            OptionLines(ogScale) + "Avec --dispersion, --json écrit le résumé en JSON.\n";
 }
 
-namespace {
-
-// Reads the --vary and --until texts now that the decimal separator and the
-// mode are known, and refuses combinations that make no sense.
-void Resolve(TScaleOptions& s, const TSimOptions& options) {
+// The --vary, --until and --exceed texts are read once the decimal
+// separator and the mode are known.
+void ResolveScaleOptions(TScaleOptions& s, const TSimOptions& options) {
     const bool dispersionOnly =
         !s.varyTexts.empty() || !s.untilTexts.empty() || s.samplesPath || s.plotPath || s.seed != 1;
     if (s.batch && s.dispersion) throw TUsageError{"--batch et --dispersion ne vont pas ensemble"};
@@ -318,8 +316,6 @@ void Resolve(TScaleOptions& s, const TSimOptions& options) {
     if (s.plotPath && !s.plotPath->ends_with(".png") && !s.plotPath->ends_with(".svg"))
         throw TUsageError{"--plot " + *s.plotPath + " : le fichier doit finir par .png ou .svg"};
 }
-
-}  // namespace
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& args,
                               const std::string& localeSeparator) {
@@ -416,6 +412,6 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args,
         s.fieldGiven[f] = given[f].has_value();
         if (given[f]) s.texts.*kFields[f].text = *given[f];
     }
-    Resolve(c.scale, s);
+    ResolveScaleOptions(c.scale, s);
     return c;
 }

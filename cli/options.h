@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "design/design.h"
 #include "dispersion/summary.h"
 #include "dispersion/variation.h"
 #include "inputs/fields.h"
@@ -34,6 +35,10 @@ struct TSimOptions {
     // of motorFiles (and a design's carried motors before them); set once
     // they are read, before any run.
     const TMotorLookup* motors = nullptr;
+    // The motors read from files that the fields name, carried whole: those
+    // of a merged study are flown before any other of their names; a
+    // dispersion's state keeps them.
+    std::vector<TCarriedMotor> carried;
     bool listMotors = false;
     bool help = false;
     bool version = false;
@@ -110,6 +115,11 @@ const std::vector<TOption>& OptionTable();
 // `localeSeparator` unless --decimal-separator gives one. Throws TUsageError.
 TCommandLine ParseCommandLine(const std::vector<std::string>& args,
                               const std::string& localeSeparator);
+
+// Reads the --vary, --until and --exceed texts of `scale` with the
+// separator and texts of `options`, and refuses combinations of the
+// many-flight options that make no sense. Throws TUsageError.
+void ResolveScaleOptions(TScaleOptions& scale, const TSimOptions& options);
 
 // The text of --help; the fields' defaults are written with `separator`.
 std::string Usage(const std::string& separator);

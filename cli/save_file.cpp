@@ -1,5 +1,6 @@
 #include "cli/save_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -11,6 +12,17 @@
 #include "locale/savetarget.h"
 #include "results/export.h"
 
+namespace {
+
+// A link that leads back to itself names no file: following it fails with
+// ELOOP, and renaming over it would replace a link with a file.
+bool LinksLoop(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) != 0 && errno == ELOOP;
+}
+
+}  // namespace
+
 TSaveFile::TSaveFile(const std::string& path)
     : straight_(WritesStraight(SaveTarget(QString::fromStdString(path)))),
       file_(straight_ ? std::unique_ptr<QFileDevice>(
@@ -20,7 +32,10 @@ TSaveFile::TSaveFile(const std::string& path)
       stream_(&buffer_) {
     // Unbuffered: the stream buffers, and errno is that of the failed write.
     errno = 0;
-    if (!file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    if (LinksLoop(path)) {
+        error_ = ELOOP;
+        stream_.setstate(std::ios::badbit);
+    } else if (!file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         error_ = errno;
         stream_.setstate(std::ios::badbit);
     }
@@ -82,6 +97,7 @@ std::streamsize TSaveFile::TBuffer::xsputn(const char* s, std::streamsize n) {
 }
 
 std::string OutputProblem(const std::string& path) {
+    if (LinksLoop(path)) return "trop de niveaux de liens symboliques";
     const QString target = SaveTarget(QString::fromStdString(path));
     const QFileInfo info(target);
     // 'name' then what is wrong with it.

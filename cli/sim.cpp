@@ -128,8 +128,9 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s,
     TSimOptions flown = options;
     flown.motors = &motors;
     // A design's texts under the options given after it; its carried
-    // motors are flown before any other of their names.
+    // motors (or a merged study's) are flown before any other of their names.
     std::optional<TDesignMotors> designMotors;
+    std::vector<TCarriedMotor> carried = options.carried;
     if (options.designPath) {
         TDesign design;
         try {
@@ -143,9 +144,14 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s,
             if (!options.fieldGiven[f]) flown.texts.*kFields[f].text = texts.*kFields[f].text;
         flown.twoStage = options.twoStage || design.twoStage;
         flown.ortho = options.ortho || design.ortho;
-        designMotors.emplace(std::move(design.motors), &motors);
+        carried = std::move(design.motors);
+    }
+    if (!carried.empty()) {
+        designMotors.emplace(carried, &motors);
         flown.motors = &*designMotors;
     }
+    // What a dispersion's state carries: the file motors its fields name.
+    if (c.scale.dispersion) flown.carried = MotorsToCarry(flown.texts, motors, carried);
     if (options.listMotors) {
         ListMotors(motors, options.json, options.decimalSeparator, s.out);
         return {0, true};
@@ -167,15 +173,13 @@ int RunVoluteSim(const std::vector<std::string>& args, const std::string& locale
               << "\nVoir volute-sim --help.\n";
         return 2;
     }
-    // A merge runs the study of its shards, with the output's form asked.
+    // A merge runs the study of its shards, with the output's form asked:
+    // nothing else is taken from the files.
     std::vector<TDispersionState> shards;
     if (c.scale.merge && !c.options.help && !c.options.version) {
         try {
             shards = ReadShards(c.scale.mergeFiles);
-            std::vector<std::string> study = shards.front().arguments;
-            if (c.options.json) study.push_back("--json");
-            if (c.scale.plotPath) study.push_back("--plot=" + *c.scale.plotPath);
-            c = ParseCommandLine(study, localeSeparator);
+            c = StudyCommandLine(shards.front().study, c.options.json, c.scale.plotPath);
         } catch (const std::exception& e) {
             s.err << TerminalText(std::string("volute-sim --merge : ") + e.what()) << '\n';
             return 2;

@@ -3,10 +3,10 @@
 #include <QSaveFile>
 #include <QString>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "files/boundedjson.h"
+#include "files/readfile.h"
 #include "locale/savetarget.h"
 #include "motors/motorset.h"
 #include "results/export.h"
@@ -26,8 +26,19 @@ std::string NumberText(double v, std::string_view separator) {
     return text;
 }
 
-// The carried motor read from its entry of "motors"; throws the reason.
-TCarriedMotor CarriedMotor(const TJson& entry, std::size_t index) {
+bool SameMotor(const TEngMotor& a, const TEngMotor& b) {
+    if (a.name != b.name || a.propellantMass != b.propellantMass ||
+        a.points.size() != b.points.size())
+        return false;
+    for (std::size_t k = 0; k < a.points.size(); ++k)
+        if (a.points[k].time != b.points[k].time || a.points[k].thrust != b.points[k].thrust)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+TCarriedMotor CarriedMotorFromJson(const TJson& entry, std::size_t index) {
     const std::string where = "\"motors\"[" + std::to_string(index) + "] : ";
     if (!entry.is_object()) throw EDesignRefused(where + "un objet JSON est attendu");
     for (const char* key : {"name", "file", "eng"})
@@ -49,31 +60,11 @@ TCarriedMotor CarriedMotor(const TJson& entry, std::size_t index) {
     return carried;
 }
 
-bool SameMotor(const TEngMotor& a, const TEngMotor& b) {
-    if (a.name != b.name || a.propellantMass != b.propellantMass ||
-        a.points.size() != b.points.size())
-        return false;
-    for (std::size_t k = 0; k < a.points.size(); ++k)
-        if (a.points[k].time != b.points[k].time || a.points[k].thrust != b.points[k].thrust)
-            return false;
-    return true;
+TJson CarriedMotorJson(const TCarriedMotor& carried) {
+    return {{"name", carried.listedName},
+            {"file", carried.motor.fileName},
+            {"eng", EngText(carried.motor)}};
 }
-
-const char* ReadErrorReason(int error) {
-    switch (error) {
-        case ENOENT:
-            return "le fichier n'existe pas";
-        case EACCES:
-        case EPERM:
-            return "permission refusée";
-        case EISDIR:
-            return "c'est un dossier";
-        default:
-            return "le fichier ne peut pas être lu";
-    }
-}
-
-}  // namespace
 
 std::optional<std::string> ApplyInputKey(const std::string& key, const TJson& value,
                                          std::string_view separator, TFieldTexts& texts,
@@ -105,10 +96,7 @@ std::string DesignToJson(const TDesign& design) {
     json["two-stage"] = design.twoStage;
     json["ortho"] = design.ortho;
     TJson motors = TJson::array();
-    for (const TCarriedMotor& carried : design.motors)
-        motors.push_back({{"name", carried.listedName},
-                          {"file", carried.motor.fileName},
-                          {"eng", EngText(carried.motor)}});
+    for (const TCarriedMotor& carried : design.motors) motors.push_back(CarriedMotorJson(carried));
     json["motors"] = std::move(motors);
     // The window's texts are UTF-8; anything else is replaced rather than lost whole.
     return json.dump(2, ' ', false, TJson::error_handler_t::replace) + '\n';
@@ -121,14 +109,9 @@ TDesign ReadDesign(std::string_view text, std::string_view fileName) {
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) refuse("le fichier est vide");
     TJson json;
     try {
-        json = TJson::parse(text);
-    } catch (const TJson::parse_error& e) {
-        // The end of the text reached inside the object: a file cut short.
-        if (e.byte > text.size())
-            refuse("le fichier est tronqué (le JSON s'arrête avant sa fin)");
-        refuse("JSON illisible à l'octet " + std::to_string(e.byte));
-    } catch (const TJson::out_of_range&) {
-        refuse("JSON illisible : un nombre dépasse les limites d'un double");
+        json = ParseBoundedJson(text, "le fichier est tronqué (le JSON s'arrête avant sa fin)");
+    } catch (const TJsonRefused& e) {
+        refuse(e.what());
     }
     if (!json.is_object()) refuse("un objet JSON est attendu");
 
@@ -162,7 +145,7 @@ TDesign ReadDesign(std::string_view text, std::string_view fileName) {
             if (!value.is_array()) refuse("\"motors\" attend une liste");
             for (std::size_t i = 0; i < value.size(); ++i) {
                 try {
-                    design.motors.push_back(CarriedMotor(value[i], i));
+                    design.motors.push_back(CarriedMotorFromJson(value[i], i));
                 } catch (const EDesignRefused& e) {
                     std::string what = e.what();
                     if (what.ends_with('.')) what.pop_back();
@@ -179,24 +162,10 @@ TDesign ReadDesign(std::string_view text, std::string_view fileName) {
 
 TDesign ReadDesignFile(const std::filesystem::path& path) {
     const std::string name = path.string();
-    const auto refuse = [&](const std::string& what) {
-        throw EDesignRefused("Impossible de lire " + Quoted(name) + " : " + what + ".");
-    };
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) refuse("c'est un dossier");
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) refuse(ReadErrorReason(errno));
-    std::string text;
-    char buf[1 << 16];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        text.append(buf, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kDesignMaxFileBytes)
-            refuse("le fichier dépasse " + std::to_string(kDesignMaxFileBytes / (1024 * 1024)) +
-                   " Mio");
-    }
-    if (in.bad()) refuse("le fichier ne peut pas être lu");
-    return ReadDesign(text, name);
+    auto read = ReadRegularFile(name, kDesignMaxFileBytes);
+    if (const auto* refused = std::get_if<TReadRefusal>(&read))
+        throw EDesignRefused("Impossible de lire " + Quoted(name) + " : " + refused->reason + ".");
+    return ReadDesign(std::get<std::string>(read), name);
 }
 
 void WriteDesign(const std::filesystem::path& path, const TDesign& design) {

@@ -50,6 +50,12 @@ class EDesignRefused : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A carried motor as an entry of "motors" ({"name", "file", "eng"}), and
+// read back from the entry at `index`: EDesignRefused says what does not
+// read ("\"motors\"[0] : …", "moteur « K550 » : club.eng, ligne 3 : …").
+nlohmann::ordered_json CarriedMotorJson(const TCarriedMotor& carried);
+TCarriedMotor CarriedMotorFromJson(const nlohmann::ordered_json& entry, std::size_t index);
+
 // The design as the text of a design file (indented JSON, a final newline).
 std::string DesignToJson(const TDesign& design);
 

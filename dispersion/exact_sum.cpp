@@ -225,6 +225,12 @@ std::string TExactSum::Text() const {
     return std::string(m.negative ? "-" : "") + "0x" + hex + "p" + std::to_string(32 * m.base);
 }
 
+namespace {
+
+constexpr int kLowestBit = 2200, kHighestBit = 2200;
+
+}  // namespace
+
 std::optional<TExactSum> TExactSum::FromText(std::string_view text) {
     TExactSum s;
     if (text == "0") return s;
@@ -244,10 +250,12 @@ std::optional<TExactSum> TExactSum::FromText(std::string_view text) {
     int exponent = 0;
     const std::string_view e = text.substr(p + 1);
     const auto r = std::from_chars(e.data(), e.data() + e.size(), exponent);
-    if (r.ec != std::errc{} || r.ptr != e.data() + e.size() || exponent < -1'000'000 ||
-        exponent > 1'000'000)
-        return std::nullopt;
     const std::string_view hex = text.substr(0, p);
+    // The sum of fewer than 2^64 doubles or products of two has no bit
+    // below 2^-2148 nor above 2^2112: a text beyond is none of ours.
+    if (r.ec != std::errc{} || r.ptr != e.data() + e.size() || exponent < -kLowestBit ||
+        exponent + 4 * static_cast<int>(hex.size()) > kHighestBit)
+        return std::nullopt;
     for (std::size_t k = 0; k < hex.size(); ++k) {
         const char c = hex[hex.size() - 1 - k];
         const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;

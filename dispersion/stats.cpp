@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -9,9 +10,14 @@ using TJson = nlohmann::ordered_json;
 
 namespace {
 
+// A state's exact sum: a finite total (the results summed are finite) in
+// the text TExactSum::Text writes.
 TExactSum SumFrom(const TJson& text) {
-    auto sum = TExactSum::FromText(text.get<std::string>());
-    if (!sum) throw std::runtime_error("somme illisible : " + text.get<std::string>());
+    if (!text.is_string()) throw std::runtime_error("somme illisible : " + text.dump());
+    const std::string t = text.get<std::string>();
+    auto sum = TExactSum::FromText(t);
+    if (!sum) throw std::runtime_error("somme illisible : " + t.substr(0, 40));
+    if (!std::isfinite(sum->Value())) throw std::runtime_error("somme non finie : " + t.substr(0, 40));
     return *sum;
 }
 
@@ -51,11 +57,29 @@ TJson TMoments::State() const {
     return {{"n", n_}, {"sum", sum_.Text()}, {"squares", squares_.Text()}};
 }
 
+namespace {
+
+std::uint64_t StateCount(const TJson& v) {
+    // A count is a JSON integer of 0 to 2^64 - 1: 1e20 or -1 is not one.
+    if (!v.is_number_unsigned()) throw std::runtime_error("compte illisible : " + v.dump().substr(0, 40));
+    return v.get<std::uint64_t>();
+}
+
+bool SumsAgree(std::uint64_t n, const TExactSum& sum, const TExactSum& squares) {
+    // Σv² is never negative, and n Σv² ≥ (Σv)² (Cauchy-Schwarz); no values,
+    // no sums.
+    if (squares.Value() < 0 || CoMoment(n, squares, sum, sum) < 0) return false;
+    return n > 0 || (sum.Value() == 0 && squares.Value() == 0);
+}
+
+}  // namespace
+
 TMoments TMoments::FromState(const TJson& state) {
     TMoments m;
-    m.n_ = state.at("n").get<std::uint64_t>();
+    m.n_ = StateCount(state.at("n"));
     m.sum_ = SumFrom(state.at("sum"));
     m.squares_ = SumFrom(state.at("squares"));
+    if (!SumsAgree(m.n_, m.sum_, m.squares_)) throw std::runtime_error("sommes incohérentes");
     return m;
 }
 
@@ -122,15 +146,35 @@ TJson TQuantileSketch::State() const {
 
 TQuantileSketch TQuantileSketch::FromState(const TJson& state) {
     TQuantileSketch s;
-    s.count_ = state.at("count").get<std::uint64_t>();
-    s.zero_ = state.at("zero").get<std::uint64_t>();
-    s.min_ = state.at("min").get<double>();
-    s.max_ = state.at("max").get<double>();
+    s.count_ = StateCount(state.at("count"));
+    s.zero_ = StateCount(state.at("zero"));
+    const auto finite = [](const TJson& v) {
+        if (!v.is_number() || !std::isfinite(v.get<double>()))
+            throw std::runtime_error("extrême illisible : " + v.dump().substr(0, 40));
+        return v.get<double>();
+    };
+    s.min_ = finite(state.at("min"));
+    s.max_ = finite(state.at("max"));
+    if (s.count_ == 0 ? s.min_ != 0 || s.max_ != 0 : s.min_ > s.max_)
+        throw std::runtime_error("extrêmes incohérents");
+    // The buckets a finite magnitude above kZero can fall in.
+    const int lowest = BucketOf(kZero), highest = BucketOf(std::numeric_limits<double>::max());
     std::uint64_t total = s.zero_;
     for (auto* store : {&s.positive_, &s.negative_}) {
-        for (const TJson& b : state.at(store == &s.positive_ ? "positive" : "negative")) {
-            const auto c = b.at(1).get<std::uint64_t>();
-            (*store)[b.at(0).get<int>()] += c;
+        const TJson& buckets = state.at(store == &s.positive_ ? "positive" : "negative");
+        if (!buckets.is_array()) throw std::runtime_error("histogramme illisible");
+        for (const TJson& b : buckets) {
+            if (!b.is_array() || b.size() != 2 || !b[0].is_number_integer())
+                throw std::runtime_error("histogramme illisible");
+            const auto index = b[0].get<std::int64_t>();
+            const std::uint64_t c = StateCount(b[1]);
+            if (index < lowest || index > highest || c == 0)
+                throw std::runtime_error("histogramme incohérent");
+            auto& counted = (*store)[static_cast<int>(index)];
+            // Counts that would wrap past 2^64 are no counts.
+            if (c > s.count_ || counted > s.count_ - c || total > s.count_ - c)
+                throw std::runtime_error("histogramme incohérent");
+            counted += c;
             total += c;
         }
     }
@@ -208,14 +252,17 @@ TJson TSensitivity::State() const {
 }
 
 void TSensitivity::LoadState(const TJson& state) {
-    if (state.at("inputs").get<std::size_t>() != inputs_ ||
-        state.at("results").get<std::size_t>() != results_ ||
+    if (StateCount(state.at("inputs")) != inputs_ || StateCount(state.at("results")) != results_ ||
+        !state.at("sums").is_array() || !state.at("products").is_array() ||
         state.at("sums").size() != sums_.size() || state.at("products").size() != products_.size())
         throw std::runtime_error("sensibilité d'une autre taille");
-    n_ = state.at("n").get<std::uint64_t>();
+    n_ = StateCount(state.at("n"));
     for (std::size_t i = 0; i < sums_.size(); ++i) sums_[i] = SumFrom(state["sums"][i]);
     for (std::size_t i = 0; i < products_.size(); ++i)
         products_[i] = SumFrom(state["products"][i]);
+    for (std::size_t i = 0; i < sums_.size(); ++i)
+        if (!SumsAgree(n_, sums_[i], products_[Pair(i, i)]))
+            throw std::runtime_error("sommes de la sensibilité incohérentes");
 }
 
 std::vector<std::vector<double>> TSensitivity::Coefficients() const {

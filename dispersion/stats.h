@@ -30,6 +30,9 @@ class TMoments {
     // Throws std::runtime_error (French) for a state that does not read.
     static TMoments FromState(const nlohmann::ordered_json& state);
 
+    const TExactSum& Sum() const { return sum_; }
+    const TExactSum& Squares() const { return squares_; }
+
   private:
     std::uint64_t n_ = 0;
     TExactSum sum_, squares_;
@@ -87,6 +90,12 @@ class TSensitivity {
     std::uint64_t Count() const { return n_; }
     // coefficients[result][input]
     std::vector<std::vector<double>> Coefficients() const;
+    std::size_t Inputs() const { return inputs_; }
+    // Whether variable i's (the inputs', then the results') sum and sum of
+    // squares are those of `m`.
+    bool SameSums(std::size_t i, const TMoments& m) const {
+        return sums_[i] == m.Sum() && products_[Pair(i, i)] == m.Squares();
+    }
 
     nlohmann::ordered_json State() const;
     // Throws std::runtime_error (French), also when the numbers of inputs

@@ -154,10 +154,30 @@ nlohmann::ordered_json TDispersionSummary::State() const {
             {"exceed", std::move(exceed)}, {"sensitivity", sensitivity_.State()}};
 }
 
+namespace {
+
+// The counts of a state's "impossible" or "failed": each reason with a
+// count of at least one, their total within `limit`.
+std::map<std::string, std::uint64_t> ReasonCounts(const nlohmann::ordered_json& j,
+                                                  std::uint64_t limit, std::uint64_t& total) {
+    if (!j.is_object()) throw std::runtime_error("comptes illisibles");
+    std::map<std::string, std::uint64_t> counts;
+    for (const auto& [reason, n] : j.items()) {
+        if (!n.is_number_unsigned() || n.get<std::uint64_t>() == 0 ||
+            n.get<std::uint64_t>() > limit - total)
+            throw std::runtime_error("comptes incohérents");
+        total += n.get<std::uint64_t>();
+        counts[reason] = n.get<std::uint64_t>();
+    }
+    return counts;
+}
+
+}  // namespace
+
 void TDispersionSummary::LoadState(const nlohmann::ordered_json& state) {
     try {
         const auto& results = state.at("results");
-        if (results.size() != results_.size())
+        if (!results.is_object() || results.size() != results_.size())
             throw std::runtime_error("autres résultats que ceux de l'étude");
         std::vector<TResultStats> stats(results_.size());
         for (std::size_t r = 0; r < results_.size(); ++r) {
@@ -165,28 +185,37 @@ void TDispersionSummary::LoadState(const nlohmann::ordered_json& state) {
             stats[r].moments = TMoments::FromState(e.at("moments"));
             stats[r].quantiles = TQuantileSketch::FromState(e.at("quantiles"));
         }
+        TSensitivity sensitivity = sensitivity_;
+        sensitivity.LoadState(state.at("sensitivity"));
+        const std::uint64_t flown = sensitivity.Count();
         const auto& exceed = state.at("exceed");
-        if (exceed.size() != exceed_.size())
+        if (!exceed.is_array() || exceed.size() != exceed_.size())
             throw std::runtime_error("autres seuils que ceux de l'étude");
         std::vector<std::uint64_t> exceeding(exceed_.size());
         for (std::size_t i = 0; i < exceed_.size(); ++i) {
-            if (exceed[i].at("result").get<std::string>() != results_[exceed_[i].result].name ||
-                exceed[i].at("value").get<double>() != exceed_[i].value)
+            const auto& e = exceed[i];
+            if (!e.is_object() || !e.at("result").is_string() || !e.at("value").is_number() ||
+                e.at("result").get<std::string>() != results_[exceed_[i].result].name ||
+                e.at("value").get<double>() != exceed_[i].value)
                 throw std::runtime_error("autres seuils que ceux de l'étude");
-            exceeding[i] = exceed[i].at("count").get<std::uint64_t>();
+            const auto& count = e.at("count");
+            // No more flights above a value than flights flown.
+            if (!count.is_number_unsigned() || count.get<std::uint64_t>() > flown)
+                throw std::runtime_error("comptes incohérents");
+            exceeding[i] = count.get<std::uint64_t>();
         }
-        TSensitivity sensitivity = sensitivity_;
-        sensitivity.LoadState(state.at("sensitivity"));
-        const auto variants = state.at("variants").get<std::uint64_t>();
-        auto impossible = state.at("impossible").get<std::map<std::string, std::uint64_t>>();
-        auto failed = state.at("failed").get<std::map<std::string, std::uint64_t>>();
+        const auto& variantsJson = state.at("variants");
+        if (!variantsJson.is_number_unsigned()) throw std::runtime_error("comptes incohérents");
+        const auto variants = variantsJson.get<std::uint64_t>();
         std::uint64_t notFlown = 0;
-        for (const auto& [name, n] : impossible) notFlown += n;
-        for (const auto& [message, n] : failed) notFlown += n;
-        if (notFlown + sensitivity.Count() != variants)
-            throw std::runtime_error("comptes incohérents");
+        auto impossible = ReasonCounts(state.at("impossible"), variants, notFlown);
+        auto failed = ReasonCounts(state.at("failed"), variants, notFlown);
+        if (notFlown + flown != variants) throw std::runtime_error("comptes incohérents");
+        // Every flown flight adds one value to each result's moments and
+        // sketch, and the same sums to the sensitivity's.
         for (std::size_t r = 0; r < results_.size(); ++r)
-            if (stats[r].moments.Count() != sensitivity.Count())
+            if (stats[r].moments.Count() != flown || stats[r].quantiles.Count() != flown ||
+                !sensitivity.SameSums(sensitivity.Inputs() + r, stats[r].moments))
                 throw std::runtime_error("comptes incohérents");
         stats_ = std::move(stats);
         exceeding_ = std::move(exceeding);

@@ -113,6 +113,8 @@ const char* WriteErrorReason(int error) {
             return "la taille maximale d'un fichier est atteinte (limite du système)";
         case EDQUOT:
             return "le quota de disque est atteint";
+        case ELOOP:
+            return "trop de niveaux de liens symboliques";
         default:
             return nullptr;
     }

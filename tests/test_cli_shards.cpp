@@ -155,7 +155,7 @@ TEST_F(VoluteSimShards, MergeRefusesWhatIsNotEveryShardOfOneStudyOnce) {
                                    "tranches au lieu de 3)"},
         {{"s1.json", "cut.json", "s3.json"}, "'cut.json' : ce n'est pas du JSON complet"},
         {{"other.json"}, "'other.json' : ce n'est pas un état de dispersion de volute-sim"},
-        {{"s1.json", "missing.json"}, "'missing.json' : fichier introuvable ou illisible"},
+        {{"s1.json", "missing.json"}, "'missing.json' : le fichier n'existe pas"},
         {{"s1.json", "unfinished.json", "s3.json"},
          "'unfinished.json' : la tranche 2/3 est inachevée (99 variantes sur 100)"},
         {{"s1.json", "spoilt.json", "s3.json"}, "'spoilt.json' : état abîmé (somme illisible : 0xzz)"},
