@@ -209,7 +209,12 @@ std::string StateText(const TDispersionState& s) {
 TDispersionState ReadState(const std::string& path) {
     auto read = ReadRegularFile(path, kStateMaxFileBytes);
     if (const auto* refused = std::get_if<TReadRefusal>(&read)) throw TStateError(refused->reason);
-    const std::string& text = std::get<std::string>(read);
+    TDispersionState s = StateFromText(std::get<std::string>(read));
+    s.source = path;
+    return s;
+}
+
+TDispersionState StateFromText(std::string_view text) {
     if (const auto at = JsonTooDeepAt(text))
         throw TStateError("JSON trop imbriqué (plus de " + std::to_string(kJsonMaxDepth) +
                           " niveaux, à l'octet " + std::to_string(*at) + ")");
@@ -235,7 +240,6 @@ TDispersionState ReadState(const std::string& path) {
                  "summary"},
              "");
     TDispersionState s;
-    s.source = path;
     s.study = StudyFromJson(Member(j, "study", ""));
     const std::uint64_t n = s.study.variants;
     s.shard = Integer(j, "shard", 1, s.study.shards);

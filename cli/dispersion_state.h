@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,8 @@ class TStateError : public std::runtime_error {
 // at most kJsonMaxDepth deep, its format, version, study, integers and
 // shard's range checked. Throws TStateError.
 TDispersionState ReadState(const std::string& path);
+// The same, of a state's text.
+TDispersionState StateFromText(std::string_view text);
 
 // Where the first difference between two studies lies, for people
 // ("--seed=2 au lieu de --seed=1"); empty when they are the same study.
