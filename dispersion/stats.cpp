@@ -263,6 +263,17 @@ void TSensitivity::LoadState(const TJson& state) {
     for (std::size_t i = 0; i < sums_.size(); ++i)
         if (!SumsAgree(n_, sums_[i], products_[Pair(i, i)]))
             throw std::runtime_error("sommes de la sensibilité incohérentes");
+    // No two variables are more than perfectly correlated: c_ij² ≤ c_ii c_jj
+    // for the co-moments, exact but for one rounding each.
+    std::vector<double> own(sums_.size());
+    for (std::size_t i = 0; i < sums_.size(); ++i)
+        own[i] = CoMoment(n_, products_[Pair(i, i)], sums_[i], sums_[i]);
+    for (std::size_t i = 0; i < sums_.size(); ++i)
+        for (std::size_t j = i + 1; j < sums_.size(); ++j) {
+            const double c = CoMoment(n_, products_[Pair(i, j)], sums_[i], sums_[j]);
+            if (!(c * c <= own[i] * own[j] * (1 + 1e-9)))
+                throw std::runtime_error("sommes de la sensibilité incohérentes");
+        }
 }
 
 std::vector<std::vector<double>> TSensitivity::Coefficients() const {

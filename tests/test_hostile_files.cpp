@@ -111,6 +111,10 @@ TEST_F(HostileFiles, ForgedStatesAreRefusedNamingTheFileAndWhatIsWrong) {
         {"squares too small",
          [](TJson& s) { s["summary"]["results"]["apogee"]["moments"]["squares"] = "0x1p0"; },
          "état abîmé (sommes incohérentes)"},
+        // Two inputs more than perfectly correlated.
+        {"correlation above one",
+         [](TJson& s) { s["summary"]["sensitivity"]["products"][1] = "0x1p200"; },
+         "état abîmé (sommes de la sensibilité incohérentes)"},
         {"sums of another result",
          [](TJson& s) {
              auto& r = s["summary"]["results"];
