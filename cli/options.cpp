@@ -138,25 +138,12 @@ const TOption kOptions[] = {
 std::pair<std::size_t, double> ResultValue(const std::string& option, const std::string& text,
                                            const char* valueName, const TSimOptions& options,
                                            TLandingRows landing) {
-    const auto eq = text.find('=');
-    const auto result = FindResult(text.substr(0, eq), options.twoStage, landing);
-    if (eq == std::string::npos || !result) {
-        std::string names;
-        for (const TResultKind& k : DispersionResults(options.twoStage, landing))
-            names += (names.empty() ? "" : ", ") + std::string(k.name);
-        throw TUsageError{option + " " + text + " : la forme attendue est RÉSULTAT=" + valueName +
-                          ", RÉSULTAT parmi " + names};
+    try {
+        return ReadResultValue(text, options.twoStage, landing, options.decimalSeparator,
+                               valueName);
+    } catch (const TToleranceError& e) {
+        throw TUsageError{option + " " + text + " : " + e.what()};
     }
-    double v = NAN;
-    for (std::string_view separator :
-         {std::string_view(options.decimalSeparator), std::string_view(".")}) {
-        try {
-            v = StrToFloat(std::string_view(text).substr(eq + 1), separator);
-            break;
-        } catch (const std::exception&) {
-        }
-    }
-    return {*result, v};
 }
 
 // The help lines of one group: "  --name VALUE" then the help at column 27,

@@ -235,26 +235,26 @@ bool UntilMet(const TDispersionSummary& summary, std::span<const TUntil> rules) 
     return true;
 }
 
-TUntil ReadUntil(std::string_view text, bool twoStage, TLandingRows rows,
-                 const std::string& decimalSeparator) {
+std::pair<std::size_t, double> ReadResultValue(std::string_view text, bool twoStage,
+                                               TLandingRows rows,
+                                               std::string_view decimalSeparator,
+                                               std::string_view valueName) {
     const auto eq = text.find('=');
     const auto result = FindResult(text.substr(0, eq), twoStage, rows);
     if (eq == std::string_view::npos || !result) {
         std::string names;
         for (const TResultKind& k : DispersionResults(twoStage, rows))
             names += (names.empty() ? "" : ", ") + std::string(k.name);
-        throw TToleranceError("la forme attendue est RÉSULTAT=DEMI-LARGEUR, RÉSULTAT parmi " +
-                              names);
+        throw TToleranceError("la forme attendue est RÉSULTAT=" + std::string(valueName) +
+                              ", RÉSULTAT parmi " + names);
     }
-    double h = NAN;
-    for (std::string_view separator : {std::string_view(decimalSeparator), std::string_view(".")}) {
-        try {
-            h = StrToFloat(text.substr(eq + 1), separator);
-            break;
-        } catch (const std::exception&) {
-        }
-    }
+    return {*result, ReadEitherSeparator(text.substr(eq + 1), decimalSeparator).value_or(NAN)};
+}
+
+TUntil ReadUntil(std::string_view text, bool twoStage, TLandingRows rows,
+                 const std::string& decimalSeparator) {
+    const auto [result, h] = ReadResultValue(text, twoStage, rows, decimalSeparator, "DEMI-LARGEUR");
     if (!(h > 0) || !std::isfinite(h))
         throw TToleranceError("la demi-largeur doit être un nombre strictement positif");
-    return {*result, h};
+    return {result, h};
 }

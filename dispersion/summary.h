@@ -116,6 +116,16 @@ inline constexpr std::uint64_t kUntilMinimum = 100;
 
 bool UntilMet(const TDispersionSummary& summary, std::span<const TUntil> rules);
 
+// "RÉSULTAT=VALEUR" as typed (--until, --exceed): the place of the result
+// among DispersionResults(twoStage, rows) and the value read with
+// `decimalSeparator` or a point (NaN when it does not read). Throws
+// TToleranceError naming the results when the name is not one of them;
+// `valueName` names the value in that message.
+std::pair<std::size_t, double> ReadResultValue(std::string_view text, bool twoStage,
+                                               TLandingRows rows,
+                                               std::string_view decimalSeparator,
+                                               std::string_view valueName);
+
 // A stopping rule as typed, "RÉSULTAT=DEMI-LARGEUR", the half-width in the
 // result's SI unit (m, s or m/s), read with `decimalSeparator` or a point. Throws
 // TToleranceError with the French reason; the caller says where.

@@ -49,13 +49,7 @@ namespace {
 
 // A number of a tolerance: the active separator first, then a point.
 double ReadToleranceNumber(std::string_view text, std::string_view decimalSeparator) {
-    for (std::string_view separator : {decimalSeparator, std::string_view(".")}) {
-        try {
-            const double v = StrToFloat(text, separator);
-            if (std::isfinite(v)) return v;
-        } catch (const std::exception&) {
-        }
-    }
+    if (const auto v = ReadEitherSeparator(text, decimalSeparator)) return *v;
     throw TToleranceError("'" + std::string(text) + "' n'est pas un nombre");
 }
 

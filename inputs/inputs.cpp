@@ -19,6 +19,17 @@ bool IsDigit(char c) {
 
 }  // namespace
 
+std::optional<double> ReadEitherSeparator(std::string_view text,
+                                          std::string_view decimalSeparator) {
+    for (std::string_view separator : {decimalSeparator, std::string_view(".")}) {
+        try {
+            return StrToFloat(text, separator);
+        } catch (const std::exception&) {
+        }
+    }
+    return std::nullopt;
+}
+
 double StrToFloat(std::string_view text, std::string_view decimalSeparator) {
     std::size_t i = 0;
     const std::size_t n = text.size();

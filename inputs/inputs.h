@@ -3,6 +3,7 @@
 // locale's number rule. No toolkit here: the window and volute-sim share it.
 
 #include <string>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -26,6 +27,12 @@ class EFieldRefused : public EConvertError {
 // spaces. Throws EConvertError quoting the whole text when it is refused, and
 // EOverflow for a number beyond the double range.
 double StrToFloat(std::string_view text, std::string_view decimalSeparator);
+
+// A number typed where either separator is natural (a tolerance, a
+// threshold): read with the active separator, else with a point; nothing
+// when neither reads it.
+std::optional<double> ReadEitherSeparator(std::string_view text,
+                                          std::string_view decimalSeparator);
 
 // Reads the texts in kFields' order; the first refused text ends the
 // reading, with EFieldRefused. A negative value of a field that cannot be one
