@@ -65,6 +65,7 @@
 #include "inputs/inputs.h"
 #include "locale/messages.h"
 #include "plot/axis.h"
+#include "plot/plot.h"
 #include "results/format.h"
 #include "results/series.h"
 
@@ -1300,6 +1301,67 @@ TEST_F(WindowTest, TheReadOutShowsThePointUnderTheMouseInTheResultsFormat) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(form->Control<TChart>("Trajectoire"), &leave);
     EXPECT_TRUE(form->Control<TChart>("Trajectoire")->grab().toImage() == plain);
+}
+
+// The pixels of the plot area in the purple of the points under a parachute.
+int PurplePixels(TChart& chart) {
+    const QImage image = chart.grab().toImage();
+    const QRect plot = chart.PlotRect();
+    int count = 0;
+    for (int y = plot.top(); y <= plot.bottom(); ++y)
+        for (int x = plot.left(); x <= plot.right(); ++x)
+            count += image.pixel(x, y) == PixelColour(clPurple);
+    return count;
+}
+
+// Under a parachute a stage's points are purple, on its path and on the
+// altitude line (flat on the ground too), with a legend entry saying so and
+// the read-out naming the phase; flights without one show no purple.
+TEST_F(WindowTest, PointsUnderAParachuteArePurpleWithTheirLegendEntry) {
+    Open();
+    auto* path = form->Control<TChart>("Trajectoire");
+    auto* altitude = form->Control<TChart>("Chart1");
+    const struct {
+        const char* parachute;
+        const char* wind;
+        bool purple;
+    } cases[] = {{"0", "0", false}, {"0,8", "0", true}, {"0", "4", false}, {"0,8", "-3", true},
+                 {"0", "0", false}};
+    for (const auto& c : cases) {
+        form->Control<QLineEdit>("TParachute1")->setText(c.parachute);
+        form->Control<QLineEdit>("TVent")->setText(c.wind);
+        Fire();
+        ASSERT_TRUE(form->CurrentFlight().results.has_value()) << c.parachute;
+        QCoreApplication::processEvents();
+        const std::string name = std::string(c.parachute) + " m², vent " + c.wind;
+        for (TChart* chart : {path, altitude}) {
+            const int purple = PurplePixels(*chart);
+            if (c.purple) {
+                EXPECT_GT(purple, 40) << name << ' ' << chart->objectName().toStdString();
+                ASSERT_EQ(chart->ColourEntries().size(), 1u) << name;
+                EXPECT_EQ(chart->ColourEntries()[0].label, "Sous parachute");
+                EXPECT_EQ(chart->ColourEntries()[0].tint.rgb(), PixelColour(clPurple));
+                EXPECT_EQ(chart->LegendEntryRects().size(), 1u) << name;
+            } else {
+                EXPECT_EQ(purple, 0) << name << ' ' << chart->objectName().toStdString();
+                EXPECT_TRUE(chart->ColourEntries().empty()) << name;
+                EXPECT_TRUE(chart->LegendEntryRects().empty()) << name;
+            }
+        }
+        if (!c.purple) continue;
+        // The altitude line is purple to its end.
+        const TSeriesData& line = form->CurrentFlight().series3;
+        EXPECT_EQ(line[line.Count() - 1].kind, pkParachuteAltitude);
+        // A point some way down under the parachute reads as such.
+        const auto points = form->CurrentFlight().series1.Points();
+        const auto first = std::find_if(points.begin(), points.end(), [](const TSeriesPoint& p) {
+            return p.kind == pkParachute;
+        });
+        ASSERT_NE(first, points.end());
+        const TSeriesPoint& under = *(first + (points.end() - first) / 2);
+        const std::string text = ReadOutOn(*path, under.x, under.y);
+        EXPECT_TRUE(text.ends_with("\nsous parachute, étage 1")) << text;
+    }
 }
 
 TEST_F(WindowTest, KeptFlightsStayAsTheyWereKeptUnderTheCurrentOne) {
