@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
@@ -38,6 +39,7 @@
 #include <QStatusBar>
 #include <QElapsedTimer>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -1746,6 +1748,48 @@ TEST_F(WindowTest, TheDispersionWindowsPicturesAndStoppingRuleAreVoluteSims) {
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_TRUE(boxes[1].text.contains(QStringLiteral("RÉSULTAT parmi rail-exit-speed, apogee")))
         << boxes[1].text.toStdString();
+}
+
+// Every control of the dispersion window is found by its name, as the main
+// window's are: an object name, which describes it to assistive
+// technologies, and the name it is announced by.
+TEST_F(WindowTest, EveryControlOfTheDispersionWindowHasItsNames) {
+    Open();
+    form->DispersionClick();
+    TDispersionWindow* d = form->DispersionWindow();
+    const auto text = [](QWidget* w, QAccessible::Text t) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        return iface ? iface->text(t) : QString("<no interface>");
+    };
+    // Qt's own parts of a control (a spin box's field, a tab bar and its
+    // buttons, a scroll bar, a viewport) are named by Qt or by the control
+    // they belong to.
+    const auto qtsOwn = [](QWidget* w) {
+        const QWidget* parent = w->parentWidget();
+        return w->objectName().startsWith(QStringLiteral("qt_")) ||
+               qobject_cast<const QAbstractSpinBox*>(parent) ||
+               qobject_cast<const QTabBar*>(parent) ||
+               parent->objectName().endsWith(QStringLiteral("container"));
+    };
+    QStringList names;
+    for (QWidget* w : d->findChildren<QWidget*>()) {
+        // The captions of the form's rows name the fields beside them.
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy()) continue;
+        if (qtsOwn(w)) continue;
+        const std::string kind = w->metaObject()->className();
+        EXPECT_FALSE(w->objectName().isEmpty()) << kind;
+        EXPECT_FALSE(text(w, QAccessible::Name).isEmpty())
+            << kind << ' ' << w->objectName().toStdString();
+        EXPECT_EQ(text(w, QAccessible::Description), w->objectName()) << kind;
+        names << w->objectName();
+    }
+    for (const char* name : {"Tolerance-mass", "Tolerance-thrust", "Variantes", "Graine", "Arret",
+                             "Lancer", "Arreter", "ExporterResume", "ExporterVariantes",
+                             "ExporterImage", "EffacerBandes", "Progression", "Cadence", "Resume",
+                             "Image", "Onglets"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(text(d->findChild<QLineEdit*>("Tolerance-mass"), QAccessible::Name),
+              "Tolérance : Masse");
 }
 
 namespace {
