@@ -321,7 +321,8 @@ bool TDispersionWindow::Start() {
 }
 
 void TDispersionWindow::Stop() {
-    if (!run_) return;
+    // A run that has finished has nothing left to stop.
+    if (!run_ || !refresh_->isActive()) return;
     run_->stop = true;
     if (worker_.joinable()) worker_.join();
     Finish();
@@ -507,4 +508,9 @@ bool TDispersionWindow::ExportSamples(const QString& path) {
 void TDispersionWindow::closeEvent(QCloseEvent* event) {
     Stop();
     QDialog::closeEvent(event);
+}
+
+void TDispersionWindow::setVisible(bool visible) {
+    if (!visible) Stop();
+    QDialog::setVisible(visible);
 }

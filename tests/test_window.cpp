@@ -50,6 +50,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -1748,6 +1749,53 @@ TEST_F(WindowTest, TheDispersionWindowsPicturesAndStoppingRuleAreVoluteSims) {
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_TRUE(boxes[1].text.contains(QStringLiteral("RÉSULTAT parmi rail-exit-speed, apogee")))
         << boxes[1].text.toStdString();
+}
+
+// However the dispersion window goes away, its run stops as Arrêter stops it:
+// no flight is flown after, and Lancer is offered when it comes back. A
+// window whose run has ended closes as quietly.
+TEST_F(WindowTest, TheDispersionRunStopsHoweverItsWindowGoes) {
+    Open();
+    form->DispersionClick();
+    TDispersionWindow* d = form->DispersionWindow();
+    d->findChild<QLineEdit*>("Tolerance-mass")->setText("2%");
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Escape", [d] { QTest::keyClick(d->findChild<QLineEdit*>("Tolerance-mass"), Qt::Key_Escape); }},
+        {"close", [d] { d->close(); }},
+        {"reject", [d] { d->reject(); }},
+        {"hide", [d] { d->hide(); }},
+    };
+    for (const auto& [way, goAway] : ways) {
+        form->DispersionClick();
+        ASSERT_TRUE(d->isVisible()) << way;
+        d->findChild<QSpinBox*>("Variantes")->setValue(1'000'000);
+        ASSERT_TRUE(d->Start()) << way;
+        QTest::qWait(100);
+        ASSERT_TRUE(d->Running()) << way;
+        goAway();
+        EXPECT_FALSE(d->isVisible()) << way;
+        EXPECT_FALSE(d->Running()) << way;
+        const QString summary = d->SummaryText();
+        EXPECT_TRUE(summary.contains(QStringLiteral("interrompue"))) << way;
+        QTest::qWait(150);
+        EXPECT_EQ(d->SummaryText(), summary) << way;
+        form->DispersionClick();
+        EXPECT_TRUE(d->findChild<QPushButton*>("Lancer")->isEnabled()) << way;
+        EXPECT_FALSE(d->findChild<QPushButton*>("Arreter")->isEnabled()) << way;
+    }
+    // A run that has ended, then the window closed twice over.
+    d->findChild<QSpinBox*>("Variantes")->setValue(50);
+    ASSERT_TRUE(d->Start());
+    for (int i = 0; i < 6000 && d->Running(); ++i) QTest::qWait(10);
+    ASSERT_FALSE(d->Running());
+    QCoreApplication::processEvents();
+    const QString summary = d->SummaryText();
+    d->close();
+    form->DispersionClick();
+    QTest::keyClick(d, Qt::Key_Escape);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->SummaryText(), summary);
+    EXPECT_TRUE(boxes.empty());
 }
 
 // Every control of the dispersion window is found by its name, as the main
