@@ -438,6 +438,39 @@ TEST_F(VoluteSim, FliesAFileMotorByItsListedName) {
     EXPECT_EQ(fromFile.out, fromFolder.out);
 }
 
+// The message for an unknown motor lists the motors when they are few, and
+// past twelve gives their number and where to read them, never a name cut.
+TEST_F(VoluteSim, AnUnknownMotorNamesTheFewMotorsOrCountsTheMany) {
+    const auto folderOf = [](int motors) {
+        std::string text;
+        for (int i = 1; i <= motors; ++i) {
+            text += 'M';
+            text += std::to_string(i);
+            text += " 29 124 P 0.05 0.12 Club\n0 20\n1 0\n";
+        }
+        return text;
+    };
+    const struct {
+        int fileMotors;
+        std::string err;
+    } cases[] = {
+        {0, "'chamois' n'est pas un moteur connu (Moteur 1) : choisissez Chamois, Koudou ou "
+            "Wapiti.\n"},
+        {9, "'chamois' n'est pas un moteur connu (Moteur 1) : choisissez Chamois, Koudou, "
+            "Wapiti, M1, M2, M3, M4, M5, M6, M7, M8 ou M9.\n"},
+        {10, "'chamois' n'est pas un moteur connu (Moteur 1) : 13 moteurs sont connus, voir "
+             "volute-sim --list-motors.\n"},
+        {54, "'chamois' n'est pas un moteur connu (Moteur 1) : 57 moteurs sont connus, voir "
+             "volute-sim --list-motors.\n"},
+    };
+    for (const auto& c : cases) {
+        if (c.fileMotors > 0) WriteMotorFile("club.eng", folderOf(c.fileMotors), true);
+        const TRun r = Run({"--motor1", "chamois"});
+        EXPECT_EQ(r.status, 1) << c.fileMotors;
+        EXPECT_EQ(r.err, c.err) << c.fileMotors;
+    }
+}
+
 TEST_F(VoluteSim, AMotorFileThatCannotBeReadStopsTheRun) {
     const TRun missing = Run({"--motor-file", "absent.eng"});
     EXPECT_EQ(missing.status, 1);

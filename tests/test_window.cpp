@@ -1133,6 +1133,21 @@ TEST_F(MotorWindowTest, ListsTheFolderMotorsAfterTheBuiltInsAndFliesThemAsVolute
     EXPECT_EQ(window, cli);
 }
 
+// A folder of many motors: the box gives their number and where to read
+// them, whole, rather than a list cut in the middle of a name.
+TEST_F(MotorWindowTest, AnUnknownMotorAmongManyIsCountedNotListed) {
+    QByteArray file;
+    for (int i = 1; i <= 54; ++i)
+        file += "Moteur-" + QByteArray::number(i) + " 29 124 P 0.05 0.12 Club\n0 20\n1 0\n";
+    WriteFile(MotorFile("club.eng"), file);
+    Open();
+    form->Control<QComboBox>("Moteur1")->setEditText(QStringLiteral("chamois"));
+    Fire();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "'chamois' n'est pas un moteur connu (Moteur 1) : 57 moteurs sont "
+                             "connus, voir volute-sim --list-motors.");
+}
+
 TEST_F(MotorWindowTest, ImportCopiesTheFileAndListsItsMotorsAtOnce) {
     QTemporaryDir elsewhere;
     const QString source = elsewhere.path() + "/club.eng";
