@@ -2042,6 +2042,67 @@ TEST_F(DesignWindowTest, UnsavedChangesAreAskedForBeforeTheyAreLost) {
     EXPECT_TRUE(form->close());
 }
 
+// The question before changes are lost has French buttons in every language,
+// "Enregistrer", "Ne pas enregistrer", "Annuler" from left to right, and each
+// does what it did: saves then goes on, goes on, or stays.
+TEST_F(DesignWindowTest, TheUnsavedChangesQuestionHasFrenchButtonsThatKeepTheirEffects) {
+    // The program's own question, answered by a click on the button named
+    // `click` (Escape for none) once it is up.
+    const auto askedAndAnswered = [this](const QString& click, QStringList& seen) {
+        form->SetQuestion([this, click, &seen](const QString& text,
+                                               QMessageBox::StandardButtons buttons) {
+            int tries = 0;
+            QTimer timer;
+            QObject::connect(&timer, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box && ++tries < 200) return;
+                timer.stop();
+                if (!box) return;
+                QList<QAbstractButton*> shown = box->buttons();
+                std::sort(shown.begin(), shown.end(), [](QAbstractButton* a, QAbstractButton* b) {
+                    return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+                });
+                for (QAbstractButton* b : shown) seen << b->text();
+                if (click.isEmpty()) {
+                    QTest::keyClick(box, Qt::Key_Escape);
+                    return;
+                }
+                for (QAbstractButton* b : shown)
+                    if (b->text() == click) QTest::mouseClick(b, Qt::LeftButton);
+            });
+            timer.start(10);
+            return AskInABox(form.get(), QStringLiteral("Volute"), text, buttons);
+        });
+    };
+    const QString path = files.filePath("a.volute");
+    ASSERT_TRUE(form->SaveDesignTo(path));
+    const QStringList french = {"Enregistrer", "Ne pas enregistrer", "Annuler"};
+    const struct {
+        const char* click;  // none: Escape
+        const char* mass;   // typed before the question
+        bool goesOn;
+        bool saves;
+    } cases[] = {{"Annuler", "9", false, false},
+                 {"", "9", false, false},
+                 {"Enregistrer", "9", true, true},
+                 {"Ne pas enregistrer", "8", true, false}};
+    for (const auto& c : cases) {
+        QStringList seen;
+        askedAndAnswered(QString::fromUtf8(c.click), seen);
+        const std::string before = ReadDesignFile(path.toStdString()).texts.mass;
+        form->Control<QLineEdit>("TPoids")->setText(c.mass);
+        ASSERT_TRUE(form->DesignModified());
+        EXPECT_EQ(form->NewDesign(), c.goesOn) << c.click;
+        EXPECT_EQ(seen, french) << c.click;
+        EXPECT_EQ(form->Control<QLineEdit>("TPoids")->text() == c.mass, !c.goesOn) << c.click;
+        EXPECT_EQ(ReadDesignFile(path.toStdString()).texts.mass, c.saves ? c.mass : before)
+            << c.click;
+        if (c.goesOn) {
+            ASSERT_TRUE(form->OpenDesign(path));
+        }
+    }
+}
+
 // A file that does not read leaves the window as it was, with a message
 // naming the file and what was wrong; a refused write loses nothing.
 TEST_F(DesignWindowTest, ABrokenFileChangesNothingAndARefusedWriteLosesNothing) {
