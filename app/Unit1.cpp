@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <initializer_list>
 #include <utility>
 
 #include "app/application.h"
@@ -24,6 +25,7 @@
 #include "app/exports.h"
 #include "charts/chart.h"
 #include "locale/locale.h"
+#include "plot/plot.h"
 #include "results/export.h"
 #include "results/format.h"
 #include "results/readout.h"
@@ -32,6 +34,21 @@ namespace {
 // The five result texts, in the panel's row order (that of ResultRows).
 std::array<const std::string*, 5> InRowOrder(const TResultTexts& texts) {
     return {&texts.vMaxRampe, &texts.altitudeMax, &texts.portee, &texts.vMax, &texts.culmination};
+}
+
+// The legend's word for the purple of a chart whose series hold a point under
+// a parachute (the last points of a stage, read from the end); none for a
+// flight without a parachute, whose points are not read.
+std::vector<TLegendEntry> ParachuteEntries(const TFlight& flight,
+                                           std::initializer_list<const TSeriesData*> series) {
+    if (flight.inputs.parachute1 == 0.0 && flight.inputs.parachute2 == 0.0) return {};
+    const auto purple = [](const TSeriesPoint& p) { return PointColour(p.kind) == clPurple; };
+    for (const TSeriesData* data : series) {
+        const auto points = data->Points();
+        if (std::any_of(points.rbegin(), points.rend(), purple))
+            return {{QColor::fromRgb(PixelColour(clPurple)), QStringLiteral("Sous parachute")}};
+    }
+    return {};
 }
 
 }  // namespace
@@ -329,6 +346,8 @@ void TForm1::ShowFlights() {
     // The legend tells the kept flights apart from the last complete flight.
     if (lastInputs_) kept_.Relabel(*lastInputs_, decimalSeparator_);
     const auto details = [this](const TKeptFlight& k) { return KeptDetails(k); };
+    Trajectoire->SetColourEntries(ParachuteEntries(flight_, {&flight_.series1, &flight_.series2}));
+    Chart1->SetColourEntries(ParachuteEntries(flight_, {&flight_.series3}));
     Trajectoire->SetFlights(&flight_, kept_.Lines({siSeries1, siSeries2}, details));
     Chart1->SetFlights(&flight_, kept_.Lines({siSeries3}, details));
     UpdateKeepAction();

@@ -1,16 +1,19 @@
 #include "app/application.h"
 
+#include <QAbstractButton>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTextBoundaryFinder>
 #include <QWidget>
 #include <algorithm>
 #include <cfenv>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/errors.h"
 #include "engine/flight.h"
@@ -57,6 +60,31 @@ void ExecErrorBox(const QString& caption, const QString& text) {
     box.raise();
     box.activateWindow();
     box.exec();
+}
+
+QMessageBox::StandardButton AskInABox(QWidget* parent, const QString& caption, const QString& text,
+                                      QMessageBox::StandardButtons buttons) {
+    struct TAnswer {
+        QMessageBox::StandardButton standard;
+        const char16_t* text;
+        QMessageBox::ButtonRole role;
+    };
+    static constexpr TAnswer kAnswers[] = {
+        {QMessageBox::Save, u"Enregistrer", QMessageBox::AcceptRole},
+        {QMessageBox::Discard, u"Ne pas enregistrer", QMessageBox::DestructiveRole},
+        {QMessageBox::Cancel, u"Annuler", QMessageBox::RejectRole},
+        {QMessageBox::Yes, u"Oui", QMessageBox::YesRole},
+        {QMessageBox::No, u"Non", QMessageBox::NoRole},
+    };
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+    std::vector<std::pair<QAbstractButton*, QMessageBox::StandardButton>> added;
+    for (const TAnswer& a : kAnswers)
+        if (buttons.testFlag(a.standard))
+            added.emplace_back(box.addButton(QString::fromUtf16(a.text), a.role), a.standard);
+    box.exec();
+    for (const auto& [button, standard] : added)
+        if (box.clickedButton() == button) return standard;
+    return QMessageBox::NoButton;
 }
 
 TApplication::TApplication(int& argc, char** argv)

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QMessageBox>
 #include <QString>
 #include <QTranslator>
 #include <exception>
@@ -81,6 +82,15 @@ class TApplication : public QApplication {
 // The message box presenter the program uses: a modal QMessageBox that shows
 // its text as it is, never as markup.
 void ExecErrorBox(const QString& caption, const QString& text);
+
+// A question in a modal box: one button for each of `buttons` (among Save,
+// Discard, Cancel, Yes and No) with its French text in every language,
+// "Enregistrer", "Ne pas enregistrer", "Annuler", "Oui", "Non", and the role
+// of the standard button it stands for, which places it. Returns the
+// standard button of the one chosen; Escape chooses Cancel (or No), and a
+// box closed otherwise gives NoButton.
+QMessageBox::StandardButton AskInABox(QWidget* parent, const QString& caption, const QString& text,
+                                      QMessageBox::StandardButtons buttons);
 
 // The one way the window shows a box: through the application object (see
 // ReportError, ShowFailure, ShowMathError), or, with none, in a plain box.

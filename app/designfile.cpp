@@ -31,12 +31,6 @@ constexpr int kMaxRecentFiles = 8;
 const QString kDesignFilter = QStringLiteral("Fusées Volute (*.volute)");
 const QString kTitle = QStringLiteral("Volute Ilvarine");
 
-QMessageBox::StandardButton AskInABox(QWidget* parent, const QString& text,
-                                      QMessageBox::StandardButtons buttons) {
-    QMessageBox box(QMessageBox::Question, kTitle, text, buttons, parent);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
-}
-
 bool IsDesignFile(const QString& path) {
     return path.endsWith(QStringLiteral(".volute"), Qt::CaseInsensitive);
 }
@@ -45,7 +39,7 @@ bool IsDesignFile(const QString& path) {
 
 void TForm1::SetUpDesignFiles() {
     ask_ = [this](const QString& text, QMessageBox::StandardButtons buttons) {
-        return AskInABox(this, text, buttons);
+        return AskInABox(this, kTitle, text, buttons);
     };
     setAcceptDrops(true);
     connect(NewAction, &QAction::triggered, this, &TForm1::NewDesign);

@@ -46,6 +46,14 @@ constexpr THint kHints[] = {
     {"thrust", "3%"},
 };
 
+// A control's name, as tests and assistive technologies find it: its
+// object name, which also describes it, and the name it is announced by.
+void Name(QWidget* control, const QString& objectName, const QString& accessibleName) {
+    control->setObjectName(objectName);
+    control->setAccessibleName(accessibleName);
+    control->setAccessibleDescription(objectName);
+}
+
 QString HintOf(std::string_view option) {
     for (const THint& h : kHints)
         if (h.option == option) return QStringLiteral("par ex. %1").arg(QLatin1String(h.hint));
@@ -99,10 +107,11 @@ TDispersionWindow::TDispersionWindow(QWidget* parent, TInputsSource inputs,
     const auto addTolerance = [&](const QString& caption, std::string_view option,
                                   double TFlightInputs::*member) {
         auto* edit = new QLineEdit(this);
-        edit->setObjectName(QStringLiteral("Tolerance-%1").arg(QLatin1String(option.data(),
-                                                                           qsizetype(option.size()))));
+        Name(edit,
+             QStringLiteral("Tolerance-%1").arg(QLatin1String(option.data(),
+                                                              qsizetype(option.size()))),
+             QStringLiteral("Tolérance : %1").arg(caption));
         edit->setPlaceholderText(HintOf(option));
-        edit->setAccessibleName(QStringLiteral("Tolérance : %1").arg(caption));
         form->addRow(caption, edit);
         tolerances_.push_back(edit);
         names_.emplace_back(option);
@@ -116,34 +125,39 @@ TDispersionWindow::TDispersionWindow(QWidget* parent, TInputsSource inputs,
     addTolerance(QStringLiteral("Facteur de poussée"), "thrust", &TFlightInputs::thrustScale);
 
     count_ = new QSpinBox(this);
-    count_->setObjectName(QStringLiteral("Variantes"));
+    Name(count_, QStringLiteral("Variantes"), QStringLiteral("Variantes"));
     count_->setRange(1, 10'000'000);
     count_->setValue(1000);
     form->addRow(QStringLiteral("Variantes"), count_);
     seed_ = new QSpinBox(this);
-    seed_->setObjectName(QStringLiteral("Graine"));
+    Name(seed_, QStringLiteral("Graine"), QStringLiteral("Graine"));
     seed_->setRange(0, 2'000'000'000);
     seed_->setValue(1);
     form->addRow(QStringLiteral("Graine"), seed_);
     until_ = new QLineEdit(this);
-    until_->setObjectName(QStringLiteral("Arret"));
+    Name(until_, QStringLiteral("Arret"), QStringLiteral("Arrêt quand"));
     until_->setPlaceholderText(QStringLiteral("par ex. apogee=2"));
     until_->setToolTip(QStringLiteral(
         "S'arrêter dès que la moyenne d'un résultat est connue à ± H près (95 %), "
         "jugé après 100 vols au moins : RÉSULTAT=H, H en m, s ou m/s"));
-    until_->setAccessibleName(QStringLiteral("Arrêt quand"));
     form->addRow(QStringLiteral("Arrêt quand"), until_);
 
     start_ = new QPushButton(QStringLiteral("Lancer"), this);
-    start_->setObjectName(QStringLiteral("Lancer"));
+    Name(start_, QStringLiteral("Lancer"), QStringLiteral("Lancer"));
     stop_ = new QPushButton(QStringLiteral("Arrêter"), this);
-    stop_->setObjectName(QStringLiteral("Arreter"));
+    Name(stop_, QStringLiteral("Arreter"), QStringLiteral("Arrêter"));
     stop_->setEnabled(false);
     auto* exportSummary = new QPushButton(QStringLiteral("Exporter le résumé (JSON)…"), this);
     auto* exportSamples = new QPushButton(QStringLiteral("Exporter les variantes (CSV)…"), this);
     auto* exportPicture = new QPushButton(QStringLiteral("Exporter l'image (PNG ou SVG)…"), this);
     auto* clearBands = new QPushButton(QStringLiteral("Effacer des graphiques"), this);
-    clearBands->setObjectName(QStringLiteral("EffacerBandes"));
+    Name(exportSummary, QStringLiteral("ExporterResume"),
+         QStringLiteral("Exporter le résumé (JSON)"));
+    Name(exportSamples, QStringLiteral("ExporterVariantes"),
+         QStringLiteral("Exporter les variantes (CSV)"));
+    Name(exportPicture, QStringLiteral("ExporterImage"),
+         QStringLiteral("Exporter l'image (PNG ou SVG)"));
+    Name(clearBands, QStringLiteral("EffacerBandes"), QStringLiteral("Effacer des graphiques"));
     clearBands->setToolTip(
         QStringLiteral("Retire la bande d'altitude et les intervalles de chute des graphiques "
                        "de la fenêtre principale"));
@@ -154,19 +168,23 @@ TDispersionWindow::TDispersionWindow(QWidget* parent, TInputsSource inputs,
     progress_ = new QProgressBar(this);
     progress_->setRange(0, 1000);
     progress_->setValue(0);
+    Name(progress_, QStringLiteral("Progression"), QStringLiteral("Vols faits"));
     rate_ = new QLabel(this);
+    Name(rate_, QStringLiteral("Cadence"), QStringLiteral("Cadence des vols"));
     summary_ = new QPlainTextEdit(this);
-    summary_->setObjectName(QStringLiteral("Resume"));
+    Name(summary_, QStringLiteral("Resume"), QStringLiteral("Résumé"));
     summary_->setReadOnly(true);
     summary_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     summary_->setMinimumSize(620, 300);
     picture_ = new QLabel(this);
-    picture_->setObjectName(QStringLiteral("Image"));
+    Name(picture_, QStringLiteral("Image"), QStringLiteral("Graphiques de la dispersion"));
     picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* scroll = new QScrollArea(this);
+    Name(scroll, QStringLiteral("DefilementImage"), QStringLiteral("Graphiques"));
     scroll->setWidget(picture_);
     scroll->setWidgetResizable(true);
     tabs_ = new QTabWidget(this);
+    Name(tabs_, QStringLiteral("Onglets"), QStringLiteral("Résumé ou graphiques"));
     tabs_->addTab(summary_, QStringLiteral("Résumé"));
     tabs_->addTab(scroll, QStringLiteral("Graphiques"));
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { ShowPicture(); });
@@ -303,7 +321,8 @@ bool TDispersionWindow::Start() {
 }
 
 void TDispersionWindow::Stop() {
-    if (!run_) return;
+    // A run that has finished has nothing left to stop.
+    if (!run_ || !refresh_->isActive()) return;
     run_->stop = true;
     if (worker_.joinable()) worker_.join();
     Finish();
@@ -489,4 +508,9 @@ bool TDispersionWindow::ExportSamples(const QString& path) {
 void TDispersionWindow::closeEvent(QCloseEvent* event) {
     Stop();
     QDialog::closeEvent(event);
+}
+
+void TDispersionWindow::setVisible(bool visible) {
+    if (!visible) Stop();
+    QDialog::setVisible(visible);
 }

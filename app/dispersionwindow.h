@@ -66,6 +66,10 @@ class TDispersionWindow : public QDialog {
     bool ExportSamples(const QString& path);
     bool ExportPicture(const QString& path);
 
+    // However the window goes (its close button, Escape, reject, hide), the
+    // run stops as Arrêter stops it.
+    void setVisible(bool visible) override;
+
   signals:
     // A run ended and its bands are known: the altitudes of 5 % to 95 % of
     // the flights at each time, and where 5 % to 95 % (and 99 %) of each

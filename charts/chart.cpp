@@ -12,6 +12,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 
 #include "charts/chartfonts.h"
@@ -51,6 +52,13 @@ void TChart::SetFlights(const TFlight* current, std::vector<TKeptLines> kept) {
 void TChart::SetBand(TChartBand band) {
     band_ = std::move(band);
     ++keptGeneration_;  // the kept picture and the legend hold it
+    MarkDirty();
+}
+
+void TChart::SetColourEntries(std::vector<TLegendEntry> entries) {
+    if (entries == colourEntries_) return;
+    colourEntries_ = std::move(entries);
+    ++keptGeneration_;  // the legend's picture holds them
     MarkDirty();
 }
 
@@ -164,6 +172,7 @@ std::vector<QRect> TChart::MarkerLabelRects() const {
 std::vector<TLegendEntry> TChart::LegendEntries() const {
     std::vector<TLegendEntry> entries = ::LegendEntries(kept_);
     if (!band_.Empty()) entries.push_back({kBandColour, band_.label, true});
+    entries.insert(entries.end(), colourEntries_.begin(), colourEntries_.end());
     return entries;
 }
 
@@ -232,14 +241,20 @@ void TChart::PaintLineImages(QPainter& painter, const TChartLayout& layout, cons
         for (const TLineSeries* series : series_) DrawLineSeries(pixels, series->Data(), x, y);
     };
     const TDataRange& range = *layout.range;
-    if (!kept_.empty() || !band_.Empty())
+    const bool keptShown = !kept_.empty() || !band_.Empty();
+    if (keptShown)
         painter.drawImage(area.topLeft(),
                           keptLines_.Image(keptGeneration_, area.size(), range, drawKept));
     painter.drawImage(area.topLeft(), lines_.Image(generation_, area.size(), range, drawCurrent));
-    if (!kept_.empty() || !band_.Empty())
+    const auto corner = [&](std::initializer_list<const QImage*> images) {
         legendCorner_ = EmptiestCorner(layout, LegendLabels(LegendEntries()),
-                                       MeasureOf(SmallFont(font())), area, ratio,
-                                       {&lines_.Image(), &keptLines_.Image()}, legendCorner_);
+                                       MeasureOf(SmallFont(font())), area, ratio, images,
+                                       legendCorner_);
+    };
+    if (keptShown)
+        corner({&lines_.Image(), &keptLines_.Image()});
+    else if (!colourEntries_.empty())
+        corner({&lines_.Image()});
 }
 
 // The marks, the legend and, on screen, the mouse's read-out with its

@@ -100,8 +100,12 @@ class TChart : public QWidget {
     // it away.
     void SetBand(TChartBand band);
     const TChartBand& Band() const { return band_; }
+    // What a colour of the current flight's lines stands for, as legend
+    // entries after the band's; none at first.
+    void SetColourEntries(std::vector<TLegendEntry> entries);
+    const std::vector<TLegendEntry>& ColourEntries() const { return colourEntries_; }
     // Where each legend entry is drawn at the current size, in order: the
-    // kept flights', then the band's; none without either.
+    // kept flights', the band's, then the colours'; none without any.
     std::vector<QRect> LegendEntryRects() const;
 
     // The text shown beside the mouse for a point of a series; without one
@@ -178,7 +182,8 @@ class TChart : public QWidget {
     const TFlight* current_ = nullptr;
     std::vector<TKeptLines> kept_;
     TChartBand band_;
-    // Counts the changes of the kept flights and of the band.
+    std::vector<TLegendEntry> colourEntries_;
+    // Counts the changes of the kept flights, of the band and of the legend.
     std::uint64_t keptGeneration_ = 0;
     TLinesImage lines_;
     TLinesImage keptLines_;

@@ -21,6 +21,7 @@ struct TLegendEntry {
     QColor tint;
     QString label;
     bool area = false;  // a filled square rather than a short line
+    bool operator==(const TLegendEntry&) const = default;
 };
 
 // The kept flights' entries, in order.

@@ -23,18 +23,22 @@ std::string UnknownMotorMessage(std::string_view name, std::string_view box) {
 
 std::string UnknownMotorMessage(std::string_view name, std::string_view box,
                                 std::span<const std::string_view> names) {
-    // "Chamois, Koudou ou Wapiti": commas between the names, "ou" before the last.
-    std::string choices;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) choices += i + 1 == names.size() ? " ou " : ", ";
-        choices += names[i];
-    }
     std::string message = "'";
     message += name;
     message += "' n'est pas un moteur connu (";
     message += box;
+    if (names.size() > kListedMotorsAtMost) {
+        message += ") : ";
+        message += std::to_string(names.size());
+        message += " moteurs sont connus, voir volute-sim --list-motors";
+        return message;
+    }
+    // "Chamois, Koudou ou Wapiti": commas between the names, "ou" before the last.
     message += ") : choisissez ";
-    message += choices;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) message += i + 1 == names.size() ? " ou " : ", ";
+        message += names[i];
+    }
     return message;
 }
 

@@ -2,6 +2,7 @@
 // The errors a run can end with. The core throws them; only the front ends
 // (the window's application object, volute-sim) catch and show them.
 
+#include <cstddef>
 #include <exception>
 #include <span>
 #include <string>
@@ -60,7 +61,9 @@ class EStepLimit : public Exception {
 
 // The refusal of a motor that is not listed, typed in `box` ("Moteur 1"):
 // the name as typed, and the listed names to choose from (the catalogue's
-// when none are given).
+// when none are given); past kListedMotorsAtMost names, their number and
+// where to read them, so that a message never runs long enough to be cut.
+inline constexpr std::size_t kListedMotorsAtMost = 12;
 std::string UnknownMotorMessage(std::string_view name, std::string_view box);
 std::string UnknownMotorMessage(std::string_view name, std::string_view box,
                                 std::span<const std::string_view> choices);

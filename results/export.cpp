@@ -18,6 +18,8 @@ const char* ColourName(TPlotColour c) {
             return "clBlue";
         case clGreen:
             return "clGreen";
+        case clPurple:
+            return "clPurple";
     }
     return "clRed";
 }

@@ -3,6 +3,7 @@
 void TFlightRecorder::OnStart() {
     started_ = true;
     counts_ = {};
+    parachuteSteps_ = {kNoParachute, kNoParachute};
     flight_.series1.Clear();
     flight_.series2.Clear();
     flight_.series3.Clear();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -35,14 +36,17 @@ struct TFlight {
 
 // The series a flight point goes to, with the kind it is stored as, in the
 // order they are stored: a stage-1 point that still moves on the path, then
-// the altitude line; a stage-2 point on its path.
+// the altitude line; a stage-2 point on its path. `underParachute`: the
+// point's stage moved under its open parachute (a step after the one it
+// opened in).
 template <typename F>
-void ForEachSeriesPoint(const TFlightPoint& p, F&& add) {
+void ForEachSeriesPoint(const TFlightPoint& p, F&& add, bool underParachute = false) {
+    const TPointKind path = underParachute ? pkParachute : PathKind(p.phase);
     if (p.stage == 1) {
-        if (p.phase != fpLanded) add(siSeries1, p.x, p.z, PathKind(p.phase));
-        add(siSeries3, p.t, p.z, pkAltitude);
+        if (p.phase != fpLanded) add(siSeries1, p.x, p.z, path);
+        add(siSeries3, p.t, p.z, underParachute ? pkParachuteAltitude : pkAltitude);
     } else {
-        add(siSeries2, p.x, p.z, PathKind(p.phase));
+        add(siSeries2, p.x, p.z, path);
     }
 }
 
@@ -65,12 +69,18 @@ class TFlightRecorder final : public TFlightObserver {
 
     void OnStart() override;
     void OnPoint(const TFlightPoint& p) override {
-        ForEachSeriesPoint(p, [this](TSeriesId s, double x, double y, TPointKind kind) {
-            ++counts_[s];
-            if (keepPoints_) flight_.Series(s).AddPoint(x, y, kind);
-        });
+        ForEachSeriesPoint(
+            p,
+            [this](TSeriesId s, double x, double y, TPointKind kind) {
+                ++counts_[s];
+                if (keepPoints_) flight_.Series(s).AddPoint(x, y, kind);
+            },
+            p.step > parachuteSteps_[p.stage - 1]);
     }
-    void OnEvent(const TFlightEvent& e) override { flight_.events.push_back(e); }
+    void OnEvent(const TFlightEvent& e) override {
+        if (e.kind == evParachute) parachuteSteps_[e.stage - 1] = e.step;
+        flight_.events.push_back(e);
+    }
     // Whether the run got past its refusals and emptied the flight.
     bool Started() const { return started_; }
     // The points each series received, kept or not.
@@ -86,6 +96,9 @@ class TFlightRecorder final : public TFlightObserver {
     bool keepPoints_;
     bool started_ = false;
     std::array<std::uint64_t, 3> counts_{};
+    // The step each stage's parachute opened in; none yet: past every step.
+    static constexpr std::int64_t kNoParachute = std::numeric_limits<std::int64_t>::max();
+    std::array<std::int64_t, 2> parachuteSteps_{kNoParachute, kNoParachute};
 };
 
 // Whether a flight's paths are kept in flight order: with a wind, a stage

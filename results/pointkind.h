@@ -1,7 +1,7 @@
 #pragma once
 // What a chart point stands for, and the colour it is drawn in: the phase a
-// stage moved in, stage 1's altitude at a time, or one of the two points that
-// give the flight path equal axes. The colour is the drawing's business; a
+// stage moved in, stage 1's altitude at a time (under its parachute or not),
+// or one of the two points that give the flight path equal axes. The colour is the drawing's business; a
 // point keeps what it is.
 
 #include <cstdint>
@@ -14,6 +14,7 @@ enum TPlotColour : std::uint32_t {
     clRed = 0x000000FF,     // powered flight; the altitude-against-time line
     clBlue = 0x00FF0000,    // coast
     clGreen = 0x00008000,   // descent; the equal-axes points
+    clPurple = 0x00800080,  // under an open parachute
 };
 
 enum TPointKind : std::uint8_t {
@@ -23,6 +24,10 @@ enum TPointKind : std::uint8_t {
     pkDescent,
     pkAltitude,   // a point of stage 1's altitude against time
     pkEqualAxes,  // one of the two points that make the path's axes equal
+    // From the step after a stage's parachute opens: a point of its path,
+    // and a point of stage 1's altitude (its flat line on the ground too).
+    pkParachute,
+    pkParachuteAltitude,
 };
 
 // Series1: stage-1 path (x, z); Series2: stage-2 path; Series3: stage-1 z against t.
@@ -40,6 +45,9 @@ constexpr TPlotColour PointColour(TPointKind kind) {
         case pkDescent:
         case pkEqualAxes:
             return clGreen;
+        case pkParachute:
+        case pkParachuteAltitude:
+            return clPurple;
     }
     return clRed;
 }

@@ -12,9 +12,12 @@ std::string PhaseName(TPointKind kind) {
             return "vol balistique";
         case pkDescent:
             return "descente";
+        case pkParachute:
+            return "sous parachute";
         case pkEqualAxes:
             return "repère orthonormé";
         case pkAltitude:
+        case pkParachuteAltitude:
             break;
     }
     return {};

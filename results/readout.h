@@ -8,8 +8,8 @@
 #include "results/pointkind.h"
 
 // What a path point is: the phase it was flown in ("rampe", "propulsion",
-// "vol balistique", "descente"), or "repère orthonormé" for the two points
-// that give the path equal axes.
+// "vol balistique", "descente", "sous parachute"), or "repère orthonormé" for
+// the two points that give the path equal axes.
 std::string PhaseName(TPointKind kind);
 
 // On the flight path: "Distance : 308,3 m", "Altitude : 1061 m", then the

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -132,6 +134,67 @@ TEST_F(VoluteSim, PointsFileHoldsEverySeriesInStoredOrder) {
     EXPECT_EQ(n3, 3094);
     EXPECT_EQ(first, "Series1,3.56994636680417e-05,1.0004080467369063,clYellow");
     EXPECT_EQ(lastSeries1, "Series1,1060.8228468467203,1060.8228468467203,clGreen");
+}
+
+// From the step after a stage's parachute opens, its points are purple: on
+// its path and, for stage 1, on the altitude line to its end (flat on the
+// ground). A flight without a parachute has none.
+TEST_F(VoluteSim, PointsUnderAParachuteArePurpleFromTheStepAfterItOpens) {
+    const std::vector<std::vector<std::string>> flights = {
+        {"--parachute1", "0.8", "--deploy-delay1", "1"},
+        {"--two-stage", "--wind", "-3", "--parachute1", "0.8", "--parachute2", "0.15"},
+        {"--two-stage", "--wind", "4"},
+    };
+    for (const auto& flight : flights) {
+        std::string name;
+        for (const std::string& arg : flight) name += arg + ' ';
+        std::vector<std::string> args = flight;
+        const auto csv = dir_ / "points.csv";
+        args.insert(args.end(), {"--decimal-separator", ".", "--json", "--points", csv.string()});
+        const TRun r = Run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const nlohmann::json json = nlohmann::json::parse(r.out);
+        // The step each stage's parachute opened in (0: none), and the
+        // first step stage 2 moved on its own.
+        std::int64_t opened[3] = {0, 0, 0}, separation = 0;
+        for (const auto& e : json.at("events")) {
+            const int stage = e.at("stage").get<int>();
+            if (e.at("name") == "parachute") opened[stage] = e.at("step").get<std::int64_t>();
+            if (e.at("name") == "separation") separation = e.at("step").get<std::int64_t>();
+        }
+        const bool parachutes = std::count(args.begin(), args.end(), "--parachute1") > 0;
+        EXPECT_EQ(opened[1] > 0, parachutes) << name;
+
+        // Per series: its rows' colours in order.
+        std::map<std::string, std::vector<std::string>> colours;
+        std::istringstream in(Slurp(csv));
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line))
+            colours[line.substr(0, line.find(','))].push_back(line.substr(line.rfind(',') + 1));
+        // The altitude line: one row a step, step i on row i.
+        const std::vector<std::string>& altitude = colours["Series3"];
+        ASSERT_FALSE(altitude.empty()) << name;
+        for (std::size_t i = 0; i < altitude.size(); ++i) {
+            const bool under = opened[1] > 0 && std::int64_t(i + 1) > opened[1];
+            ASSERT_EQ(altitude[i], under ? "clPurple" : "clRed") << name << " step " << i + 1;
+        }
+        // A path: the steps up to the opening, then nothing but purple.
+        const auto expectPath = [&](const std::vector<std::string>& path, std::int64_t first,
+                                    std::int64_t opening) {
+            const auto purple = std::find(path.begin(), path.end(), "clPurple");
+            EXPECT_EQ(std::count(purple, path.end(), "clPurple"), path.end() - purple) << name;
+            if (opening == 0) {
+                EXPECT_EQ(purple, path.end()) << name;
+            } else {
+                EXPECT_EQ(purple - path.begin(), opening - first + 1) << name;
+                EXPECT_GT(path.end() - purple, 10) << name;
+            }
+        };
+        expectPath(colours["Series1"], 1, opened[1]);
+        if (separation > 0) expectPath(colours["Series2"], separation, opened[2]);
+        EXPECT_EQ(separation > 0 && parachutes, opened[2] > 0) << name;
+    }
 }
 
 TEST_F(VoluteSim, AFaultReportsTheBoxMessageAndKeepsThePointsBeforeIt) {
@@ -373,6 +436,39 @@ TEST_F(VoluteSim, FliesAFileMotorByItsListedName) {
     const TRun fromFile = Run(withFile);
     ASSERT_EQ(fromFile.status, 0) << fromFile.err;
     EXPECT_EQ(fromFile.out, fromFolder.out);
+}
+
+// The message for an unknown motor lists the motors when they are few, and
+// past twelve gives their number and where to read them, never a name cut.
+TEST_F(VoluteSim, AnUnknownMotorNamesTheFewMotorsOrCountsTheMany) {
+    const auto folderOf = [](int motors) {
+        std::string text;
+        for (int i = 1; i <= motors; ++i) {
+            text += 'M';
+            text += std::to_string(i);
+            text += " 29 124 P 0.05 0.12 Club\n0 20\n1 0\n";
+        }
+        return text;
+    };
+    const struct {
+        int fileMotors;
+        std::string err;
+    } cases[] = {
+        {0, "'chamois' n'est pas un moteur connu (Moteur 1) : choisissez Chamois, Koudou ou "
+            "Wapiti.\n"},
+        {9, "'chamois' n'est pas un moteur connu (Moteur 1) : choisissez Chamois, Koudou, "
+            "Wapiti, M1, M2, M3, M4, M5, M6, M7, M8 ou M9.\n"},
+        {10, "'chamois' n'est pas un moteur connu (Moteur 1) : 13 moteurs sont connus, voir "
+             "volute-sim --list-motors.\n"},
+        {54, "'chamois' n'est pas un moteur connu (Moteur 1) : 57 moteurs sont connus, voir "
+             "volute-sim --list-motors.\n"},
+    };
+    for (const auto& c : cases) {
+        if (c.fileMotors > 0) WriteMotorFile("club.eng", folderOf(c.fileMotors), true);
+        const TRun r = Run({"--motor1", "chamois"});
+        EXPECT_EQ(r.status, 1) << c.fileMotors;
+        EXPECT_EQ(r.err, c.err) << c.fileMotors;
+    }
 }
 
 TEST_F(VoluteSim, AMotorFileThatCannotBeReadStopsTheRun) {

@@ -842,6 +842,28 @@ TEST(FileMotor, Stage2LosesItsPropellantFromItsIgnition) {
     EXPECT_TRUE(std::isfinite(r.maxSpeed2));
 }
 
+// Up to twelve motors are named; past that, their number is given, so that
+// no box or terminal ever has to cut the list.
+TEST(UnknownMotor, NamesUpToTwelveMotorsAndCountsMore) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 13; ++i) names.push_back("Moteur-" + std::to_string(i) + " (club.eng)");
+    const auto message = [&names](std::size_t count) {
+        const std::vector<std::string_view> listed(names.begin(), names.begin() + count);
+        return UnknownMotorMessage("x", "Moteur 2", listed);
+    };
+    EXPECT_EQ(message(1), "'x' n'est pas un moteur connu (Moteur 2) : choisissez Moteur-1 (club.eng)");
+    EXPECT_EQ(message(2), "'x' n'est pas un moteur connu (Moteur 2) : choisissez Moteur-1 "
+                          "(club.eng) ou Moteur-2 (club.eng)");
+    EXPECT_EQ(message(12),
+              "'x' n'est pas un moteur connu (Moteur 2) : choisissez Moteur-1 (club.eng), "
+              "Moteur-2 (club.eng), Moteur-3 (club.eng), Moteur-4 (club.eng), Moteur-5 "
+              "(club.eng), Moteur-6 (club.eng), Moteur-7 (club.eng), Moteur-8 (club.eng), "
+              "Moteur-9 (club.eng), Moteur-10 (club.eng), Moteur-11 (club.eng) ou Moteur-12 "
+              "(club.eng)");
+    EXPECT_EQ(message(13), "'x' n'est pas un moteur connu (Moteur 2) : 13 moteurs sont connus, "
+                           "voir volute-sim --list-motors");
+}
+
 TEST(FileMotor, AnUnknownNameListsTheSetsNames) {
     const TMotorSet set = SetOf(kConstantThrust);
     TFlightInputs in;

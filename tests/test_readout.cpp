@@ -26,6 +26,8 @@ TEST(ReadOut, NamesThePhaseAndTheStageInTheResultsNumberFormat) {
          "Distance : -154.4 m\nAltitude : 1061 m\nvol balistique, étage 2"},
         {308.3, -0.907, pkDescent, 1, ",",
          "Distance : 308,3 m\nAltitude : -0,907 m\ndescente, étage 1"},
+        {320.5, 250.0, pkParachute, 2, ",",
+         "Distance : 320,5 m\nAltitude : 250 m\nsous parachute, étage 2"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(PathReadOut(c.x, c.z, c.kind, c.stage, c.separator), c.text);

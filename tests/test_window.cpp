@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
@@ -38,6 +39,7 @@
 #include <QStatusBar>
 #include <QElapsedTimer>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -48,6 +50,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -65,6 +68,7 @@
 #include "inputs/inputs.h"
 #include "locale/messages.h"
 #include "plot/axis.h"
+#include "plot/plot.h"
 #include "results/format.h"
 #include "results/series.h"
 
@@ -1129,6 +1133,21 @@ TEST_F(MotorWindowTest, ListsTheFolderMotorsAfterTheBuiltInsAndFliesThemAsVolute
     EXPECT_EQ(window, cli);
 }
 
+// A folder of many motors: the box gives their number and where to read
+// them, whole, rather than a list cut in the middle of a name.
+TEST_F(MotorWindowTest, AnUnknownMotorAmongManyIsCountedNotListed) {
+    QByteArray file;
+    for (int i = 1; i <= 54; ++i)
+        file += "Moteur-" + QByteArray::number(i) + " 29 124 P 0.05 0.12 Club\n0 20\n1 0\n";
+    WriteFile(MotorFile("club.eng"), file);
+    Open();
+    form->Control<QComboBox>("Moteur1")->setEditText(QStringLiteral("chamois"));
+    Fire();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "'chamois' n'est pas un moteur connu (Moteur 1) : 57 moteurs sont "
+                             "connus, voir volute-sim --list-motors.");
+}
+
 TEST_F(MotorWindowTest, ImportCopiesTheFileAndListsItsMotorsAtOnce) {
     QTemporaryDir elsewhere;
     const QString source = elsewhere.path() + "/club.eng";
@@ -1300,6 +1319,67 @@ TEST_F(WindowTest, TheReadOutShowsThePointUnderTheMouseInTheResultsFormat) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(form->Control<TChart>("Trajectoire"), &leave);
     EXPECT_TRUE(form->Control<TChart>("Trajectoire")->grab().toImage() == plain);
+}
+
+// The pixels of the plot area in the purple of the points under a parachute.
+int PurplePixels(TChart& chart) {
+    const QImage image = chart.grab().toImage();
+    const QRect plot = chart.PlotRect();
+    int count = 0;
+    for (int y = plot.top(); y <= plot.bottom(); ++y)
+        for (int x = plot.left(); x <= plot.right(); ++x)
+            count += image.pixel(x, y) == PixelColour(clPurple);
+    return count;
+}
+
+// Under a parachute a stage's points are purple, on its path and on the
+// altitude line (flat on the ground too), with a legend entry saying so and
+// the read-out naming the phase; flights without one show no purple.
+TEST_F(WindowTest, PointsUnderAParachuteArePurpleWithTheirLegendEntry) {
+    Open();
+    auto* path = form->Control<TChart>("Trajectoire");
+    auto* altitude = form->Control<TChart>("Chart1");
+    const struct {
+        const char* parachute;
+        const char* wind;
+        bool purple;
+    } cases[] = {{"0", "0", false}, {"0,8", "0", true}, {"0", "4", false}, {"0,8", "-3", true},
+                 {"0", "0", false}};
+    for (const auto& c : cases) {
+        form->Control<QLineEdit>("TParachute1")->setText(c.parachute);
+        form->Control<QLineEdit>("TVent")->setText(c.wind);
+        Fire();
+        ASSERT_TRUE(form->CurrentFlight().results.has_value()) << c.parachute;
+        QCoreApplication::processEvents();
+        const std::string name = std::string(c.parachute) + " m², vent " + c.wind;
+        for (TChart* chart : {path, altitude}) {
+            const int purple = PurplePixels(*chart);
+            if (c.purple) {
+                EXPECT_GT(purple, 40) << name << ' ' << chart->objectName().toStdString();
+                ASSERT_EQ(chart->ColourEntries().size(), 1u) << name;
+                EXPECT_EQ(chart->ColourEntries()[0].label, "Sous parachute");
+                EXPECT_EQ(chart->ColourEntries()[0].tint.rgb(), PixelColour(clPurple));
+                EXPECT_EQ(chart->LegendEntryRects().size(), 1u) << name;
+            } else {
+                EXPECT_EQ(purple, 0) << name << ' ' << chart->objectName().toStdString();
+                EXPECT_TRUE(chart->ColourEntries().empty()) << name;
+                EXPECT_TRUE(chart->LegendEntryRects().empty()) << name;
+            }
+        }
+        if (!c.purple) continue;
+        // The altitude line is purple to its end.
+        const TSeriesData& line = form->CurrentFlight().series3;
+        EXPECT_EQ(line[line.Count() - 1].kind, pkParachuteAltitude);
+        // A point some way down under the parachute reads as such.
+        const auto points = form->CurrentFlight().series1.Points();
+        const auto first = std::find_if(points.begin(), points.end(), [](const TSeriesPoint& p) {
+            return p.kind == pkParachute;
+        });
+        ASSERT_NE(first, points.end());
+        const TSeriesPoint& under = *(first + (points.end() - first) / 2);
+        const std::string text = ReadOutOn(*path, under.x, under.y);
+        EXPECT_TRUE(text.ends_with("\nsous parachute, étage 1")) << text;
+    }
 }
 
 TEST_F(WindowTest, KeptFlightsStayAsTheyWereKeptUnderTheCurrentOne) {
@@ -1686,6 +1766,95 @@ TEST_F(WindowTest, TheDispersionWindowsPicturesAndStoppingRuleAreVoluteSims) {
         << boxes[1].text.toStdString();
 }
 
+// However the dispersion window goes away, its run stops as Arrêter stops it:
+// no flight is flown after, and Lancer is offered when it comes back. A
+// window whose run has ended closes as quietly.
+TEST_F(WindowTest, TheDispersionRunStopsHoweverItsWindowGoes) {
+    Open();
+    form->DispersionClick();
+    TDispersionWindow* d = form->DispersionWindow();
+    d->findChild<QLineEdit*>("Tolerance-mass")->setText("2%");
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Escape", [d] { QTest::keyClick(d->findChild<QLineEdit*>("Tolerance-mass"), Qt::Key_Escape); }},
+        {"close", [d] { d->close(); }},
+        {"reject", [d] { d->reject(); }},
+        {"hide", [d] { d->hide(); }},
+    };
+    for (const auto& [way, goAway] : ways) {
+        form->DispersionClick();
+        ASSERT_TRUE(d->isVisible()) << way;
+        d->findChild<QSpinBox*>("Variantes")->setValue(1'000'000);
+        ASSERT_TRUE(d->Start()) << way;
+        QTest::qWait(100);
+        ASSERT_TRUE(d->Running()) << way;
+        goAway();
+        EXPECT_FALSE(d->isVisible()) << way;
+        EXPECT_FALSE(d->Running()) << way;
+        const QString summary = d->SummaryText();
+        EXPECT_TRUE(summary.contains(QStringLiteral("interrompue"))) << way;
+        QTest::qWait(150);
+        EXPECT_EQ(d->SummaryText(), summary) << way;
+        form->DispersionClick();
+        EXPECT_TRUE(d->findChild<QPushButton*>("Lancer")->isEnabled()) << way;
+        EXPECT_FALSE(d->findChild<QPushButton*>("Arreter")->isEnabled()) << way;
+    }
+    // A run that has ended, then the window closed twice over.
+    d->findChild<QSpinBox*>("Variantes")->setValue(50);
+    ASSERT_TRUE(d->Start());
+    for (int i = 0; i < 6000 && d->Running(); ++i) QTest::qWait(10);
+    ASSERT_FALSE(d->Running());
+    QCoreApplication::processEvents();
+    const QString summary = d->SummaryText();
+    d->close();
+    form->DispersionClick();
+    QTest::keyClick(d, Qt::Key_Escape);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->SummaryText(), summary);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Every control of the dispersion window is found by its name, as the main
+// window's are: an object name, which describes it to assistive
+// technologies, and the name it is announced by.
+TEST_F(WindowTest, EveryControlOfTheDispersionWindowHasItsNames) {
+    Open();
+    form->DispersionClick();
+    TDispersionWindow* d = form->DispersionWindow();
+    const auto text = [](QWidget* w, QAccessible::Text t) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        return iface ? iface->text(t) : QString("<no interface>");
+    };
+    // Qt's own parts of a control (a spin box's field, a tab bar and its
+    // buttons, a scroll bar, a viewport) are named by Qt or by the control
+    // they belong to.
+    const auto qtsOwn = [](QWidget* w) {
+        const QWidget* parent = w->parentWidget();
+        return w->objectName().startsWith(QStringLiteral("qt_")) ||
+               qobject_cast<const QAbstractSpinBox*>(parent) ||
+               qobject_cast<const QTabBar*>(parent) ||
+               parent->objectName().endsWith(QStringLiteral("container"));
+    };
+    QStringList names;
+    for (QWidget* w : d->findChildren<QWidget*>()) {
+        // The captions of the form's rows name the fields beside them.
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy()) continue;
+        if (qtsOwn(w)) continue;
+        const std::string kind = w->metaObject()->className();
+        EXPECT_FALSE(w->objectName().isEmpty()) << kind;
+        EXPECT_FALSE(text(w, QAccessible::Name).isEmpty())
+            << kind << ' ' << w->objectName().toStdString();
+        EXPECT_EQ(text(w, QAccessible::Description), w->objectName()) << kind;
+        names << w->objectName();
+    }
+    for (const char* name : {"Tolerance-mass", "Tolerance-thrust", "Variantes", "Graine", "Arret",
+                             "Lancer", "Arreter", "ExporterResume", "ExporterVariantes",
+                             "ExporterImage", "EffacerBandes", "Progression", "Cadence", "Resume",
+                             "Image", "Onglets"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(text(d->findChild<QLineEdit*>("Tolerance-mass"), QAccessible::Name),
+              "Tolérance : Masse");
+}
+
 namespace {
 
 // The pixels of `image` in the band's light blue: bluer than they are red,
@@ -1871,6 +2040,67 @@ TEST_F(DesignWindowTest, UnsavedChangesAreAskedForBeforeTheyAreLost) {
     form->Control<QLineEdit>("TPoids")->setText("8");
     answer = QMessageBox::Discard;
     EXPECT_TRUE(form->close());
+}
+
+// The question before changes are lost has French buttons in every language,
+// "Enregistrer", "Ne pas enregistrer", "Annuler" from left to right, and each
+// does what it did: saves then goes on, goes on, or stays.
+TEST_F(DesignWindowTest, TheUnsavedChangesQuestionHasFrenchButtonsThatKeepTheirEffects) {
+    // The program's own question, answered by a click on the button named
+    // `click` (Escape for none) once it is up.
+    const auto askedAndAnswered = [this](const QString& click, QStringList& seen) {
+        form->SetQuestion([this, click, &seen](const QString& text,
+                                               QMessageBox::StandardButtons buttons) {
+            int tries = 0;
+            QTimer timer;
+            QObject::connect(&timer, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box && ++tries < 200) return;
+                timer.stop();
+                if (!box) return;
+                QList<QAbstractButton*> shown = box->buttons();
+                std::sort(shown.begin(), shown.end(), [](QAbstractButton* a, QAbstractButton* b) {
+                    return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+                });
+                for (QAbstractButton* b : shown) seen << b->text();
+                if (click.isEmpty()) {
+                    QTest::keyClick(box, Qt::Key_Escape);
+                    return;
+                }
+                for (QAbstractButton* b : shown)
+                    if (b->text() == click) QTest::mouseClick(b, Qt::LeftButton);
+            });
+            timer.start(10);
+            return AskInABox(form.get(), QStringLiteral("Volute"), text, buttons);
+        });
+    };
+    const QString path = files.filePath("a.volute");
+    ASSERT_TRUE(form->SaveDesignTo(path));
+    const QStringList french = {"Enregistrer", "Ne pas enregistrer", "Annuler"};
+    const struct {
+        const char* click;  // none: Escape
+        const char* mass;   // typed before the question
+        bool goesOn;
+        bool saves;
+    } cases[] = {{"Annuler", "9", false, false},
+                 {"", "9", false, false},
+                 {"Enregistrer", "9", true, true},
+                 {"Ne pas enregistrer", "8", true, false}};
+    for (const auto& c : cases) {
+        QStringList seen;
+        askedAndAnswered(QString::fromUtf8(c.click), seen);
+        const std::string before = ReadDesignFile(path.toStdString()).texts.mass;
+        form->Control<QLineEdit>("TPoids")->setText(c.mass);
+        ASSERT_TRUE(form->DesignModified());
+        EXPECT_EQ(form->NewDesign(), c.goesOn) << c.click;
+        EXPECT_EQ(seen, french) << c.click;
+        EXPECT_EQ(form->Control<QLineEdit>("TPoids")->text() == c.mass, !c.goesOn) << c.click;
+        EXPECT_EQ(ReadDesignFile(path.toStdString()).texts.mass, c.saves ? c.mass : before)
+            << c.click;
+        if (c.goesOn) {
+            ASSERT_TRUE(form->OpenDesign(path));
+        }
+    }
 }
 
 // A file that does not read leaves the window as it was, with a message
