@@ -31,7 +31,20 @@ void SetFloatingPointDefaults() {
     std::feclearexcept(FE_ALL_EXCEPT);
 }
 
-QString BoxText(const QString& text) {
+QString BoxText(const QString& shown) {
+    // Text read from files (a motor's name, a design's key) may hold control
+    // characters and bidirectional overrides, which would reorder what the
+    // box reads: they are written out as \u202e and the like.
+    QString text;
+    text.reserve(shown.size());
+    for (const QChar c : shown) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\n' && u != u'\t') || (u >= 0x7F && u <= 0x9F) ||
+            (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            text += QStringLiteral("\\u%1").arg(unsigned(u), 4, 16, QChar(u'0'));
+        else
+            text += c;
+    }
     if (text.size() <= kBoxTextLimit) return text;
     // The cuts fall between characters as a reader sees them: neither half
     // of a surrogate pair nor an accent apart from its letter.

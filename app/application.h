@@ -23,7 +23,9 @@ void SetFloatingPointDefaults();
 // The text an error box shows for `text`: the whole of it up to kBoxTextLimit
 // characters; past that its first and last kBoxTextKept characters with "…"
 // between, never inside a character. A long message is long by the text it
-// quotes: its start and its end, the full stop included, stay.
+// quotes: its start and its end, the full stop included, stay. Control
+// characters (but line ends and tabs) and the bidirectional embeddings,
+// overrides and isolates are written out as \u001b, \u202e.
 constexpr qsizetype kBoxTextLimit = 400;
 constexpr qsizetype kBoxTextKept = 200;
 QString BoxText(const QString& text);

@@ -2124,6 +2124,15 @@ TEST_F(DesignWindowTest, ABrokenFileChangesNothingAndARefusedWriteLosesNothing) 
          "'champ.volute' : « Masse » : '9,x'"},
         {"moteur.volute", QByteArray::fromStdString(text).replace("\"motor1\": \"Chamois\"", "\"motor1\": \"Z999\""),
          "Z999"},
+        // Nested deep enough to overflow the stack of whatever walks it.
+        {"profonde.volute",
+         "{\"format\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}",
+         "'profonde.volute' : JSON trop imbriqué (plus de 32 niveaux"},
+        // A name that would turn the rest of the line around is shown escaped.
+        {"inverse.volute",
+         QByteArray::fromStdString(text).replace("\"motor1\": \"Chamois\"",
+                                                 "\"motor1\": \"Z\\u202e\\u001b[2J9\""),
+         "« Z\\u202e\\u001b[2J9 »"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
