@@ -1,4 +1,7 @@
-// The flight drivers: a single run, and several flights in lockstep.
+// The one flight driver. A single flight is a lockstep of one lane; a batch
+// flies kLockstepFlights lanes in turn in one thread. Both run the same loop:
+// the ground test, the step bound, the checkpoint and the replay of a failing
+// step are written once, in StepLane.
 
 #include <array>
 #include <cfenv>
@@ -34,9 +37,8 @@ template <bool kRecovery>
                                                             TFlightState state,
                                                             std::int64_t firstStep,
                                                             std::int64_t stepsBefore) {
-    constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
     std::fexcept_t seen;
-    std::fegetexceptflag(&seen, kFaults);
+    std::fegetexceptflag(&seen, kFaultFlags);
     TFlightObserver none;
     const TMathFunctions quiet(none);
     for (std::int64_t i = 0; i < stepsBefore; ++i)
@@ -47,43 +49,20 @@ template <bool kRecovery>
     } catch (const TStepFault&) {
     }
     std::feclearexcept(FE_ALL_EXCEPT);
-    std::fesetexceptflag(&seen, kFaults);
+    std::fesetexceptflag(&seen, kFaultFlags);
     RaiseFault();
 }
 
-// Steps the flight until every stage is down; returns the number of steps.
-template <bool kRecovery>
-std::int64_t RunSteps(const TStepContext& ctx, TFlightState& state, TFlightObserver& observer,
-                      const TMathFunctions& math) {
-    std::int64_t steps = 0;
-    TFlightState checkpoint = state;
-    std::int64_t checkpointStep = 1;  // the step that starts from the checkpoint
-    try {
-        while (state.s1.z > 0.0 || (ctx.twoStage && state.s2.z > 0.0)) {
-            if (++steps > kMaxSteps) throw EStepLimit(StepLimitMessage());
-            if ((steps & (kCheckpointSteps - 1)) == 1) {
-                checkpoint = state;
-                checkpointStep = steps;
-            }
-            Step<false, kRecovery>(ctx, state, observer, math, steps);
-        }
-    } catch (const TStepFault&) {
-        RaiseFirstFault<kRecovery>(ctx, checkpoint, checkpointStep, steps - checkpointStep);
-    }
-    return steps;
-}
-
-// ---- Several flights in lockstep.
+// ---- The lanes.
 //
 // The floating-point flags belong to the thread, not to a flight. Between the
 // steps of the flights flown together they are kept clear: after each step
 // of a flight the faults it raised, if any, go to that flight's own record
 // and the flags are cleared. A flight that fails is given back its own flags
-// before its first fault is looked for, as a single run has them.
+// before its first fault is looked for, as it would have them flown alone.
 
-
-// One place of the lockstep: the flight flying on it, in the state the loop
-// of RunSteps keeps.
+// One place of the lockstep: the flight flying on it and where its steps
+// have come to.
 struct TLane {
     std::size_t index = 0;  // of the flight in the caller's inputs
     TFlightObserver* observer = nullptr;
@@ -101,8 +80,8 @@ struct TLane {
     TStageAhead ahead[2];
 };
 
-// Puts `in` on the lane as RunFlight starts it, up to its first step. Throws
-// what RunFlight throws before that step, the flags then cleared.
+// Puts `in` on the lane, up to its first step. Throws the refusal or the
+// fault that ends the run before that step, the flags then cleared.
 void StartLane(TLane& lane, const TFlightInputs& in, TFlightObserver& observer) {
     const TRunMotors motors = AdmitRun(in);
     lane.observer = &observer;
@@ -130,8 +109,7 @@ void StartLane(TLane& lane, const TFlightInputs& in, TFlightObserver& observer) 
 }
 
 // A step of the lane's flight has found a fault: the flags are set to those
-// the flight raised, and its first fault is found and thrown as RunSteps
-// does.
+// the flight raised, and its first fault is found and thrown.
 template <bool kRecovery>
 [[noreturn, gnu::cold, gnu::noinline]] void FailLane(const TLane& lane) {
     const int seen = lane.faults | std::fetestexcept(kFaultFlags);
@@ -168,14 +146,18 @@ template <bool kRecovery>
     }
 }
 
-// One pass of RunSteps' loop on the lane: false once every stage is down.
-// Throws what the step throws. With kSilent the lane's observer hears no
-// point and no event of the step.
-template <bool kRecovery, bool kSilent>
+// One pass of the loop on the lane: false once every stage is down. Throws
+// what the step throws. With kSilent the lane's observer hears no point and
+// no event of the step. With kAhead the angles and their cosines and sines
+// were computed ahead (ComputeAhead); alone on its lane, a flight computes
+// them in place.
+template <bool kRecovery, bool kSilent, bool kAhead>
 [[gnu::always_inline]] inline bool StepLane(TLane& lane) {
     TFlightState& state = lane.state;
-    TakeAngle(state.s1, lane.ahead[0]);
-    TakeAngle(state.s2, lane.ahead[1]);
+    if constexpr (kAhead) {
+        TakeAngle(state.s1, lane.ahead[0]);
+        TakeAngle(state.s2, lane.ahead[1]);
+    }
     if (!(state.s1.z > 0.0 || (lane.ctx.twoStage && state.s2.z > 0.0))) return false;
     if (++lane.steps > kMaxSteps) [[unlikely]]
         ThrowStepLimit();
@@ -183,14 +165,15 @@ template <bool kRecovery, bool kSilent>
         lane.checkpoint = state;
         lane.checkpointStep = lane.steps;
     }
+    TStageAhead* const ahead = kAhead ? lane.ahead : nullptr;
     const TMathFunctions math(*lane.observer, &lane.faults);
     try {
         if constexpr (kSilent) {
             TSilent silent;
-            Step<false, kRecovery, true>(lane.ctx, state, silent, math, lane.steps, lane.ahead);
+            Step<false, kRecovery, kAhead>(lane.ctx, state, silent, math, lane.steps, ahead);
         } else {
-            Step<false, kRecovery, true>(lane.ctx, state, *lane.observer, math, lane.steps,
-                                         lane.ahead);
+            Step<false, kRecovery, kAhead>(lane.ctx, state, *lane.observer, math, lane.steps,
+                                           ahead);
         }
     } catch (const TStepFault&) {
         FailLane<kRecovery>(lane);
@@ -202,9 +185,9 @@ template <bool kRecovery, bool kSilent>
     return true;
 }
 
-// The lane's flight has reached the ground: its last landings and results,
-// as RunFlight ends. A flight with a parachute then flies its ballistic twin
-// on the same lane (true); else its outcome is written (false).
+// The lane's flight has reached the ground: its last landings and results.
+// A flight with a parachute then flies its ballistic twin on the same lane
+// (true); else its outcome is written (false).
 bool LandLane(TLane& lane, const TFlightInputs& in, TFlightOutcome& outcome,
               TFlightObserver& none) {
     ReportLastLandings(lane.state, lane.steps, *lane.observer);
@@ -224,15 +207,18 @@ bool LandLane(TLane& lane, const TFlightInputs& in, TFlightOutcome& outcome,
     return true;
 }
 
-// RunFlights, whose flights are told to no one when kSilent.
-template <bool kSilent>
+// Flies `inputs` on kLanes lanes, one step of each in turn; the flights are
+// told to no one when kSilent. On more than one lane the slow mathematical
+// functions of each step are taken ahead, for all the lanes in turn.
+template <std::size_t kLanes, bool kSilent>
 void FlyInLockstep(std::span<const TFlightInputs> inputs, std::span<TFlightOutcome> outcomes,
                    std::span<TFlightObserver* const> observers) {
+    constexpr bool kAhead = kLanes > 1;
     TFlightObserver none;
-    std::array<TLane, kLockstepFlights> lanes;
+    std::array<TLane, kLanes> lanes;
     // The lanes in flight are order[0 .. active).
-    std::array<int, kLockstepFlights> order{};
-    int active = 0;
+    std::array<std::size_t, kLanes> order{};
+    std::size_t active = 0;
     std::size_t next = 0;
     std::feclearexcept(FE_ALL_EXCEPT);
 
@@ -253,16 +239,17 @@ void FlyInLockstep(std::span<const TFlightInputs> inputs, std::span<TFlightOutco
         }
         return false;
     };
-    for (int k = 0; k < kLockstepFlights && refill(lanes[k]); ++k) order[active++] = k;
+    for (std::size_t k = 0; k < kLanes && refill(lanes[k]); ++k) order[active++] = k;
 
     while (active > 0) {
-        for (int k = 0; k < active; ++k) ComputeAhead(lanes[order[k]]);
-        for (int k = 0; k < active;) {
+        if constexpr (kAhead)
+            for (std::size_t k = 0; k < active; ++k) ComputeAhead(lanes[order[k]]);
+        for (std::size_t k = 0; k < active;) {
             TLane& lane = lanes[order[k]];
             bool flying;
             try {
-                flying = lane.recovery ? StepLane<true, kSilent>(lane)
-                                       : StepLane<false, kSilent>(lane);
+                flying = lane.recovery ? StepLane<true, kSilent, kAhead>(lane)
+                                       : StepLane<false, kSilent, kAhead>(lane);
                 if (!flying) flying = LandLane(lane, inputs[lane.index], outcomes[lane.index], none);
             } catch (...) {
                 outcomes[lane.index].error = std::current_exception();
@@ -278,37 +265,33 @@ void FlyInLockstep(std::span<const TFlightInputs> inputs, std::span<TFlightOutco
     }
 }
 
+// A flight alone: a lockstep of one lane, whose outcome is returned or thrown.
+template <bool kSilent>
+TFlightResults FlyAlone(const TFlightInputs& in, TFlightObserver* observer) {
+    TFlightOutcome outcome;
+    TFlightObserver* const observers[] = {observer};
+    FlyInLockstep<1, kSilent>(std::span(&in, 1), std::span(&outcome, 1),
+                              kSilent ? std::span<TFlightObserver* const>() : observers);
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    return outcome.results;
+}
+
 }  // namespace
 }  // namespace volute_engine
 
-using namespace volute_engine;
-
 TFlightResults RunFlight(const TFlightInputs& in, TFlightObserver& observer) {
-    const TRunMotors motors = AdmitRun(in);
-    std::feclearexcept(FE_ALL_EXCEPT);
-    const TMathFunctions math(observer);
-    const TStepContext ctx = MakeContext(in, *motors.motor1, *motors.motor2, math);
-
-    observer.OnStart();
-    TFlightState state = InitialState(in, ctx);
-    const std::int64_t steps = NeedsRecovery(ctx) ? RunSteps<true>(ctx, state, observer, math)
-                                                  : RunSteps<false>(ctx, state, observer, math);
-
-    ReportLastLandings(state, steps, observer);
-    TFlightResults results = Results(state, ctx.twoStage);
-    if (HasParachute(ctx)) AddBallistic(results, RunFlight(Ballistic(in)));
-    return results;
+    return volute_engine::FlyAlone<false>(in, &observer);
 }
 
 TFlightResults RunFlight(const TFlightInputs& in) {
-    TFlightObserver none;
-    return RunFlight(in, none);
+    return volute_engine::FlyAlone<true>(in, nullptr);
 }
 
 void RunFlights(std::span<const TFlightInputs> inputs, std::span<TFlightOutcome> outcomes,
                 std::span<TFlightObserver* const> observers) {
+    using volute_engine::FlyInLockstep;
     if (observers.empty())
-        FlyInLockstep<true>(inputs, outcomes, observers);
+        FlyInLockstep<kLockstepFlights, true>(inputs, outcomes, observers);
     else
-        FlyInLockstep<false>(inputs, outcomes, observers);
+        FlyInLockstep<kLockstepFlights, false>(inputs, outcomes, observers);
 }
