@@ -648,11 +648,16 @@ TEST(Events, HaveStableNamesAndFrenchLabels) {
         {evBurnOut, {"burn-out", "Fin de poussée"}},
         {evSeparation, {"separation", "Séparation"}},
         {evApogee, {"apogee", "Culmination"}},
-        {evLanding, {"landing", "Atterrissage"}}};
+        {evLanding, {"landing", "Atterrissage"}},
+        {evParachute, {"parachute", "Parachute"}}};
     for (const auto& [kind, texts] : want) {
         EXPECT_EQ(EventName(kind), texts.first);
         EXPECT_EQ(EventLabel(kind), texts.second);
     }
+    // A value outside the enum has no name and no label.
+    const auto outside = static_cast<TFlightEventKind>(evParachute + 1);
+    EXPECT_STREQ(EventName(outside), "");
+    EXPECT_EQ(EventLabel(outside), "");
 }
 
 // ---- The thrust scale.

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/flight.h"
@@ -346,6 +349,35 @@ TEST(Warnings, SayWhenAFlightIsNotOne) {
     for (const TFlightWarning w : kFlightWarnings) {
         EXPECT_FALSE(WarningText(w).empty());
         EXPECT_EQ(WarningText(w).back(), '.');
+    }
+}
+
+// The machine names are read by scripts (--json, batch lines): each stays
+// the name of its warning, and its sentence says what it warns of.
+TEST(Warnings, HaveStableNamesAndTheirOwnSentences) {
+    struct TExpected {
+        TFlightWarning warning;
+        const char* name;
+        const char* inText;
+    };
+    const TExpected want[] = {
+        {fwNeverLeftRail, "never-left-rail", "pas quitté la rampe"},
+        {fwMassNotPositive, "mass-not-positive", "masse est devenue nulle"},
+        {fwAboveDensityLimit, "above-20000-m", "20 000 m"},
+        {fwFastParachuteLanding, "fast-parachute-landing", "15 m/s"},
+    };
+    ASSERT_EQ(std::size(want), std::size(kFlightWarnings));
+    for (std::size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(want[i].name);
+        EXPECT_EQ(kFlightWarnings[i], want[i].warning);
+        EXPECT_STREQ(WarningName(want[i].warning), want[i].name);
+        EXPECT_NE(WarningText(want[i].warning).find(want[i].inText), std::string::npos);
+    }
+    // Two bits at once, or none, are no one warning.
+    for (const unsigned bits : {0u, 3u, 16u}) {
+        const auto w = static_cast<TFlightWarning>(bits);
+        EXPECT_STREQ(WarningName(w), "");
+        EXPECT_EQ(WarningText(w), "");
     }
 }
 

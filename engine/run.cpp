@@ -1,0 +1,162 @@
+#include "engine/run.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "engine/errors.h"
+#include "motors/motors.h"
+
+namespace volute_engine {
+
+namespace {
+
+// The launch angle is converted with this value of pi, which gives
+// 0.017453292519943278 rather than the nearest double to pi/180.
+constexpr double kDegreesToRadians = 3.14159265358979 / 180.0;
+constexpr double kInitialAltitude = 1.0;  // m
+
+// Above this altitude the density law gives a negative density.
+constexpr double kDensityLimit = kDensityScaleHeight;  // m
+// A landing under a parachute faster than this is worth a warning.
+constexpr double kSafeParachuteLanding = 15.0;  // m/s
+
+// The motor listed under `name` in `motors`, or in the catalogue when there
+// is no set.
+const TMotorModel& RequireMotor(const TMotorLookup* motors, const std::string& name,
+                                const char* box) {
+    const TMotorModel* motor = motors ? motors->Find(name) : FindMotor(name);
+    if (motor) return *motor;
+    if (!motors) throw ERunRefused(UnknownMotorMessage(name, box));
+    throw ERunRefused(UnknownMotorMessage(name, box, motors->ListedNames()));
+}
+
+unsigned Warnings(const TFlightState& state, bool twoStage) {
+    const TStageState& s1 = state.s1;
+    const TStageState& s2 = state.s2;
+    const bool separated = s2.phase != fpAttached;
+    unsigned w = 0;
+    if (!state.run.railLeft) w |= fwNeverLeftRail;
+    // A stage's mass only ever decreases: its last is its least.
+    if (!(s1.mass > 0.0) || (twoStage && separated && !(s2.mass > 0.0))) w |= fwMassNotPositive;
+    if (s1.zMax > kDensityLimit || s2.zMax > kDensityLimit) w |= fwAboveDensityLimit;
+    const auto fast = [](const TStageState& st) {
+        return st.parachuteOpen && st.down && st.landingSpeed > kSafeParachuteLanding;
+    };
+    if (fast(s1) || fast(s2)) w |= fwFastParachuteLanding;
+    return w;
+}
+
+// A stage's figures into the results' fields of its number.
+void StageResults(const TStageState& st, double& maxAltitude, double& maxRange, double& maxSpeed,
+                  double& apogeeTime, double& landingX, double& landingSpeed, double& flightTime) {
+    maxAltitude = st.zMax;
+    maxRange = st.xMax;
+    maxSpeed = st.vMax;
+    apogeeTime = st.apogeeTime;
+    landingX = st.landingX;
+    landingSpeed = st.landingSpeed;
+    flightTime = st.flightTime;
+}
+
+}  // namespace
+
+TRunMotors AdmitRun(const TFlightInputs& in) {
+    const TMotorModel& motor2 = RequireMotor(in.motors, in.motor2, "Moteur 2");
+    const TMotorModel& motor1 = RequireMotor(in.motors, in.motor1, "Moteur 1");
+    if (!(in.timeStep > 0.0) || !std::isfinite(in.timeStep))
+        throw ERunRefused("Le pas de calcul doit être un nombre strictement positif");
+    return {&motor1, &motor2};
+}
+
+TStepContext MakeContext(const TFlightInputs& in, const TMotorModel& motor1,
+                         const TMotorModel& motor2, const TMathFunctions& math) {
+    TStepContext ctx{};
+    ctx.timeStep = in.timeStep;
+    ctx.wind = in.wind;
+    ctx.mass2 = in.mass2;
+    ctx.thrustScale = in.thrustScale;
+    ctx.a0 = in.launchAngle * kDegreesToRadians;
+    ctx.sinA0 = math.Sin(ctx.a0);
+    // The cosine of a0 is first needed after the rail test, which a NaN sine
+    // already fails: its domain error is reported once.
+    ctx.cosA0 = std::isnan(ctx.sinA0) ? kNaN : math.Cos(ctx.a0);
+    ctx.railHeight = in.railLength * ctx.sinA0;
+
+    ctx.burnTime1 = motor1.burnTime;
+    // The delay counts from stage-1 burn-out; the sum is rounded once.
+    const long double ignitionSum = static_cast<long double>(in.ignitionDelay2) + ctx.burnTime1;
+    ctx.ignitionTime2 = static_cast<float>(ignitionSum);
+    if (!std::isfinite(ctx.ignitionTime2)) RaiseFault();
+    // Stage 2 burns out once t exceeds its burn time plus its ignition time,
+    // summed without rounding; t exceeds that sum exactly when it exceeds the
+    // largest double not above it.
+    const long double burnOutSum = static_cast<long double>(motor2.burnTime) + ctx.ignitionTime2;
+    ctx.burnOut2 = static_cast<double>(burnOutSum);
+    if (static_cast<long double>(ctx.burnOut2) > burnOutSum)
+        ctx.burnOut2 = std::nextafter(ctx.burnOut2, -std::numeric_limits<double>::infinity());
+
+    ctx.twoStage = in.twoStage;
+    ctx.stage1 = {in.cx,           in.s,           &motor1, false, motor1.massLaw == mlCatalogue,
+                  in.parachute1, in.deployDelay1};
+    ctx.stage2 = {in.cx2,          in.s2,          &motor2, true, motor2.massLaw == mlCatalogue,
+                  in.parachute2, in.deployDelay2};
+    return ctx;
+}
+
+TFlightState InitialState(const TFlightInputs& in, const TStepContext& ctx) {
+    TFlightState state;
+    state.run.liftOffMass = in.mass;
+    TStageState& s1 = state.s1;
+    s1.phase = fpRail;
+    s1.z = kInitialAltitude;
+    s1.mass = in.mass;
+    s1.angle = ctx.a0;
+    TStageState& s2 = state.s2;
+    s2.phase = fpAttached;
+    s2.z = kInitialAltitude;
+    s2.mass = in.mass2;
+    return state;
+}
+
+void ReportLastLandings(const TFlightState& state, std::int64_t lastStep,
+                        TFlightObserver& events) {
+    if (Moving(state.s1.phase))
+        Report(events, evLanding, 1, lastStep, state.run.t, state.s1.x, state.s1.z);
+    if (Moving(state.s2.phase))
+        Report(events, evLanding, 2, lastStep, state.run.t, state.s2.x, state.s2.z);
+}
+
+TFlightResults Results(const TFlightState& state, bool twoStage) {
+    TFlightResults r;
+    r.railExitSpeed = state.run.railSpeedMax;
+    StageResults(state.s1, r.maxAltitude1, r.maxRange1, r.maxSpeed1, r.apogeeTime1, r.landingX1,
+                 r.landingSpeed1, r.flightTime1);
+    StageResults(state.s2, r.maxAltitude2, r.maxRange2, r.maxSpeed2, r.apogeeTime2, r.landingX2,
+                 r.landingSpeed2, r.flightTime2);
+    r.twoStage = twoStage;
+    r.warnings = Warnings(state, twoStage);
+    return r;
+}
+
+bool NeedsRecovery(const TStepContext& ctx) {
+    return ctx.wind != 0.0 || ctx.stage1.parachute != 0.0 || ctx.stage2.parachute != 0.0;
+}
+
+bool HasParachute(const TStepContext& ctx) {
+    return ctx.stage1.parachute != 0.0 || ctx.stage2.parachute != 0.0;
+}
+
+TFlightInputs Ballistic(const TFlightInputs& in) {
+    TFlightInputs ballistic = in;
+    ballistic.parachute1 = ballistic.parachute2 = 0.0;
+    return ballistic;
+}
+
+void AddBallistic(TFlightResults& results, const TFlightResults& without) {
+    results.ballistic = true;
+    results.ballisticLandingX1 = without.landingX1;
+    results.ballisticLandingX2 = without.landingX2;
+}
+
+}  // namespace volute_engine

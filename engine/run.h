@@ -1,0 +1,51 @@
+#pragma once
+// The engine's own: what a run starts from and what it comes to, around
+// the steps a driver takes.
+
+#include <cstdint>
+
+#include "engine/flight.h"
+#include "engine/step.h"
+
+namespace volute_engine {
+
+struct TRunMotors {
+    const TMotorModel* motor1;
+    const TMotorModel* motor2;
+};
+
+// Both motors are found before anything else, motor 2's first, in
+// single-stage mode too, and the time step is checked; a run that cannot be
+// computed is refused before it tells anything.
+TRunMotors AdmitRun(const TFlightInputs& in);
+
+// What the inputs fix for the whole run. The launch angle's sine may meet a
+// domain error, reported here, and a stage-2 ignition time beyond single
+// precision overflows here, before the first step.
+TStepContext MakeContext(const TFlightInputs& in, const TMotorModel& motor1,
+                         const TMotorModel& motor2, const TMathFunctions& math);
+
+// Both stages at the foot of the rail, stage 2 attached to stage 1.
+TFlightState InitialState(const TFlightInputs& in, const TStepContext& ctx);
+
+// The stages still moving when the run ends: the last step took them to the
+// ground.
+void ReportLastLandings(const TFlightState& state, std::int64_t lastStep,
+                        TFlightObserver& events);
+
+// The results of a run that has ended, its warnings included.
+TFlightResults Results(const TFlightState& state, bool twoStage);
+
+// A flight with a wind or a parachute steps through the recovery loop; one
+// without flies the still-air loop, compiled without them.
+bool NeedsRecovery(const TStepContext& ctx);
+
+bool HasParachute(const TStepContext& ctx);
+
+// The same flight with its parachutes failed, for where it would land.
+TFlightInputs Ballistic(const TFlightInputs& in);
+
+// `results` told where the flight would land without its parachutes.
+void AddBallistic(TFlightResults& results, const TFlightResults& without);
+
+}  // namespace volute_engine
