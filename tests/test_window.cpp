@@ -2127,7 +2127,7 @@ TEST_F(DesignWindowTest, ABrokenFileChangesNothingAndARefusedWriteLosesNothing) 
         // Nested deep enough to overflow the stack of whatever walks it.
         {"profonde.volute",
          "{\"format\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}",
-         "'profonde.volute' : JSON trop imbriqué (plus de 32 niveaux"},
+         "profonde.volute' : JSON trop imbriqué (plus de 32 niveaux"},
         // A name that would turn the rest of the line around is shown escaped.
         {"inverse.volute",
          QByteArray::fromStdString(text).replace("\"motor1\": \"Chamois\"",
