@@ -252,7 +252,10 @@ TEST_F(VoluteSim, APointsFileInAFolderThatCannotBeWrittenStaysAsItWas) {
         Launch({.args = {"--points", "ro/p.csv"}, .locale = "C.UTF-8", .dir = dir_, .out = soNull});
     std::filesystem::permissions(dir_ / "ro", std::filesystem::perms::owner_all);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Impossible d'écrire les points dans 'ro/p.csv'.\n");
+    // The folder is checked before the flight, and named.
+    EXPECT_EQ(r.err,
+              "Impossible d'écrire les points dans 'ro/p.csv' : le dossier 'ro' n'est pas "
+              "accessible en écriture.\n");
     EXPECT_EQ(Slurp(dir_ / "ro" / "p.csv"), old);
 }
 
