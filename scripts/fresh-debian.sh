@@ -4,7 +4,8 @@
 # "newuser" with sudo (no password), a clean clone of the revision in that
 # user's home, then, as that user and with no display, the README's two
 # commands: ./scripts/start.sh (it must build and end with 0, saying the
-# window cannot open) and ./scripts/test.sh.
+# window cannot open) and ./scripts/test.sh; then scripts/install-deps.sh
+# once more, which must find nothing missing and call neither sudo nor apt.
 #
 #   sudo scripts/fresh-debian.sh [CHROOT_DIR] [GIT_REV]
 #
@@ -17,7 +18,7 @@
 # The user's home is made anew on every run. Environment:
 #   MIRROR            Debian mirror (default: the one this machine's apt uses)
 #   TIMEOUT_MINUTES   bound on each of the two commands (default 180)
-# Exit status: 0 when both commands did what the README says, 1 otherwise,
+# Exit status: 0 when all three did what the README says, 1 otherwise,
 # 2 for a usage error. The logs are in CHROOT_DIR/var/log/volute-fresh-debian/.
 # A developer's tool: needs root, debootstrap and the network to the mirror.
 set -euo pipefail
@@ -160,8 +161,16 @@ if [ "$start_status" -eq 0 ] && tail -n 1 "$logs/$stamp-start.log" | grep -q "la
 fi
 test_status=0
 as_user test ./scripts/test.sh || test_status=$?
+# Everything is there now: a sudo that fails stands in front of the real one.
+mkdir -p "$chroot_dir/tmp/volute-no-sudo"
+printf '#!/bin/sh\necho "sudo $*: asked although nothing is missing" >&2\nexit 1\n' \
+  >"$chroot_dir/tmp/volute-no-sudo/sudo"
+chmod 755 "$chroot_dir/tmp/volute-no-sudo/sudo"
+again_status=0
+as_user again "env PATH=/tmp/volute-no-sudo:\$PATH ./scripts/install-deps.sh all" || again_status=$?
 
 echo "== $commit on Debian $(cat "$chroot_dir/etc/debian_version") as $user:"
 echo "   ./scripts/start.sh: status $start_status$($start_ok || echo ', without the line that the window cannot open')"
 echo "   ./scripts/test.sh: status $test_status"
-$start_ok && [ "$test_status" -eq 0 ]
+echo "   ./scripts/install-deps.sh all, once more: status $again_status$([ -s "$logs/$stamp-again.log" ] && echo ', with output')"
+$start_ok && [ "$test_status" -eq 0 ] && [ "$again_status" -eq 0 ] && [ ! -s "$logs/$stamp-again.log" ]
