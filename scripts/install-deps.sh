@@ -10,8 +10,10 @@ set -euo pipefail
 
 set_name=${1:-all}
 
+# build-essential brings dpkg-dev (dpkg-shlibdeps); cpack -G DEB also runs
+# "file" on what it packs, which a minimal system lacks.
 run_packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config file
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-svg-dev qt6-translations-l10n
   nlohmann-json3-dev libcli11-dev
@@ -48,6 +50,10 @@ fi
 # no package stops to ask a question.
 as_root=(env DEBIAN_FRONTEND=noninteractive)
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "$0 : ni root ni sudo ; en root, installez : apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
   as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
 fi
 "${as_root[@]}" apt-get update -qq

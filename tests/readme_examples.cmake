@@ -4,7 +4,9 @@
 # The examples are the lines of the README's sh blocks that start with
 # build/cli/volute-sim; that path is replaced by the built program, and each
 # example runs in WORK_DIR so that the files it writes land there, with a copy
-# of the sample designs of docs/.
+# of the sample designs of docs/. The blocks' "mkdir -p FOLDER" lines make
+# their folders there, and the examples may write nowhere else: the
+# repository's root stays as it was.
 foreach(var README VOLUTE_SIM WORK_DIR LOCALE)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
@@ -22,6 +24,7 @@ file(COPY ${designs} DESTINATION "${WORK_DIR}/docs")
 
 set(inBlock FALSE)
 set(count 0)
+set(madeFolders docs)
 foreach(line IN LISTS lines)
   if(line MATCHES "^```")
     if(inBlock)
@@ -29,6 +32,12 @@ foreach(line IN LISTS lines)
     elseif(line MATCHES "^```sh")
       set(inBlock TRUE)
     endif()
+    continue()
+  endif()
+  if(inBlock AND line MATCHES "^mkdir -p ([A-Za-z0-9_./-]+)$")
+    file(MAKE_DIRECTORY "${WORK_DIR}/${CMAKE_MATCH_1}")
+    string(REGEX REPLACE "/.*$" "" top "${CMAKE_MATCH_1}")
+    list(APPEND madeFolders "${top}")
     continue()
   endif()
   if(NOT inBlock OR NOT line MATCHES "^build/cli/volute-sim( |$)")
@@ -53,5 +62,10 @@ endforeach()
 
 if(count EQUAL 0)
   message(FATAL_ERROR "no volute-sim example found in ${README}")
+endif()
+file(GLOB written RELATIVE "${WORK_DIR}" "${WORK_DIR}/*")
+list(REMOVE_ITEM written ${madeFolders})
+if(written)
+  message(FATAL_ERROR "the examples wrote beside the folders they make: ${written}")
 endif()
 message(STATUS "${count} examples ran under LC_ALL=${LOCALE}")

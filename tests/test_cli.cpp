@@ -315,7 +315,10 @@ TEST_F(VoluteSim, APointsFileInAFolderThatCannotBeWrittenStaysAsItWas) {
         Launch({.args = {"--points", "ro/p.csv"}, .locale = "C.UTF-8", .dir = dir_, .out = soNull});
     std::filesystem::permissions(dir_ / "ro", std::filesystem::perms::owner_all);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Impossible d'écrire les points dans 'ro/p.csv'.\n");
+    // The folder is checked before the flight, and named.
+    EXPECT_EQ(r.err,
+              "Impossible d'écrire les points dans 'ro/p.csv' : le dossier 'ro' n'est pas "
+              "accessible en écriture.\n");
     EXPECT_EQ(Slurp(dir_ / "ro" / "p.csv"), old);
 }
 
@@ -333,11 +336,14 @@ TEST_F(VoluteSim, WritesThroughALinkToItsFileAndStraightIntoADevice) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "dangling.csv"));
     EXPECT_TRUE(Slurp(dir_ / "new.csv").starts_with("series,x,y,colour\n"));
     // A character device of its own (the null device's numbers), made in
-    // the test's folder so that nothing else is at stake.
-    const auto device = dir_ / "null";
-    if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
-        GTEST_SKIP() << "no right to make a device";
-    const TRun straight = Run({"--points", "null"});
+    // the test's folder so that nothing else is at stake; a user who may not
+    // make one may not replace /dev/null either, and is given that.
+    std::filesystem::path device = dir_ / "null";
+    if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+        if (::geteuid() == 0) GTEST_SKIP() << "root without the right to make a device";
+        device = "/dev/null";
+    }
+    const TRun straight = Run({"--points", device.string()});
     EXPECT_EQ(straight.status, 0) << straight.err;
     EXPECT_TRUE(std::filesystem::is_character_file(device));
 }
