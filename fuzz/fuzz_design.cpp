@@ -9,17 +9,10 @@
 
 #include "cli/batch.h"
 #include "design/design.h"
-
-namespace {
-
-void Require(bool condition) {
-    if (!condition) __builtin_trap();
-}
-
-}  // namespace
+#include "fuzz/require.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text = FuzzText(data, size);
     try {
         const TDesign design = ReadDesign(text, "fuzz.volute");
         Require(design.decimalSeparator == "," || design.decimalSeparator == ".");

@@ -8,19 +8,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fuzz/require.h"
 #include "motors/eng.h"
 #include "motors/motorset.h"
 
-namespace {
-
-void Require(bool condition) {
-    if (!condition) __builtin_trap();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text = FuzzText(data, size);
     TEngRead read = ParseEng(text, "fuzz.eng");
     for (const TEngProblem& problem : read.problems) Require(!problem.message.empty());
     for (const TEngMotor& motor : read.motors) {

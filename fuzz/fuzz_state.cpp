@@ -11,18 +11,11 @@
 #include "cli/dispersion_state.h"
 #include "dispersion/report.h"
 #include "dispersion/summary.h"
+#include "fuzz/require.h"
 #include "inputs/inputs.h"
 
-namespace {
-
-void Require(bool condition) {
-    if (!condition) __builtin_trap();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text = FuzzText(data, size);
     TDispersionState state;
     TCommandLine study;
     try {
