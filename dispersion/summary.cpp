@@ -28,12 +28,7 @@ std::vector<TResultKind> DispersionResults(bool twoStage, TLandingRows rows) {
         .twoStage = twoStage, .landing = rows.landing, .ballistic = rows.ballistic};
     for (const TResultRow& row : kResults)
         if (Shows(row, shown))
-            kinds.push_back({.name = row.name,
-                             .label = ResultLabel(row, twoStage),
-                             .value = row.value,
-                             .kmh = row.format == rfKmh,
-                             .bands = row.bands,
-                             .row = &row});
+            kinds.push_back({.name = row.name, .label = ResultLabel(row, twoStage), .row = &row});
     return kinds;
 }
 

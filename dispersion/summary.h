@@ -20,10 +20,7 @@
 // by its machine name ("apogee", "range2").
 struct TResultKind {
     std::string_view name;
-    std::string label;  // French, with the unit people read it in
-    double TFlightResults::*value;
-    bool kmh = false;    // a speed, read by people in km/h (kept in m/s)
-    bool bands = false;  // a distance along the ground, with its 1σ, 2σ, 3σ bands
+    std::string label;  // French, with the unit people read it in (ResultLabel)
     const TResultRow* row = nullptr;
 
     double Of(const TFlightResults& r) const { return ResultValue(*row, r); }
