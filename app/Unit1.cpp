@@ -29,13 +29,9 @@
 #include "results/export.h"
 #include "results/format.h"
 #include "results/readout.h"
+#include "results/resulttable.h"
 
 namespace {
-// The five result texts, in the panel's row order (that of ResultRows).
-std::array<const std::string*, 5> InRowOrder(const TResultTexts& texts) {
-    return {&texts.vMaxRampe, &texts.altitudeMax, &texts.portee, &texts.vMax, &texts.culmination};
-}
-
 // The legend's word for the purple of a chart whose series hold a point under
 // a parachute (the last points of a stage, read from the end); none for a
 // flight without a parachute, whose points are not read.
@@ -58,16 +54,26 @@ std::vector<TLegendEntry> ParachuteEntries(const TFlight& flight,
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setupUi(this);
 
-    // Before the first run the results panel shows only blanks beside its
-    // captions (the form description cannot hold a text of blanks alone).
-    const std::pair<QLabel*, int> blanks[] = {
-        {LVMaxRampe, 5}, {LAltitudeMax, 6}, {LPortee, 7}, {LVMax, 8}, {LCulmination, 7},
-        {LPointChute, 6}, {LVitesseImpact, 6}, {LDureeVol, 6}, {LSansParachute, 6},
-    };
-    for (const auto& [label, count] : blanks) label->setText(QString(count, u' '));
-    // The ballistic landing point is shown for a flight with a parachute.
-    Label32->hide();
-    LSansParachute->hide();
+    // The results panel: a caption and a text for each result of stage 1
+    // (stage 2's joins it), found by their names. Before the first run the
+    // texts are only blanks (the form description cannot hold a text of
+    // blanks alone); a ballistic landing point is shown for a flight with a
+    // parachute.
+    for (const TResultRow& row : kResults) {
+        if (row.stage != 1) continue;
+        const auto label = [this](std::string_view name) {
+            return findChild<QLabel*>(QString::fromUtf8(name.data(), qsizetype(name.size())));
+        };
+        const TPanelRow panel{&row, label(row.captionControl), label(row.textKey)};
+        Q_ASSERT(panel.caption && panel.value);
+        panel.caption->setText(QString::fromUtf8(row.caption.data(), qsizetype(row.caption.size())));
+        panel.value->setText(QString(row.blanks, u' '));
+        if (row.shown == rsBallistic) {
+            panel.caption->hide();
+            panel.value->hide();
+        }
+        panelRows_.push_back(panel);
+    }
 
     Trajectoire->SetTitle(QStringLiteral("Trajectoire"));
     Trajectoire->SetLeftAxisTitle(QStringLiteral("Altitude"));
@@ -279,12 +285,6 @@ void TForm1::Run() {
 
 void TForm1::ShowResults(const TFlightResults& results) {
     const TResultTexts texts = ResultTexts(results, decimalSeparator_);
-    const TLandingTexts landing = LandingTexts(results, decimalSeparator_);
-    const auto rows = ResultRows();
-    const auto values = InRowOrder(texts);
-    const auto landingRows = LandingRows();
-    const std::string* landingValues[] = {&landing.pointChute, &landing.vitesseImpact,
-                                          &landing.dureeVol, &landing.sansParachute};
     // A flight the model computes but should not be trusted as it stands
     // says so on the status line and over every result.
     const QString warnings =
@@ -295,10 +295,15 @@ void TForm1::ShowResults(const TFlightResults& results) {
         FitToText(label);
         KeepInView(label);
     };
-    for (std::size_t i = 0; i < rows.size(); ++i) show(rows[i].second, *values[i]);
-    for (std::size_t i = 0; i < landingRows.size(); ++i) show(landingRows[i].second, *landingValues[i]);
-    Label32->setVisible(results.ballistic);
-    LSansParachute->setVisible(results.ballistic);
+    // The panel shows where the stages land after every flight; the
+    // ballistic landing point only for a flight with a parachute.
+    for (const TPanelRow& row : panelRows_) {
+        show(row.value, texts.*row.result->text);
+        if (row.result->shown == rsBallistic) {
+            row.caption->setVisible(results.ballistic);
+            row.value->setVisible(results.ballistic);
+        }
+    }
     // The status line is left as it was for a flight without warnings, but
     // for the warnings of the flight before.
     if (!warnings.isEmpty()) {
@@ -411,12 +416,11 @@ bool TForm1::ExportResults(const QString& path) {
 
 QImage TForm1::ReportImage() {
     QStringList lines;
-    const auto rows = ResultRows();
+    const auto rows = PanelRows(false);
     const auto add = [&lines, &rows, this](const TFlightResults& results) {
         const TResultTexts texts = ResultTexts(results, decimalSeparator_);
-        const auto values = InRowOrder(texts);
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            lines << rows[i].first->text() + u' ' + QString::fromStdString(*values[i]);
+        for (const TPanelRow& row : rows)
+            lines << row.caption->text() + u' ' + QString::fromStdString(texts.*row.result->text);
     };
     if (flight_.results) add(*flight_.results);
     for (const TKeptFlight& k : kept_.All()) {

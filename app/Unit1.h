@@ -33,6 +33,7 @@ class TLineSeries;
 class TChartActions;
 class TDispersionWindow;
 struct TChartBand;
+struct TResultRow;
 
 // The generated form is inherited privately, as Qt's Designer examples do:
 // every control keeps its name as its objectName, and Control() finds it.
@@ -235,16 +236,21 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     bool ImportMotorBytes(const QString& fileName, const QByteArray& bytes);
     void PlaceControls();
     static void FitToText(QLabel* label);
-    // The five rows of the results panel: caption, result text.
-    std::array<std::pair<QLabel*, QLabel*>, 5> ResultRows() const;
-    // The rows of where the stages come down, beside them.
-    std::array<std::pair<QLabel*, QLabel*>, 4> LandingRows() const;
+    // A row of the results panel: a stage-1 row of kResults (stage 2's
+    // result shares its text), its caption and its result text.
+    struct TPanelRow {
+        const TResultRow* result;
+        QLabel* caption;
+        QLabel* value;
+    };
+    // The panel's rows of the results always shown (`landing` false), or of
+    // where the stages come down, beside them (`landing` true).
+    std::vector<TPanelRow> PanelRows(bool landing) const;
     // Puts the result texts of `rows` in one column right of their captions,
     // no further left than `designColumn`; returns the column's right edge
     // for `widest`.
-    template <std::size_t N>
-    int PlaceResultColumn(const std::array<std::pair<QLabel*, QLabel*>, N>& rows,
-                          int designColumn, const QString& widest);
+    int PlaceResultColumn(const std::vector<TPanelRow>& rows, int designColumn,
+                          const QString& widest);
     void KeepInView(const QLabel* label);
 
     // The motor folder's motors into the set and the boxes; the files skipped
@@ -266,6 +272,8 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     TMotorFileChooser chooseMotorFile_;
     std::vector<TEngProblem> skippedMotors_;
     TChartActions* actions_ = nullptr;
+    // The results panel's rows, in kResults' order.
+    std::vector<TPanelRow> panelRows_;
 
     TDispersionWindow* dispersion_ = nullptr;
     // An edit of the fields or check boxes that changes the flight: counted,

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/Unit1.h"
+#include "results/resulttable.h"
 
 namespace {
 
@@ -79,8 +80,8 @@ void TForm1::PlaceControls() {
     // The result texts stand in one column just right of the widest caption
     // of the panel, so that no caption loses its colon under its value.
     const int resultsRight =
-        std::max(PlaceResultColumn(ResultRows(), kDesignResultColumn, kWidestUsualResult),
-                 PlaceResultColumn(LandingRows(), kDesignLandingColumn, kWidestUsualLanding));
+        std::max(PlaceResultColumn(PanelRows(false), kDesignResultColumn, kWidestUsualResult),
+                 PlaceResultColumn(PanelRows(true), kDesignLandingColumn, kWidestUsualLanding));
 
     // The client area holds the controls above and the status line below,
     // which is no lower than its own font needs; it is wide enough for the
@@ -95,31 +96,22 @@ void TForm1::PlaceControls() {
     move(scaled(kDesignWindowPosition.x()), scaled(kDesignWindowPosition.y()));
 }
 
-template <std::size_t N>
-int TForm1::PlaceResultColumn(const std::array<std::pair<QLabel*, QLabel*>, N>& rows,
-                              int designColumn, const QString& widest) {
+int TForm1::PlaceResultColumn(const std::vector<TPanelRow>& rows, int designColumn,
+                              const QString& widest) {
     const auto scaled = [this](int designPixels) { return qRound(designPixels * scale_); };
     int column = scaled(designColumn);
-    for (const auto& [caption, value] : rows)
-        column = std::max(column, caption->x() + caption->width() + scaled(kDesignCaptionGap));
-    for (const auto& [caption, value] : rows) value->move(column, value->y());
-    return column + rows[0].second->fontMetrics().horizontalAdvance(widest) +
+    for (const TPanelRow& row : rows)
+        column = std::max(column, row.caption->x() + row.caption->width() + scaled(kDesignCaptionGap));
+    for (const TPanelRow& row : rows) row.value->move(column, row.value->y());
+    return column + rows[0].value->fontMetrics().horizontalAdvance(widest) +
            scaled(kDesignResultMargin);
 }
 
-std::array<std::pair<QLabel*, QLabel*>, 4> TForm1::LandingRows() const {
-    return {{{Label29, LPointChute},
-             {Label30, LVitesseImpact},
-             {Label31, LDureeVol},
-             {Label32, LSansParachute}}};
-}
-
-std::array<std::pair<QLabel*, QLabel*>, 5> TForm1::ResultRows() const {
-    return {{{Label13, LVMaxRampe},
-             {Label14, LAltitudeMax},
-             {Label15, LPortee},
-             {Label16, LVMax},
-             {Label17, LCulmination}}};
+std::vector<TForm1::TPanelRow> TForm1::PanelRows(bool landing) const {
+    std::vector<TPanelRow> rows;
+    for (const TPanelRow& row : panelRows_)
+        if ((row.result->shown != rsAlways) == landing) rows.push_back(row);
+    return rows;
 }
 
 // A result text longer than the window widens it, so that nothing is cut.

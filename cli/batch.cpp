@@ -141,8 +141,7 @@ std::string Answer(const TLineFlight& flight, const TFlightRecord& record,
                                                       fnBatchKey));
         }
     }
-    return ShortestJson(FlightJson(record, ResultTexts(record.results, options.decimalSeparator),
-                                   options.decimalSeparator));
+    return ShortestJson(FlightJson(record, ResultTexts(record.results, options.decimalSeparator)));
 }
 
 // `answer()`, or the error it ends with: whatever a line holds, it gets its

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "cli/text.h"
 #include "results/export.h"
+#include "results/resulttable.h"
 
 namespace {
 
@@ -99,40 +101,30 @@ void FlyRecordedTogether(std::span<const TFlightInputs> inputs, std::span<TFligh
     }
 }
 
-TJson FlightJson(const TFlightRecord& record, const TResultTexts& t, std::string_view separator) {
+TJson FlightJson(const TFlightRecord& record, const TResultTexts& t) {
     const TFlightResults& r = record.results;
     TJson out;
-    out["results"] = {{"railExitSpeed", r.railExitSpeed}, {"maxAltitude1", r.maxAltitude1},
-                      {"maxRange1", r.maxRange1},         {"maxSpeed1", r.maxSpeed1},
-                      {"apogeeTime1", r.apogeeTime1},     {"maxAltitude2", r.maxAltitude2},
-                      {"maxRange2", r.maxRange2},         {"maxSpeed2", r.maxSpeed2},
-                      {"apogeeTime2", r.apogeeTime2},     {"twoStage", r.twoStage}};
-    out["texts"] = {{"LVMaxRampe", t.vMaxRampe},
-                    {"LAltitudeMax", t.altitudeMax},
-                    {"LPortee", t.portee},
-                    {"LVMax", t.vMax},
-                    {"LCulmination", t.culmination}};
-    // Where the stages land, with a wind or a parachute: a flight without
-    // either is written as it always was.
-    if (ReportsLanding(record.flight.inputs)) {
-        TJson& results = out["results"];
-        results["landingX1"] = r.landingX1;
-        results["landingSpeed1"] = r.landingSpeed1;
-        results["flightTime1"] = r.flightTime1;
-        if (r.ballistic) results["ballisticLandingX1"] = r.ballisticLandingX1;
-        if (r.twoStage) {
-            results["landingX2"] = r.landingX2;
-            results["landingSpeed2"] = r.landingSpeed2;
-            results["flightTime2"] = r.flightTime2;
-            if (r.ballistic) results["ballisticLandingX2"] = r.ballisticLandingX2;
-        }
-        const TLandingTexts landing = LandingTexts(r, separator);
-        TJson& texts = out["texts"];
-        texts["LPointChute"] = landing.pointChute;
-        texts["LVitesseImpact"] = landing.vitesseImpact;
-        texts["LDureeVol"] = landing.dureeVol;
-        if (r.ballistic) texts["LSansParachute"] = landing.sansParachute;
+    // The results of the original window are written for both stages in
+    // either mode, then whether the run had two stages; where the stages
+    // land only with a wind or a parachute, so that a flight without either
+    // is written as it always was.
+    TJson results, texts;
+    for (const TResultRow& row : kResults) {
+        if (row.shown != rsAlways) continue;
+        results[std::string(row.json)] = r.*row.value;
+        if (row.stage == 1) texts[std::string(row.textKey)] = t.*row.text;
     }
+    results["twoStage"] = r.twoStage;
+    const TResultsShown landing{.twoStage = r.twoStage,
+                                .landing = ReportsLanding(record.flight.inputs),
+                                .ballistic = r.ballistic};
+    for (const TResultRow& row : kResults) {
+        if (row.shown == rsAlways || !Shows(row, landing)) continue;
+        results[std::string(row.json)] = r.*row.value;
+        if (row.stage == 1) texts[std::string(row.textKey)] = t.*row.text;
+    }
+    out["results"] = std::move(results);
+    out["texts"] = std::move(texts);
     out["points"] = {{"Series1", record.counts[siSeries1]},
                      {"Series2", record.counts[siSeries2]},
                      {"Series3", record.counts[siSeries3]}};

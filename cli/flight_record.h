@@ -42,11 +42,10 @@ void FlyRecordedTogether(std::span<const TFlightInputs> inputs, std::span<TFligh
 
 using TJson = nlohmann::ordered_json;
 
-// The flight as JSON: results, texts, point counts and events; the landing
-// results and their texts (written with `separator`) when a wind or a
+// The flight as JSON: results, texts (`texts`, those of its results), point
+// counts and events; the landing results and their texts when a wind or a
 // parachute is set, and the warnings when there are any.
-TJson FlightJson(const TFlightRecord& record, const TResultTexts& texts,
-                 std::string_view separator);
+TJson FlightJson(const TFlightRecord& record, const TResultTexts& texts);
 
 // `json` as compact text whose numbers are the shortest text that reads
 // back as the same double (ShortestText: "1", not nlohmann's "1.0"), and

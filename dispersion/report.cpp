@@ -22,7 +22,6 @@ std::string Human(double v, const std::string& separator) {
 
 // What the summary shows where no variant was flown: no statistic at all.
 constexpr const char* kNone = "—";
-constexpr double kKmhPerMs = 3.6;
 
 // A share as a percentage with one decimal and the active separator: "68,3".
 std::string Percent(double share, const std::string& separator) {
@@ -83,19 +82,19 @@ std::string HumanReport(const TDispersionReport& r, const std::string& sep) {
         const TResultKind& kind = s.Results()[k];
         const TResultStats& st = s.Stats()[k];
         // Speeds in km/h, as every result text shows them.
-        const double unit = kind.kmh ? kKmhPerMs : 1.0;
-        const auto shown = [&](double v) { return none ? std::string(kNone) : Human(v * unit, sep); };
+        const auto inUnit = [&kind](double v) { return ResultInUnit(*kind.row, v); };
+        const auto shown = [&](double v) { return none ? std::string(kNone) : Human(inUnit(v), sep); };
         out += '\n';
         out += kind.label;
         out += '\n';
-        out += "  nominal " + Human(kind.Of(r.nominal) * unit, sep) + "   moyenne " +
+        out += "  nominal " + Human(inUnit(kind.Of(r.nominal)), sep) + "   moyenne " +
                shown(st.moments.Mean()) + "   écart type " + shown(st.moments.StdDev()) +
                "\n  min " + shown(st.quantiles.Min());
         for (std::size_t q = 0; q < std::size(kQuantiles); ++q)
             out += "   " + std::string(kQuantileLabels[q]) + " " +
                    shown(st.quantiles.Quantile(kQuantiles[q]));
         out += "   max " + shown(st.quantiles.Max()) + "\n";
-        if (kind.bands) {
+        if (kind.row->bands) {
             for (int b = 1; b <= 3; ++b) {
                 const double m = st.moments.Mean(), d = st.moments.StdDev();
                 const double share = kBandShares[b - 1];
@@ -114,8 +113,8 @@ std::string HumanReport(const TDispersionReport& r, const std::string& sep) {
         for (std::size_t i = 0; i < s.Exceed().size(); ++i) {
             const TExceed& e = s.Exceed()[i];
             const TResultKind& kind = s.Results()[e.result];
-            const double unit = kind.kmh ? kKmhPerMs : 1.0;
-            out += "  " + std::string(kind.label) + " > " + Human(e.value * unit, sep) + " : ";
+            out += "  " + std::string(kind.label) + " > " +
+                   Human(ResultInUnit(*kind.row, e.value), sep) + " : ";
             if (none) {
                 out += std::string(kNone) + "\n";
                 continue;
@@ -192,7 +191,7 @@ std::string JsonReport(const TDispersionReport& r) {
             e[kQuantileNames[q]] = value(st.quantiles.Quantile(kQuantiles[q]));
         e["max"] = value(st.quantiles.Max());
         e["meanHalfWidth95"] = value(s.Flown() >= 2 ? MeanHalfWidth95(st.moments) : 0.0);
-        if (s.Results()[k].bands) {
+        if (s.Results()[k].row->bands) {
             TJson bands = TJson::object();
             for (int b = 1; b <= 3; ++b) {
                 const double m = st.moments.Mean(), d = st.moments.StdDev();

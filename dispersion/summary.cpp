@@ -23,45 +23,12 @@ TLandingRows LandingRows(const TFlightInputs& nominal, std::span<const TVariatio
 }
 
 std::vector<TResultKind> DispersionResults(bool twoStage, TLandingRows rows) {
-    using R = TFlightResults;
-    std::vector<TResultKind> kinds{
-        {"rail-exit-speed", "Vitesse en sortie de rampe (km/h)", &R::railExitSpeed, true},
-        {"apogee", "Altitude maximale (m)", &R::maxAltitude1},
-        {"range", "Portée (m)", &R::maxRange1, false, true},
-        {"max-speed", "Vitesse maximale (km/h)", &R::maxSpeed1, true},
-        {"apogee-time", "Culmination (s)", &R::apogeeTime1},
-    };
-    if (twoStage) {
-        kinds[1].label = "Altitude maximale, étage 1 (m)";
-        kinds[2].label = "Portée, étage 1 (m)";
-        kinds[3].label = "Vitesse maximale, étage 1 (km/h)";
-        kinds[4].label = "Culmination, étage 1 (s)";
-        kinds.push_back({"apogee2", "Altitude maximale, étage 2 (m)", &R::maxAltitude2});
-        kinds.push_back({"range2", "Portée, étage 2 (m)", &R::maxRange2, false, true});
-        kinds.push_back({"max-speed2", "Vitesse maximale, étage 2 (km/h)", &R::maxSpeed2, true});
-        kinds.push_back({"apogee-time2", "Culmination, étage 2 (s)", &R::apogeeTime2});
-    }
-    if (!rows.landing) return kinds;
-    // The landing speed is read in m/s, as the window's Vitesse à l'impact.
-    kinds.push_back({"landing-x", twoStage ? "Point de chute, étage 1 (m)" : "Point de chute (m)",
-                     &R::landingX1, false, true});
-    kinds.push_back({"landing-speed",
-                     twoStage ? "Vitesse à l'impact, étage 1 (m/s)" : "Vitesse à l'impact (m/s)",
-                     &R::landingSpeed1});
-    kinds.push_back({"flight-time", twoStage ? "Durée du vol, étage 1 (s)" : "Durée du vol (s)",
-                     &R::flightTime1});
-    if (rows.ballistic)
-        kinds.push_back({"ballistic-landing-x",
-                         twoStage ? "Sans parachute, étage 1 (m)" : "Sans parachute (m)",
-                         &R::ballisticLandingX1, false, true, &R::landingX1});
-    if (twoStage) {
-        kinds.push_back({"landing-x2", "Point de chute, étage 2 (m)", &R::landingX2, false, true});
-        kinds.push_back({"landing-speed2", "Vitesse à l'impact, étage 2 (m/s)", &R::landingSpeed2});
-        kinds.push_back({"flight-time2", "Durée du vol, étage 2 (s)", &R::flightTime2});
-        if (rows.ballistic)
-            kinds.push_back({"ballistic-landing-x2", "Sans parachute, étage 2 (m)",
-                             &R::ballisticLandingX2, false, true, &R::landingX2});
-    }
+    std::vector<TResultKind> kinds;
+    const TResultsShown shown{
+        .twoStage = twoStage, .landing = rows.landing, .ballistic = rows.ballistic};
+    for (const TResultRow& row : kResults)
+        if (Shows(row, shown))
+            kinds.push_back({.name = row.name, .label = ResultLabel(row, twoStage), .row = &row});
     return kinds;
 }
 

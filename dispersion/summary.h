@@ -14,21 +14,16 @@
 #include "dispersion/runner.h"
 #include "dispersion/stats.h"
 #include "dispersion/variation.h"
+#include "results/resulttable.h"
 
-// One result of a flight, by its machine name ("apogee", "range2").
+// One result of a flight as a dispersion reports it: a row of kResults,
+// by its machine name ("apogee", "range2").
 struct TResultKind {
     std::string_view name;
-    std::string_view label;  // French, with the unit people read it in
-    double TFlightResults::*value;
-    bool kmh = false;    // a speed, read by people in km/h (kept in m/s)
-    bool bands = false;  // a distance along the ground, with its 1σ, 2σ, 3σ bands
-    // A ballistic landing point: the landing point itself, `landing`, for a
-    // flight that had no parachute to fail.
-    double TFlightResults::*landing = nullptr;
+    std::string label;  // French, with the unit people read it in (ResultLabel)
+    const TResultRow* row = nullptr;
 
-    double Of(const TFlightResults& r) const {
-        return landing && !r.ballistic ? r.*landing : r.*value;
-    }
+    double Of(const TFlightResults& r) const { return ResultValue(*row, r); }
 };
 
 // Which landing results a dispersion reports: the landing point, speed and
@@ -40,9 +35,10 @@ struct TLandingRows {
 };
 TLandingRows LandingRows(const TFlightInputs& nominal, std::span<const TVariation> variations);
 
-// The results a dispersion reports: stage 1's, then stage 2's in two-stage
-// mode, then each stage's landing results when asked; the results before
-// the landing ones keep their places whatever the landing rows.
+// The results a dispersion reports, in kResults' order: stage 1's, then
+// stage 2's in two-stage mode, then each stage's landing results when
+// asked; the results before the landing ones keep their places whatever
+// the landing rows.
 std::vector<TResultKind> DispersionResults(bool twoStage, TLandingRows rows = {});
 
 // The result named `name` among DispersionResults(twoStage, rows).

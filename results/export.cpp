@@ -6,6 +6,8 @@
 #include <sstream>
 #include <utility>
 
+#include "results/resulttable.h"
+
 namespace {
 
 const char* ColourName(TPlotColour c) {
@@ -74,19 +76,32 @@ std::string ShortestText(double v) {
     return std::string(buf, r.ptr);
 }
 
-std::string ResultsText(const TResultTexts& texts) {
-    return "Vitesse en sortie de rampe : " + texts.vMaxRampe +
-           "\nAltitude maximale atteinte : " + texts.altitudeMax +
-           "\nPortée Balistique : " + texts.portee + "\nVitesse maximale atteinte : " + texts.vMax +
-           "\nCulmination : " + texts.culmination + '\n';
+namespace {
+
+// The lines "caption value" of the results whose texts `shown` asks for:
+// the rows of the panel, stage 1's (a stage-2 result is in its text).
+std::string ResultLines(const TResultTexts& texts, bool shown(const TResultRow&)) {
+    std::string text;
+    for (const TResultRow& row : kResults) {
+        if (row.stage != 1 || !shown(row)) continue;
+        const std::string& value = texts.*row.text;
+        if (row.shown == rsBallistic && value.empty()) continue;
+        text += row.caption;
+        text += ' ';
+        text += value;
+        text += '\n';
+    }
+    return text;
 }
 
-std::string LandingText(const TLandingTexts& texts) {
-    std::string text = "Point de chute : " + texts.pointChute +
-                       "\nVitesse à l'impact : " + texts.vitesseImpact +
-                       "\nDurée du vol : " + texts.dureeVol + '\n';
-    if (!texts.sansParachute.empty()) text += "Sans parachute : " + texts.sansParachute + '\n';
-    return text;
+}  // namespace
+
+std::string ResultsText(const TResultTexts& texts) {
+    return ResultLines(texts, [](const TResultRow& row) { return row.shown == rsAlways; });
+}
+
+std::string LandingText(const TResultTexts& texts) {
+    return ResultLines(texts, [](const TResultRow& row) { return row.shown != rsAlways; });
 }
 
 std::string WarningsText(unsigned warnings) {
@@ -102,8 +117,9 @@ bool ReportsLanding(const TFlightInputs& in) {
 
 std::string FlightResultsText(const TFlightResults& results, const TFlightInputs& inputs,
                               std::string_view decimalSeparator) {
-    std::string text = ResultsText(ResultTexts(results, decimalSeparator));
-    if (ReportsLanding(inputs)) text += LandingText(LandingTexts(results, decimalSeparator));
+    const TResultTexts texts = ResultTexts(results, decimalSeparator);
+    std::string text = ResultsText(texts);
+    if (ReportsLanding(inputs)) text += LandingText(texts);
     return text;
 }
 

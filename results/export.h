@@ -31,7 +31,7 @@ std::string PointsCsv(const TFlight& current, std::span<const TFlight* const> ke
 std::string ResultsText(const TResultTexts& texts);
 // The landing results, one per line, as volute-sim prints them after the
 // five when a wind or a parachute is set ("Sans parachute" only with one).
-std::string LandingText(const TLandingTexts& texts);
+std::string LandingText(const TResultTexts& texts);
 // What volute-sim prints of a run: the five results, then the landing
 // results when `inputs` set a wind or a parachute.
 std::string FlightResultsText(const TFlightResults& results, const TFlightInputs& inputs,

@@ -5,11 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-constexpr double kKmhPerMs = 3.6;
-
-}  // namespace
+#include "results/resulttable.h"
 
 std::string FormatResultValue(double value, std::string_view decimalSeparator) {
     if (std::isnan(value)) return "NAN";
@@ -66,32 +62,25 @@ std::string FormatResultValue(double value, std::string_view decimalSeparator) {
 }
 
 TResultTexts ResultTexts(const TFlightResults& r, std::string_view sep) {
-    const auto f = [&](double v, const char* unit) { return FormatResultValue(v, sep) + unit; };
     TResultTexts t;
-    t.vMaxRampe = f(r.railExitSpeed * kKmhPerMs, " km/h");
-    t.altitudeMax = f(r.maxAltitude1, " m");
-    t.portee = f(r.maxRange1, " m");
-    t.vMax = f(r.maxSpeed1 * kKmhPerMs, " km/h");
-    t.culmination = f(r.apogeeTime1, " s");
-    if (r.twoStage) {
-        t.altitudeMax += " / " + f(r.maxAltitude2, " m");
-        t.portee += " / " + f(r.maxRange2, " m");
-        t.vMax += " / " + f(r.maxSpeed2 * kKmhPerMs, " km/h");
-        t.culmination += " / " + f(r.apogeeTime2, " s");
+    for (const TResultRow& row : kResults) {
+        if (!Shows(row, {.twoStage = r.twoStage, .landing = true, .ballistic = r.ballistic}))
+            continue;
+        std::string& text = t.*row.text;
+        if (row.stage == 2) text += " / ";
+        text += FormatResultValue(ResultInUnit(row, r.*row.value), sep);
+        text += ' ';
+        text += row.unit;
     }
     return t;
 }
 
-TLandingTexts LandingTexts(const TFlightResults& r, std::string_view sep) {
-    const auto f = [&](double one, double two, const char* unit) {
-        std::string text = FormatResultValue(one, sep) + unit;
-        if (r.twoStage) text += " / " + FormatResultValue(two, sep) + unit;
-        return text;
+std::string ResultLabel(const TResultRow& row, bool twoStage) {
+    std::string label(row.label);
+    const auto paired = [&row](const TResultRow& other) {
+        return other.text == row.text && other.stage != row.stage;
     };
-    TLandingTexts t;
-    t.pointChute = f(r.landingX1, r.landingX2, " m");
-    t.vitesseImpact = f(r.landingSpeed1, r.landingSpeed2, " m/s");
-    t.dureeVol = f(r.flightTime1, r.flightTime2, " s");
-    if (r.ballistic) t.sansParachute = f(r.ballisticLandingX1, r.ballisticLandingX2, " m");
-    return t;
+    if (twoStage && std::any_of(kResults.begin(), kResults.end(), paired))
+        label.insert(label.rfind(" ("), row.stage == 1 ? ", étage 1" : ", étage 2");
+    return label;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The five result texts of a run, in the general number format with four
+// The result texts of a run, in the general number format with four
 // significant digits.
 
 #include <string>
@@ -12,24 +12,21 @@
 // otherwise. `decimalSeparator` is the locale's.
 std::string FormatResultValue(double value, std::string_view decimalSeparator);
 
+// The texts of the results (kResults says which result goes to which),
+// each in FormatResultValue's format with its unit; in a two-stage run
+// stage 1's, " / ", stage 2's. The landing texts follow the five of the
+// original window.
 struct TResultTexts {
     std::string vMaxRampe;    // LVMaxRampe, km/h
     std::string altitudeMax;  // LAltitudeMax, m
     std::string portee;       // LPortee, m
     std::string vMax;         // LVMax, km/h
     std::string culmination;  // LCulmination, s
+    std::string pointChute{};     // LPointChute, m
+    std::string vitesseImpact{};  // LVitesseImpact, m/s
+    std::string dureeVol{};       // LDureeVol, s
+    std::string sansParachute{};  // LSansParachute, m; empty without a parachute
 };
 
-// The texts of the result labels; in a two-stage run the last four show
-// stage 1, " / ", stage 2.
+// The texts of the results of a run.
 TResultTexts ResultTexts(const TFlightResults& results, std::string_view decimalSeparator);
-
-// Where and how each stage comes down, in the same format and, in a
-// two-stage run, stage 1 " / " stage 2.
-struct TLandingTexts {
-    std::string pointChute;     // LPointChute, m
-    std::string vitesseImpact;  // LVitesseImpact, m/s
-    std::string dureeVol;       // LDureeVol, s
-    std::string sansParachute;  // LSansParachute, m; empty without a parachute
-};
-TLandingTexts LandingTexts(const TFlightResults& results, std::string_view decimalSeparator);

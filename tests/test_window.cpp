@@ -70,6 +70,7 @@
 #include "plot/axis.h"
 #include "plot/plot.h"
 #include "results/format.h"
+#include "results/resulttable.h"
 #include "results/series.h"
 
 namespace {
@@ -611,6 +612,31 @@ TEST_F(WindowTest, TheLandingRowsFollowTheWindAndTheParachutes) {
     Fire();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "'-1' : la valeur de « Parachute Cx.S » ne peut pas être négative.");
+}
+
+// The panel has a caption and a text for each result of stage 1 in the
+// results table, stage 2's in the same text, the text right of its caption.
+TEST_F(WindowTest, ThePanelHasARowForEachResultOfTheTable) {
+    Open();
+    Tick(form->Control<QCheckBox>("Bietage"));
+    form->Control<QLineEdit>("TParachute1")->setText("1,5");
+    form->Control<QLineEdit>("TParachute2")->setText("0,5");
+    Fire();
+    ASSERT_TRUE(form->CurrentFlight().results.has_value());
+    const TFlightResults& r = *form->CurrentFlight().results;
+    ASSERT_TRUE(r.twoStage && r.ballistic);
+    const TResultTexts texts = ResultTexts(r, ",");
+    for (const TResultRow& row : kResults) {
+        if (row.stage != 1) continue;
+        const auto* caption = form->Control<QLabel>(std::string(row.captionControl).c_str());
+        const auto* value = form->Control<QLabel>(std::string(row.textKey).c_str());
+        ASSERT_TRUE(caption && value) << row.name;
+        EXPECT_EQ(caption->text().toStdString(), row.caption);
+        EXPECT_EQ(value->text().toStdString(), texts.*row.text);
+        EXPECT_TRUE(value->text().contains(" / ") || row.name == "rail-exit-speed") << row.name;
+        EXPECT_FALSE(caption->isHidden() || value->isHidden()) << row.name;
+        EXPECT_GT(value->x(), caption->x() + caption->width() - 1) << row.name;
+    }
 }
 
 // A flight that is not one says so on the status line and over the results;

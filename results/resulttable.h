@@ -1,0 +1,148 @@
+#pragma once
+// The results of a run, described once: everything that lists them (a
+// flight's JSON and its texts, the printed results, the window's results
+// panel, the dispersion's results, sample columns, --until and --exceed)
+// walks kResults.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/flight.h"
+#include "results/format.h"
+
+// How a result's value is written: as it is kept (SI), or a speed in km/h.
+enum TResultFormat : std::uint8_t { rfSi, rfKmh };
+
+// When a result is reported: always; with a wind or a parachute (where the
+// stages land); with a parachute (where they would land without it).
+enum TResultShown : std::uint8_t { rsAlways, rsLanding, rsBallistic };
+
+struct TResultRow {
+    double TFlightResults::*value;
+    std::string_view json;  // its key among a flight's JSON "results"
+    std::string_view name;  // the dispersion's name (--until, --exceed, sample columns)
+    // The text it is written into, in FormatResultValue's four digits and
+    // its unit; a stage-2 result follows stage 1's in the same text, after
+    // " / ", in a two-stage run.
+    std::string TResultTexts::*text;
+    // The dispersion's label, one-stage (French, with the unit); in a
+    // two-stage run a result that has one for each stage says which.
+    std::string_view label;
+    std::string_view unit;  // the unit it is read in
+    int stage = 1;
+    TResultFormat format = rfSi;
+    TResultShown shown = rsAlways;
+    // A distance along the ground: the dispersion draws its 1σ, 2σ, 3σ bands.
+    bool bands = false;
+    // For a flight that had no parachute to fail: what the result is then
+    // (a ballistic landing point is the landing point itself).
+    double TFlightResults::*withoutParachute = nullptr;
+    // Stage 1's row of the panel (a stage-2 result shares it): the key of
+    // the text in a flight's JSON "texts", which is also the window's value
+    // label; the window's caption label and its caption, which also opens
+    // the printed line; the blanks the value label shows before a first run.
+    std::string_view textKey = {};
+    std::string_view captionControl = {};
+    std::string_view caption = {};
+    int blanks = 0;
+};
+
+// The results in the order every list of them keeps: the results of the
+// original window, stage 1's then stage 2's, then where each stage lands.
+// A result is added at the end of its group; a list never reorders them.
+inline constexpr std::array<TResultRow, 17> kResults{{
+    {.value = &TFlightResults::railExitSpeed, .json = "railExitSpeed", .name = "rail-exit-speed",
+     .text = &TResultTexts::vMaxRampe, .label = "Vitesse en sortie de rampe (km/h)",
+     .unit = "km/h", .format = rfKmh, .textKey = "LVMaxRampe", .captionControl = "Label13",
+     .caption = "Vitesse en sortie de rampe :", .blanks = 5},
+    {.value = &TFlightResults::maxAltitude1, .json = "maxAltitude1", .name = "apogee",
+     .text = &TResultTexts::altitudeMax, .label = "Altitude maximale (m)", .unit = "m",
+     .textKey = "LAltitudeMax", .captionControl = "Label14",
+     .caption = "Altitude maximale atteinte :", .blanks = 6},
+    {.value = &TFlightResults::maxRange1, .json = "maxRange1", .name = "range",
+     .text = &TResultTexts::portee, .label = "Portée (m)", .unit = "m", .bands = true,
+     .textKey = "LPortee", .captionControl = "Label15", .caption = "Portée Balistique :",
+     .blanks = 7},
+    {.value = &TFlightResults::maxSpeed1, .json = "maxSpeed1", .name = "max-speed",
+     .text = &TResultTexts::vMax, .label = "Vitesse maximale (km/h)", .unit = "km/h",
+     .format = rfKmh, .textKey = "LVMax", .captionControl = "Label16",
+     .caption = "Vitesse maximale atteinte :", .blanks = 8},
+    {.value = &TFlightResults::apogeeTime1, .json = "apogeeTime1", .name = "apogee-time",
+     .text = &TResultTexts::culmination, .label = "Culmination (s)", .unit = "s",
+     .textKey = "LCulmination", .captionControl = "Label17", .caption = "Culmination :",
+     .blanks = 7},
+    {.value = &TFlightResults::maxAltitude2, .json = "maxAltitude2", .name = "apogee2",
+     .text = &TResultTexts::altitudeMax, .label = "Altitude maximale (m)", .unit = "m",
+     .stage = 2},
+    {.value = &TFlightResults::maxRange2, .json = "maxRange2", .name = "range2",
+     .text = &TResultTexts::portee, .label = "Portée (m)", .unit = "m", .stage = 2, .bands = true},
+    {.value = &TFlightResults::maxSpeed2, .json = "maxSpeed2", .name = "max-speed2",
+     .text = &TResultTexts::vMax, .label = "Vitesse maximale (km/h)", .unit = "km/h", .stage = 2,
+     .format = rfKmh},
+    {.value = &TFlightResults::apogeeTime2, .json = "apogeeTime2", .name = "apogee-time2",
+     .text = &TResultTexts::culmination, .label = "Culmination (s)", .unit = "s", .stage = 2},
+    {.value = &TFlightResults::landingX1, .json = "landingX1", .name = "landing-x",
+     .text = &TResultTexts::pointChute, .label = "Point de chute (m)", .unit = "m",
+     .shown = rsLanding, .bands = true, .textKey = "LPointChute", .captionControl = "Label29",
+     .caption = "Point de chute :", .blanks = 6},
+    // Read in m/s, as the window's Vitesse à l'impact.
+    {.value = &TFlightResults::landingSpeed1, .json = "landingSpeed1", .name = "landing-speed",
+     .text = &TResultTexts::vitesseImpact, .label = "Vitesse à l'impact (m/s)", .unit = "m/s",
+     .shown = rsLanding, .textKey = "LVitesseImpact", .captionControl = "Label30",
+     .caption = "Vitesse à l'impact :", .blanks = 6},
+    {.value = &TFlightResults::flightTime1, .json = "flightTime1", .name = "flight-time",
+     .text = &TResultTexts::dureeVol, .label = "Durée du vol (s)", .unit = "s",
+     .shown = rsLanding, .textKey = "LDureeVol", .captionControl = "Label31",
+     .caption = "Durée du vol :", .blanks = 6},
+    {.value = &TFlightResults::ballisticLandingX1, .json = "ballisticLandingX1",
+     .name = "ballistic-landing-x", .text = &TResultTexts::sansParachute,
+     .label = "Sans parachute (m)", .unit = "m", .shown = rsBallistic, .bands = true,
+     .withoutParachute = &TFlightResults::landingX1, .textKey = "LSansParachute",
+     .captionControl = "Label32", .caption = "Sans parachute :", .blanks = 6},
+    {.value = &TFlightResults::landingX2, .json = "landingX2", .name = "landing-x2",
+     .text = &TResultTexts::pointChute, .label = "Point de chute (m)", .unit = "m", .stage = 2,
+     .shown = rsLanding, .bands = true},
+    {.value = &TFlightResults::landingSpeed2, .json = "landingSpeed2", .name = "landing-speed2",
+     .text = &TResultTexts::vitesseImpact, .label = "Vitesse à l'impact (m/s)", .unit = "m/s",
+     .stage = 2, .shown = rsLanding},
+    {.value = &TFlightResults::flightTime2, .json = "flightTime2", .name = "flight-time2",
+     .text = &TResultTexts::dureeVol, .label = "Durée du vol (s)", .unit = "s", .stage = 2,
+     .shown = rsLanding},
+    {.value = &TFlightResults::ballisticLandingX2, .json = "ballisticLandingX2",
+     .name = "ballistic-landing-x2", .text = &TResultTexts::sansParachute,
+     .label = "Sans parachute (m)", .unit = "m", .stage = 2, .shown = rsBallistic, .bands = true,
+     .withoutParachute = &TFlightResults::landingX2},
+}};
+
+// What a list reports: stage 2's results in two-stage mode, where the stages
+// land with a wind or a parachute, where they would land without their
+// parachutes with a parachute.
+struct TResultsShown {
+    bool twoStage = false;
+    bool landing = false;
+    bool ballistic = false;
+};
+inline bool Shows(const TResultRow& row, TResultsShown shown) {
+    if (row.stage == 2 && !shown.twoStage) return false;
+    if (row.shown == rsLanding) return shown.landing;
+    if (row.shown == rsBallistic) return shown.landing && shown.ballistic;
+    return true;
+}
+
+// The result's value in `results`; a ballistic landing point of a flight
+// without a parachute is its landing point.
+inline double ResultValue(const TResultRow& row, const TFlightResults& results) {
+    return row.withoutParachute && !results.ballistic ? results.*row.withoutParachute
+                                                      : results.*row.value;
+}
+
+// The value in the unit people read it in (km/h for a speed so written).
+inline double ResultInUnit(const TResultRow& row, double value) {
+    return row.format == rfKmh ? value * 3.6 : value;
+}
+
+// The dispersion's label: in a two-stage run, a result that has one for each
+// stage names its stage ("Portée, étage 2 (m)").
+std::string ResultLabel(const TResultRow& row, bool twoStage);
