@@ -15,8 +15,8 @@
 
 #include "app/application.h"
 #include "charts/chart.h"
-#include "locale/savetarget.h"
 #include "results/export.h"
+#include "savefile/savetarget.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QGuiApplication>
 #include <memory>
 
-#include "cli/save_file.h"
 #include "dispersionplot/picture.h"
+#include "savefile/savefile.h"
 
 bool SaveDispersionPlot(const std::string& path, const TDispersionSummary& summary,
                         std::span<const TVariation> variations, const std::string& separator) {

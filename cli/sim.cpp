@@ -12,12 +12,12 @@
 #include "cli/messages.h"
 #include "cli/motors_cli.h"
 #include "cli/options.h"
-#include "cli/save_file.h"
 #include "design/design.h"
 #include "engine/errors.h"
 #include "inputs/inputs.h"
 #include "results/export.h"
 #include "results/format.h"
+#include "savefile/savefile.h"
 
 namespace {
 

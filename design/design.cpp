@@ -7,9 +7,9 @@
 
 #include "files/boundedjson.h"
 #include "files/readfile.h"
-#include "locale/savetarget.h"
 #include "motors/motorset.h"
 #include "results/export.h"
+#include "savefile/savetarget.h"
 
 namespace {
 

@@ -66,9 +66,9 @@
 #include "engine/flight.h"
 #include "inputs/fields.h"
 #include "inputs/inputs.h"
-#include "locale/messages.h"
 #include "plot/axis.h"
 #include "plot/plot.h"
+#include "qtmessages/qtmessages.h"
 #include "results/format.h"
 #include "results/series.h"
 

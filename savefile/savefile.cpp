@@ -1,4 +1,4 @@
-#include "cli/save_file.h"
+#include "savefile/savefile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <QSaveFile>
 #include <cerrno>
 
-#include "locale/savetarget.h"
 #include "results/export.h"
+#include "savefile/savetarget.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "locale/savetarget.h"
+#include "savefile/savetarget.h"
 
 #include <QFileInfo>
 
