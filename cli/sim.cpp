@@ -18,6 +18,7 @@
 #include "results/export.h"
 #include "results/format.h"
 #include "savefile/savefile.h"
+#include "savefile/savetarget.h"
 
 namespace {
 

@@ -1,15 +1,13 @@
 #include "design/design.h"
 
-#include <QSaveFile>
-#include <QString>
-#include <cerrno>
+#include <QIODevice>
 #include <system_error>
 
 #include "files/boundedjson.h"
 #include "files/readfile.h"
 #include "motors/motorset.h"
 #include "results/export.h"
-#include "savefile/savetarget.h"
+#include "savefile/savefile.h"
 
 namespace {
 
@@ -170,24 +168,12 @@ TDesign ReadDesignFile(const std::filesystem::path& path) {
 
 void WriteDesign(const std::filesystem::path& path, const TDesign& design) {
     const std::string text = DesignToJson(design);
-    QSaveFile file(SaveTarget(QString::fromStdString(path.string())));
-    const auto refuse = [&](int error) {
-        const char* reason = WriteErrorReason(error);
-        const std::string why = reason ? reason : file.errorString().toStdString();
-        file.cancelWriting();
+    if (const auto reason = SaveWhole(path.string(), [&](QIODevice& device) {
+            return device.write(text.data(), static_cast<qint64>(text.size())) ==
+                   static_cast<qint64>(text.size());
+        }))
         throw EDesignRefused("Impossible d'enregistrer la conception dans " + Quoted(path.string()) +
-                             " : " + why + ".");
-    };
-    // Unbuffered: a short write (a size limit reached) is seen here, with its
-    // errno, rather than lost in a buffer that commit() would not report.
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) refuse(errno);
-    errno = 0;
-    if (file.write(text.data(), static_cast<qint64>(text.size())) !=
-        static_cast<qint64>(text.size()))
-        refuse(errno);
-    errno = 0;
-    if (!file.commit()) refuse(errno);
+                             " : " + *reason + ".");
 }
 
 TFieldTexts DesignTexts(const TDesign& design, std::string_view separator) {

@@ -273,6 +273,31 @@ TEST(DesignFile, RefusedWriteKeepsTheOldFile) {
     }
 }
 
+// A design saved through a link is written into the file it names, the
+// link kept; a link loop is refused, both links kept.
+TEST(DesignFile, AWriteThroughALinkKeepsTheLink) {
+    TTempDir dir;
+    const fs::path real = dir.Path() / "real.volute", link = dir.Path() / "link.volute";
+    Spit(real, "before");
+    fs::create_symlink("real.volute", link);
+    WriteDesign(link, SampleDesign());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(Slurp(real), DesignToJson(SampleDesign()));
+
+    fs::create_symlink("lb", dir.Path() / "la");
+    fs::create_symlink("la", dir.Path() / "lb");
+    std::string message;
+    try {
+        WriteDesign(dir.Path() / "la", SampleDesign());
+    } catch (const EDesignRefused& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, "Impossible d'enregistrer la conception dans '" + (dir.Path() / "la").string() +
+                           "' : trop de niveaux de liens symboliques.");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.Path() / "la")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.Path() / "lb")));
+}
+
 TEST(DesignFile, TextsFollowTheSeparatorTheyAreReadWith) {
     TDesign d = SampleDesign();
     d.texts.mass = "9,1";
