@@ -191,6 +191,17 @@ TFieldTexts DesignTexts(const TDesign& design, std::string_view separator) {
     return texts;
 }
 
+TMergedDesign MergeDesign(TDesign design, std::string_view separator, const TOwnInputs& own) {
+    TMergedDesign merged;
+    merged.texts = DesignTexts(design, separator);
+    for (std::size_t f = 0; f < kFields.size(); ++f)
+        if (own.given[f]) merged.texts.*kFields[f].text = own.texts.*kFields[f].text;
+    merged.twoStage = own.twoStage.value_or(design.twoStage);
+    merged.ortho = own.ortho.value_or(design.ortho);
+    merged.motors = std::move(design.motors);
+    return merged;
+}
+
 std::string EngText(const TEngMotor& motor) {
     // Each number in the shortest text that reads back as the same double;
     // the curve's single-precision values widen exactly, so they read back

@@ -309,6 +309,46 @@ TEST(DesignFile, TextsFollowTheSeparatorTheyAreReadWith) {
     EXPECT_EQ(DesignTexts(d, ",").mass, "9,1");
 }
 
+// What a caller gives itself stays; everything else is the design's, its
+// texts read with the caller's separator.
+TEST(DesignFile, MergeKeepsWhatTheCallerGivesItself) {
+    TDesign d = SampleDesign();
+    d.twoStage = false;
+    d.motors.push_back({"K550", TEngMotor{}});
+    TOwnInputs own;
+    own.texts = DefaultFieldTexts(".");
+    own.texts.mass = "7.5";
+    own.texts.cx = "not read";  // not marked as given: the design's
+    for (std::size_t f = 0; f < kFields.size(); ++f)
+        own.given[f] = kFields[f].text == &TFieldTexts::mass;
+    const struct {
+        const char* name;
+        std::optional<bool> twoStage, ortho;
+        bool expectTwoStage, expectOrtho;
+    } cases[] = {
+        {"boxes from the design", std::nullopt, std::nullopt, false, true},
+        {"boxes ticked by the caller", true, true, true, true},
+        {"boxes cleared by the caller", false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        own.twoStage = c.twoStage;
+        own.ortho = c.ortho;
+        const TMergedDesign merged = MergeDesign(d, ".", own);
+        EXPECT_EQ(merged.texts.mass, "7.5") << c.name;
+        EXPECT_EQ(merged.texts.cx, "0.9") << c.name;
+        EXPECT_EQ(merged.texts.timeStep, "0.005") << c.name;
+        EXPECT_EQ(merged.twoStage, c.expectTwoStage) << c.name;
+        EXPECT_EQ(merged.ortho, c.expectOrtho) << c.name;
+        ASSERT_EQ(merged.motors.size(), 1u) << c.name;
+        EXPECT_EQ(merged.motors[0].listedName, "K550") << c.name;
+    }
+    // Nothing of the caller's: the design whole.
+    const TMergedDesign whole = MergeDesign(d, ",");
+    EXPECT_EQ(whole.texts.mass, "9,1");
+    EXPECT_FALSE(whole.twoStage);
+    EXPECT_TRUE(whole.ortho);
+}
+
 TEST(DesignMotors, CarriedMotorsFlyWhereTheMotorFolderLacksThem) {
     TTempDir dir;
     fs::create_directories(dir.Path() / "elsewhere");
