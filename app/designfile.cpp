@@ -157,7 +157,8 @@ bool TForm1::OpenDesign(const QString& path) {
     if (!MaybeSave()) return false;
     TDesign design;
     try {
-        design = ReadDesignFile(path.toStdString());
+        // Named by its name, as the box names it for a refused field.
+        design = ReadDesignFile(path.toStdString(), QFileInfo(path).fileName().toStdString());
         // The fields must read and the motors be there before anything of
         // the window changes.
         const TMergedDesign merged = MergeDesign(design, decimalSeparator_);

@@ -158,9 +158,9 @@ TDesign ReadDesign(std::string_view text, std::string_view fileName) {
     return design;
 }
 
-TDesign ReadDesignFile(const std::filesystem::path& path) {
-    const std::string name = path.string();
-    auto read = ReadRegularFile(name, kDesignMaxFileBytes);
+TDesign ReadDesignFile(const std::filesystem::path& path, std::string_view shownName) {
+    const std::string name = shownName.empty() ? path.string() : std::string(shownName);
+    auto read = ReadRegularFile(path.string(), kDesignMaxFileBytes);
     if (const auto* refused = std::get_if<TReadRefusal>(&read))
         throw EDesignRefused("Impossible de lire " + Quoted(name) + " : " + refused->reason + ".");
     return ReadDesign(std::get<std::string>(read), name);

@@ -67,8 +67,9 @@ std::string DesignToJson(const TDesign& design);
 TDesign ReadDesign(std::string_view text, std::string_view fileName);
 
 // Reads the file at `path` (at most kDesignMaxFileBytes); messages name it
-// as given. Throws EDesignRefused.
-TDesign ReadDesignFile(const std::filesystem::path& path);
+// `shownName`, or the path as given when that is empty. Throws
+// EDesignRefused.
+TDesign ReadDesignFile(const std::filesystem::path& path, std::string_view shownName = {});
 
 // Writes the design to `path` whole or not at all: a temporary file beside
 // it is renamed into place, so that a refused write leaves the old file as
