@@ -124,7 +124,8 @@ void TForm1::ApplyDesign(const TDesign& design, const QString& path) {
     for (QComboBox* box : {Moteur1, Moteur2})
         for (const QString& name : designMotorNames_) box->removeItem(box->findText(name));
     designMotorNames_.clear();
-    carried_ = design.motors;
+    TMergedDesign merged = MergeDesign(design, decimalSeparator_);
+    carried_ = std::move(merged.motors);
     designMotors_.emplace(carried_, &motors_);
     for (const TCarriedMotor& m : carried_) {
         const QString name = QString::fromStdString(m.listedName);
@@ -132,9 +133,9 @@ void TForm1::ApplyDesign(const TDesign& design, const QString& path) {
         for (QComboBox* box : {Moteur1, Moteur2}) box->addItem(name);
         designMotorNames_ << name;
     }
-    SetFieldTexts(DesignTexts(design, decimalSeparator_));
-    Bietage->setChecked(design.twoStage);
-    Ortho->setChecked(design.ortho);
+    SetFieldTexts(merged.texts);
+    Bietage->setChecked(merged.twoStage);
+    Ortho->setChecked(merged.ortho);
     loadingDesign_ = false;
     designPath_ = path;
     designModified_ = false;
@@ -156,12 +157,13 @@ bool TForm1::OpenDesign(const QString& path) {
     if (!MaybeSave()) return false;
     TDesign design;
     try {
-        design = ReadDesignFile(path.toStdString());
+        // Named by its name, as the box names it for a refused field.
+        design = ReadDesignFile(path.toStdString(), QFileInfo(path).fileName().toStdString());
         // The fields must read and the motors be there before anything of
         // the window changes.
-        const TDesignMotors motors(design.motors, &motors_);
-        TFlightInputs inputs = ReadFlightInputs(DesignTexts(design, decimalSeparator_),
-                                                design.twoStage, decimalSeparator_);
+        const TMergedDesign merged = MergeDesign(design, decimalSeparator_);
+        const TDesignMotors motors(merged.motors, &motors_);
+        TFlightInputs inputs = ReadFlightInputs(merged.texts, merged.twoStage, decimalSeparator_);
         for (const std::string* motor : {&inputs.motor1, &inputs.motor2}) {
             if (motor == &inputs.motor2 && !inputs.twoStage) continue;
             if (!motors.Find(*motor))

@@ -6,44 +6,14 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSettings>
 #include <algorithm>
-#include <cerrno>
 #include <ostream>
-#include <streambuf>
 
 #include "app/application.h"
 #include "charts/chart.h"
-#include "locale/savetarget.h"
 #include "results/export.h"
-
-namespace {
-
-// A stream buffer that hands what is written straight to a device, and
-// remembers whether the device took all of it.
-class TDeviceBuffer final : public std::streambuf {
-  public:
-    explicit TDeviceBuffer(QIODevice& device) : device_(device) {}
-    bool Ok() const { return ok_; }
-
-  protected:
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        if (ok_ && device_.write(s, n) != n) ok_ = false;
-        return ok_ ? n : 0;
-    }
-    int_type overflow(int_type c) override {
-        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        const char ch = traits_type::to_char_type(c);
-        return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
-    }
-
-  private:
-    QIODevice& device_;
-    bool ok_ = true;
-};
-
-}  // namespace
+#include "savefile/savefile.h"
 
 QSettings& Settings() {
     // ~/.config/Volute/Volute.conf: the recent files, the last folder used
@@ -70,47 +40,12 @@ QString AskSavePath(QWidget* parent, const QString& caption, const QString& name
     return path;
 }
 
-namespace {
-
-// Why a write failed: the system's reason for a full disk or a size limit,
-// which the toolkit only calls an unknown error, else the file's own.
-QString FailureReason(int error, const QFileDevice& file) {
-    if (const char* reason = WriteErrorReason(error)) return QString::fromUtf8(reason);
-    const QString own = file.errorString();
-    return own.isEmpty() ? QStringLiteral("erreur d'écriture") : own;
-}
-
-}  // namespace
-
 bool WriteSafely(const QString& path, const QString& what,
                  const std::function<bool(QIODevice&)>& write) {
-    const QString target = SaveTarget(path);
-    QString reason;
-    if (WritesStraight(target)) {
-        QFile file(target);
-        errno = 0;
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            reason = FailureReason(errno, file);
-        else if (!write(file))
-            reason = FailureReason(errno, file);
-        else
-            return true;
-    } else {
-        QSaveFile file(target);
-        errno = 0;
-        if (!file.open(QIODevice::WriteOnly)) {
-            reason = FailureReason(errno, file);
-        } else if (!write(file)) {
-            reason = FailureReason(errno, file);
-            file.cancelWriting();
-        } else if (!file.commit()) {
-            reason = FailureReason(errno, file);
-        } else {
-            return true;
-        }
-    }
+    const auto reason = SaveWhole(path.toStdString(), write);
+    if (!reason) return true;
     ShowFailureBox(QStringLiteral("Impossible d'enregistrer %1 dans le fichier « %2 » : %3.")
-                       .arg(what, QDir::toNativeSeparators(path), reason));
+                       .arg(what, QDir::toNativeSeparators(path), QString::fromStdString(*reason)));
     return false;
 }
 
@@ -138,11 +73,11 @@ bool WriteChartImage(TChart& chart, const QString& path, QSize size, QIODevice& 
 
 bool WritePointsCsv(QIODevice& device, const TFlight& current,
                     std::span<const TFlight* const> kept) {
-    TDeviceBuffer buffer(device);
+    int error = 0;
+    TDeviceBuffer buffer(device, error);
     std::ostream out(&buffer);
     WritePointsCsv(out, current, kept);
-    out.flush();
-    return buffer.Ok() && static_cast<bool>(out);
+    return static_cast<bool>(out.flush());
 }
 
 QImage ReportImage(TChart& path, TChart& altitude, const QFont& font, const QStringList& lines) {

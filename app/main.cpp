@@ -8,7 +8,7 @@
 #include "app/Unit1.h"
 #include "app/application.h"
 #include "app/exports.h"
-#include "locale/messages.h"
+#include "qtmessages/qtmessages.h"
 
 int main(int argc, char** argv) {
     RouteQtMessages();

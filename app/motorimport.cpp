@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTimer>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "app/application.h"
 #include "motors/eng.h"
 #include "motors/motorfolder.h"
+#include "savefile/savefile.h"
 
 namespace {
 
@@ -164,8 +164,8 @@ bool TForm1::ImportMotorBytes(const QString& fileName, const QByteArray& bytes) 
     }
     // Written to a temporary file renamed into place: an existing file is
     // never left half written.
-    QSaveFile copy(target.path);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit()) {
+    if (SaveWhole(target.path.toStdString(),
+                  [&](QIODevice& copy) { return copy.write(bytes) == bytes.size(); })) {
         ShowBox(QStringLiteral("Impossible d'écrire %1").arg(target.path));
         return false;
     }

@@ -87,13 +87,9 @@ std::optional<std::string> ReadLine(const std::string& line, std::uint64_t lineN
     }
     if (!given.is_object()) return error("un objet JSON est attendu");
 
-    TFieldTexts& texts = flight.texts;
-    texts = options.texts;
-    bool twoStage = options.twoStage;
     // "design": the design file's fields, check box and motors, under the
     // line's other keys; a path is taken from the working directory.
     std::optional<TDesign> design;
-    std::array<bool, kFields.size()> fromDesign{};
     if (const auto path = given.find("design"); path != given.end()) {
         if (!path->is_string()) return error("\"design\" attend le nom d'un fichier");
         try {
@@ -101,20 +97,28 @@ std::optional<std::string> ReadLine(const std::string& line, std::uint64_t lineN
         } catch (const EDesignRefused& e) {
             return error(e.what());
         }
-        texts = DesignTexts(*design, options.decimalSeparator);
-        twoStage = design->twoStage;
-        fromDesign.fill(true);
     }
+    TOwnInputs own{options.texts, {}, std::nullopt, std::nullopt};
+    bool twoStage = options.twoStage;
     for (const auto& [key, value] : given.items()) {
         if (key == "design") continue;
         if (const auto problem =
-                ApplyInputKey(key, value, options.decimalSeparator, texts, twoStage))
+                ApplyInputKey(key, value, options.decimalSeparator, own.texts, twoStage))
             return error(*problem);
+        if (key == "two-stage") own.twoStage = twoStage;
         for (std::size_t f = 0; f < kFields.size(); ++f)
-            if (kFields[f].option == key) fromDesign[f] = false;
+            if (kFields[f].option == key) own.given[f] = true;
     }
 
-    if (design) flight.designMotors.emplace(std::move(design->motors), options.motors);
+    TFieldTexts& texts = flight.texts;
+    if (design) {
+        TMergedDesign merged = MergeDesign(std::move(*design), options.decimalSeparator, own);
+        texts = std::move(merged.texts);
+        twoStage = merged.twoStage;
+        flight.designMotors.emplace(std::move(merged.motors), options.motors);
+    } else {
+        texts = std::move(own.texts);
+    }
     try {
         flight.inputs = ReadFlightInputs(texts, twoStage, options.decimalSeparator);
         flight.inputs.motors = flight.designMotors ? &*flight.designMotors : options.motors;
@@ -122,7 +126,8 @@ std::optional<std::string> ReadLine(const std::string& line, std::uint64_t lineN
         std::string text = RunErrorText(e, texts, options.decimalSeparator, fnBatchKey);
         // A refused field the design gave is named with its file.
         if (const auto* refused = dynamic_cast<const EFieldRefused*>(&e);
-            refused && fromDesign[static_cast<std::size_t>(&refused->Field() - kFields.data())])
+            refused && design &&
+            !own.given[static_cast<std::size_t>(&refused->Field() - kFields.data())])
             text = "'" + given["design"].get<std::string>() + "' : " + text;
         return error(text);
     }

@@ -21,15 +21,15 @@
 #include "cli/dispersion_state.h"
 #include "cli/flight_record.h"
 #include "cli/messages.h"
-#include "cli/save_file.h"
 #include "cli/text.h"
-#include "locale/savetarget.h"
 #include "dispersion/report.h"
 #include "dispersion/runner.h"
 #include "dispersion/summary.h"
 #include "engine/errors.h"
 #include "inputs/inputs.h"
 #include "motors/motorset.h"
+#include "savefile/savefile.h"
+#include "savefile/savetarget.h"
 
 namespace {
 

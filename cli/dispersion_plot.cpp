@@ -4,8 +4,8 @@
 #include <QGuiApplication>
 #include <memory>
 
-#include "cli/save_file.h"
 #include "dispersionplot/picture.h"
+#include "savefile/savefile.h"
 
 bool SaveDispersionPlot(const std::string& path, const TDispersionSummary& summary,
                         std::span<const TVariation> variations, const std::string& separator) {
@@ -16,11 +16,10 @@ bool SaveDispersionPlot(const std::string& path, const TDispersionSummary& summa
     std::unique_ptr<QGuiApplication> app;
     if (!QGuiApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
 
-    TSaveFile file(path);
-    if (!file.IsOpen()) return false;
-    const bool written =
-        WriteDispersionPicture(file.Device(), path.ends_with(".svg"), summary, variations, separator);
-    return written && file.Commit();
+    return !SaveWhole(path, [&](QIODevice& device) {
+        return WriteDispersionPicture(device, path.ends_with(".svg"), summary, variations,
+                                      separator);
+    });
 }
 
 #else

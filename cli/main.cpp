@@ -10,7 +10,7 @@
 
 #include "cli/sim.h"
 #include "locale/locale.h"
-#include "locale/messages.h"
+#include "qtmessages/qtmessages.h"
 
 int main(int argc, char** argv) {
     // Qt's own messages stay quiet unless VOLUTE_QT_MESSAGES asks for them.

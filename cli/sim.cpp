@@ -12,12 +12,13 @@
 #include "cli/messages.h"
 #include "cli/motors_cli.h"
 #include "cli/options.h"
-#include "cli/save_file.h"
 #include "design/design.h"
 #include "engine/errors.h"
 #include "inputs/inputs.h"
 #include "results/export.h"
 #include "results/format.h"
+#include "savefile/savefile.h"
+#include "savefile/savetarget.h"
 
 namespace {
 
@@ -139,12 +140,15 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s,
             s.err << TerminalText(e.what()) << '\n';
             return {1};
         }
-        const TFieldTexts texts = DesignTexts(design, options.decimalSeparator);
-        for (std::size_t f = 0; f < kFields.size(); ++f)
-            if (!options.fieldGiven[f]) flown.texts.*kFields[f].text = texts.*kFields[f].text;
-        flown.twoStage = options.twoStage || design.twoStage;
-        flown.ortho = options.ortho || design.ortho;
-        carried = std::move(design.motors);
+        // --two-stage and --ortho only ever tick a box.
+        const TOwnInputs own{options.texts, options.fieldGiven,
+                             options.twoStage ? std::optional(true) : std::nullopt,
+                             options.ortho ? std::optional(true) : std::nullopt};
+        TMergedDesign merged = MergeDesign(std::move(design), options.decimalSeparator, own);
+        flown.texts = std::move(merged.texts);
+        flown.twoStage = merged.twoStage;
+        flown.ortho = merged.ortho;
+        carried = std::move(merged.motors);
     }
     if (!carried.empty()) {
         designMotors.emplace(carried, &motors);

@@ -1,15 +1,13 @@
 #include "design/design.h"
 
-#include <QSaveFile>
-#include <QString>
-#include <cerrno>
+#include <QIODevice>
 #include <system_error>
 
 #include "files/boundedjson.h"
 #include "files/readfile.h"
-#include "locale/savetarget.h"
 #include "motors/motorset.h"
 #include "results/export.h"
+#include "savefile/savefile.h"
 
 namespace {
 
@@ -160,9 +158,9 @@ TDesign ReadDesign(std::string_view text, std::string_view fileName) {
     return design;
 }
 
-TDesign ReadDesignFile(const std::filesystem::path& path) {
-    const std::string name = path.string();
-    auto read = ReadRegularFile(name, kDesignMaxFileBytes);
+TDesign ReadDesignFile(const std::filesystem::path& path, std::string_view shownName) {
+    const std::string name = shownName.empty() ? path.string() : std::string(shownName);
+    auto read = ReadRegularFile(path.string(), kDesignMaxFileBytes);
     if (const auto* refused = std::get_if<TReadRefusal>(&read))
         throw EDesignRefused("Impossible de lire " + Quoted(name) + " : " + refused->reason + ".");
     return ReadDesign(std::get<std::string>(read), name);
@@ -170,24 +168,12 @@ TDesign ReadDesignFile(const std::filesystem::path& path) {
 
 void WriteDesign(const std::filesystem::path& path, const TDesign& design) {
     const std::string text = DesignToJson(design);
-    QSaveFile file(SaveTarget(QString::fromStdString(path.string())));
-    const auto refuse = [&](int error) {
-        const char* reason = WriteErrorReason(error);
-        const std::string why = reason ? reason : file.errorString().toStdString();
-        file.cancelWriting();
+    if (const auto reason = SaveWhole(path.string(), [&](QIODevice& device) {
+            return device.write(text.data(), static_cast<qint64>(text.size())) ==
+                   static_cast<qint64>(text.size());
+        }))
         throw EDesignRefused("Impossible d'enregistrer la conception dans " + Quoted(path.string()) +
-                             " : " + why + ".");
-    };
-    // Unbuffered: a short write (a size limit reached) is seen here, with its
-    // errno, rather than lost in a buffer that commit() would not report.
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) refuse(errno);
-    errno = 0;
-    if (file.write(text.data(), static_cast<qint64>(text.size())) !=
-        static_cast<qint64>(text.size()))
-        refuse(errno);
-    errno = 0;
-    if (!file.commit()) refuse(errno);
+                             " : " + *reason + ".");
 }
 
 TFieldTexts DesignTexts(const TDesign& design, std::string_view separator) {
@@ -203,6 +189,17 @@ TFieldTexts DesignTexts(const TDesign& design, std::string_view separator) {
         }
     }
     return texts;
+}
+
+TMergedDesign MergeDesign(TDesign design, std::string_view separator, const TOwnInputs& own) {
+    TMergedDesign merged;
+    merged.texts = DesignTexts(design, separator);
+    for (std::size_t f = 0; f < kFields.size(); ++f)
+        if (own.given[f]) merged.texts.*kFields[f].text = own.texts.*kFields[f].text;
+    merged.twoStage = own.twoStage.value_or(design.twoStage);
+    merged.ortho = own.ortho.value_or(design.ortho);
+    merged.motors = std::move(design.motors);
+    return merged;
 }
 
 std::string EngText(const TEngMotor& motor) {

@@ -9,6 +9,7 @@
 //    "cx2": "0,4", …, "motor1": "K550", …, "two-stage": false, "ortho": false,
 //    "motors": [{"name": "K550", "file": "club.eng", "eng": "K550 54 410 P …"}]}
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -66,8 +67,9 @@ std::string DesignToJson(const TDesign& design);
 TDesign ReadDesign(std::string_view text, std::string_view fileName);
 
 // Reads the file at `path` (at most kDesignMaxFileBytes); messages name it
-// as given. Throws EDesignRefused.
-TDesign ReadDesignFile(const std::filesystem::path& path);
+// `shownName`, or the path as given when that is empty. Throws
+// EDesignRefused.
+TDesign ReadDesignFile(const std::filesystem::path& path, std::string_view shownName = {});
 
 // Writes the design to `path` whole or not at all: a temporary file beside
 // it is renamed into place, so that a refused write leaves the old file as
@@ -78,6 +80,29 @@ void WriteDesign(const std::filesystem::path& path, const TDesign& design);
 // design's separator and the other one trade places, so that a text keeps
 // its meaning (and a text that did not read still does not).
 TFieldTexts DesignTexts(const TDesign& design, std::string_view separator);
+
+// What a caller gives itself over a design (volute-sim's options after
+// --design, a batch line's keys beside "design"): the texts of the fields
+// `given` marks, and the check boxes it sets.
+struct TOwnInputs {
+    TFieldTexts texts;
+    std::array<bool, kFields.size()> given{};
+    std::optional<bool> twoStage;
+    std::optional<bool> ortho;
+};
+
+// What flies from a design under what its caller gives itself.
+struct TMergedDesign {
+    TFieldTexts texts;
+    bool twoStage = false;
+    bool ortho = false;
+    std::vector<TCarriedMotor> motors;  // to fly before any other of their names
+};
+
+// The design's field texts read with `separator` (see DesignTexts) where
+// `own` gives none, its check boxes where `own` sets none, and its carried
+// motors. The window gives nothing of its own: the design whole.
+TMergedDesign MergeDesign(TDesign design, std::string_view separator, const TOwnInputs& own = {});
 
 // The .eng text a carried motor is saved as: one motor, its numbers in
 // texts that read back as the very same values.

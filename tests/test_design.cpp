@@ -273,6 +273,31 @@ TEST(DesignFile, RefusedWriteKeepsTheOldFile) {
     }
 }
 
+// A design saved through a link is written into the file it names, the
+// link kept; a link loop is refused, both links kept.
+TEST(DesignFile, AWriteThroughALinkKeepsTheLink) {
+    TTempDir dir;
+    const fs::path real = dir.Path() / "real.volute", link = dir.Path() / "link.volute";
+    Spit(real, "before");
+    fs::create_symlink("real.volute", link);
+    WriteDesign(link, SampleDesign());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(Slurp(real), DesignToJson(SampleDesign()));
+
+    fs::create_symlink("lb", dir.Path() / "la");
+    fs::create_symlink("la", dir.Path() / "lb");
+    std::string message;
+    try {
+        WriteDesign(dir.Path() / "la", SampleDesign());
+    } catch (const EDesignRefused& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, "Impossible d'enregistrer la conception dans '" + (dir.Path() / "la").string() +
+                           "' : trop de niveaux de liens symboliques.");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.Path() / "la")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.Path() / "lb")));
+}
+
 TEST(DesignFile, TextsFollowTheSeparatorTheyAreReadWith) {
     TDesign d = SampleDesign();
     d.texts.mass = "9,1";
@@ -282,6 +307,46 @@ TEST(DesignFile, TextsFollowTheSeparatorTheyAreReadWith) {
     EXPECT_EQ(point.cx, "0,9");
     EXPECT_EQ(point.motor1, "Chamois");
     EXPECT_EQ(DesignTexts(d, ",").mass, "9,1");
+}
+
+// What a caller gives itself stays; everything else is the design's, its
+// texts read with the caller's separator.
+TEST(DesignFile, MergeKeepsWhatTheCallerGivesItself) {
+    TDesign d = SampleDesign();
+    d.twoStage = false;
+    d.motors.push_back({"K550", TEngMotor{}});
+    TOwnInputs own;
+    own.texts = DefaultFieldTexts(".");
+    own.texts.mass = "7.5";
+    own.texts.cx = "not read";  // not marked as given: the design's
+    for (std::size_t f = 0; f < kFields.size(); ++f)
+        own.given[f] = kFields[f].text == &TFieldTexts::mass;
+    const struct {
+        const char* name;
+        std::optional<bool> twoStage, ortho;
+        bool expectTwoStage, expectOrtho;
+    } cases[] = {
+        {"boxes from the design", std::nullopt, std::nullopt, false, true},
+        {"boxes ticked by the caller", true, true, true, true},
+        {"boxes cleared by the caller", false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        own.twoStage = c.twoStage;
+        own.ortho = c.ortho;
+        const TMergedDesign merged = MergeDesign(d, ".", own);
+        EXPECT_EQ(merged.texts.mass, "7.5") << c.name;
+        EXPECT_EQ(merged.texts.cx, "0.9") << c.name;
+        EXPECT_EQ(merged.texts.timeStep, "0.005") << c.name;
+        EXPECT_EQ(merged.twoStage, c.expectTwoStage) << c.name;
+        EXPECT_EQ(merged.ortho, c.expectOrtho) << c.name;
+        ASSERT_EQ(merged.motors.size(), 1u) << c.name;
+        EXPECT_EQ(merged.motors[0].listedName, "K550") << c.name;
+    }
+    // Nothing of the caller's: the design whole.
+    const TMergedDesign whole = MergeDesign(d, ",");
+    EXPECT_EQ(whole.texts.mass, "9,1");
+    EXPECT_FALSE(whole.twoStage);
+    EXPECT_TRUE(whole.ortho);
 }
 
 TEST(DesignMotors, CarriedMotorsFlyWhereTheMotorFolderLacksThem) {

@@ -1,4 +1,4 @@
-#include "locale/messages.h"
+#include "qtmessages/qtmessages.h"
 
 #include <QByteArray>
 #include <QString>
