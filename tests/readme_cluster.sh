@@ -200,6 +200,18 @@ study_of() {
   printf '%s\n' "${out[@]}"
 }
 
+# The merge of `study` written by the README's line $2 (what it adds to the
+# study, --json say, and where it writes) is the bytes of one run.
+check_merge() {
+  local who=$1 merge_line=$2 merged
+  local -a merge_options
+  mapfile -t merge_options < <(read -ra w <<<"$merge_line"; for x in "${w[@]}"; do [[ $x == '>'* ]] && break; [[ $x == --* && $x != --merge ]] && echo "$x"; done)
+  merged=$(sed -E 's/.*>[[:space:]]*([^[:space:]]+).*/\1/' <<<"$merge_line")
+  [ -f "$merged" ] || fail "the merge wrote no $merged"
+  timeout 300 volute-sim "${study[@]}" "${merge_options[@]}" >one-run.out || fail "volute-sim ${study[*]} ${merge_options[*]} failed"
+  cmp "$merged" one-run.out || fail "$who merge differs from one run of volute-sim ${study[*]} ${merge_options[*]}"
+}
+
 # --- Slurm.
 name=$(grep -oE '[A-Za-z0-9_.-]+\.sh' "$submit_block" | head -n 1)
 [ -n "$name" ] || fail "the sbatch block names no script"
@@ -221,13 +233,7 @@ mapfile -t calls <"$STANDIN_STATE/calls.log"
 # The flights of the task script, its continuation lines joined.
 shard_line=$(sed -e ':a' -e '/\\$/{N;s/\\\n//;ba}' "$name" | grep -E '^[[:space:]]*volute-sim ')
 mapfile -t study < <(study_of "$shard_line")
-merge_line=$(grep -oE "volute-sim --merge [^'&]*" submit.sh)
-# What the merge adds to the study (--json), and where it writes.
-mapfile -t merge_options < <(read -ra w <<<"$merge_line"; for x in "${w[@]}"; do [[ $x == '>'* ]] && break; [[ $x == --* && $x != --merge ]] && echo "$x"; done)
-merged=$(sed -E 's/.*>[[:space:]]*([^[:space:]]+).*/\1/' <<<"$merge_line")
-[ -f "$merged" ] || fail "the merge wrote no $merged"
-timeout 300 volute-sim "${study[@]}" "${merge_options[@]}" >one-run.out || fail "volute-sim ${study[*]} ${merge_options[*]} failed"
-cmp "$merged" one-run.out || fail "Slurm's merge differs from one run of volute-sim ${study[*]} ${merge_options[*]}"
+check_merge "Slurm's" "$(grep -oE "volute-sim --merge [^'&]*" submit.sh)"
 leftover=$(find . -name '*.part')
 [ -z "$leftover" ] || fail "checkpoints left after the merge: $leftover"
 
@@ -239,10 +245,5 @@ timeout 300 bash -e run.sh || fail "the parallel commands failed (calls: $(cat "
 job=$(grep -oE "'[^']*--shard \{\}[^']*'" run.sh | tr -d "'")
 job=${job#*&& }
 mapfile -t study < <(study_of "$job")
-merge_line=$(grep -E '^volute-sim --merge ' run.sh)
-mapfile -t merge_options < <(read -ra w <<<"$merge_line"; for x in "${w[@]}"; do [[ $x == '>'* ]] && break; [[ $x == --* && $x != --merge ]] && echo "$x"; done)
-merged=$(sed -E 's/.*>[[:space:]]*([^[:space:]]+).*/\1/' <<<"$merge_line")
-[ -f "$merged" ] || fail "the merge wrote no $merged"
-timeout 300 volute-sim "${study[@]}" "${merge_options[@]}" >one-run.out || fail "volute-sim ${study[*]} failed"
-cmp "$merged" one-run.out || fail "parallel's merge differs from one run of volute-sim ${study[*]} ${merge_options[*]}"
+check_merge "parallel's" "$(grep -E '^volute-sim --merge ' run.sh)"
 echo "Slurm's and GNU parallel's examples give the bytes of one run"
