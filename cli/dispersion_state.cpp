@@ -215,14 +215,13 @@ TDispersionState ReadState(const std::string& path) {
 }
 
 TDispersionState StateFromText(std::string_view text) {
-    if (const auto at = JsonTooDeepAt(text))
-        throw TStateError("JSON trop imbriqué (plus de " + std::to_string(kJsonMaxDepth) +
-                          " niveaux, à l'octet " + std::to_string(*at) + ")");
+    const std::string incomplete =
+        "ce n'est pas du JSON complet (fichier tronqué ou d'un autre programme)";
     TJson j;
     try {
-        j = TJson::parse(text);
-    } catch (const nlohmann::json::exception&) {
-        throw TStateError("ce n'est pas du JSON complet (fichier tronqué ou d'un autre programme)");
+        j = ParseBoundedJson(text, incomplete, incomplete);
+    } catch (const TJsonRefused& e) {
+        throw TStateError(e.what());
     }
     if (!j.is_object() || j.value("format", std::string()) != kStateFormat)
         throw TStateError("ce n'est pas un état de dispersion de volute-sim");

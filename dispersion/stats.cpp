@@ -65,10 +65,11 @@ std::uint64_t StateCount(const TJson& v) {
     return v.get<std::uint64_t>();
 }
 
-bool SumsAgree(std::uint64_t n, const TExactSum& sum, const TExactSum& squares) {
+// `own`: n Σv² - (Σv)².
+bool SumsAgree(std::uint64_t n, const TExactSum& sum, const TExactSum& squares, double own) {
     // Σv² is never negative, and n Σv² ≥ (Σv)² (Cauchy-Schwarz); no values,
     // no sums.
-    if (squares.Value() < 0 || CoMoment(n, squares, sum, sum) < 0) return false;
+    if (squares.Value() < 0 || own < 0) return false;
     return n > 0 || (sum.Value() == 0 && squares.Value() == 0);
 }
 
@@ -79,7 +80,7 @@ TMoments TMoments::FromState(const TJson& state) {
     m.n_ = StateCount(state.at("n"));
     m.sum_ = SumFrom(state.at("sum"));
     m.squares_ = SumFrom(state.at("squares"));
-    if (!SumsAgree(m.n_, m.sum_, m.squares_)) throw std::runtime_error("sommes incohérentes");
+    if (!SumsAgree(m.n_, m.sum_, m.squares_, CoMoment(m.n_, m.squares_, m.sum_, m.sum_))) throw std::runtime_error("sommes incohérentes");
     return m;
 }
 
@@ -260,14 +261,15 @@ void TSensitivity::LoadState(const TJson& state) {
     for (std::size_t i = 0; i < sums_.size(); ++i) sums_[i] = SumFrom(state["sums"][i]);
     for (std::size_t i = 0; i < products_.size(); ++i)
         products_[i] = SumFrom(state["products"][i]);
-    for (std::size_t i = 0; i < sums_.size(); ++i)
-        if (!SumsAgree(n_, sums_[i], products_[Pair(i, i)]))
-            throw std::runtime_error("sommes de la sensibilité incohérentes");
-    // No two variables are more than perfectly correlated: c_ij² ≤ c_ii c_jj
-    // for the co-moments, exact but for one rounding each.
+    // Each variable's sums agree, and no two variables are more than
+    // perfectly correlated: c_ij² ≤ c_ii c_jj for the co-moments, exact but
+    // for one rounding each.
     std::vector<double> own(sums_.size());
-    for (std::size_t i = 0; i < sums_.size(); ++i)
+    for (std::size_t i = 0; i < sums_.size(); ++i) {
         own[i] = CoMoment(n_, products_[Pair(i, i)], sums_[i], sums_[i]);
+        if (!SumsAgree(n_, sums_[i], products_[Pair(i, i)], own[i]))
+            throw std::runtime_error("sommes de la sensibilité incohérentes");
+    }
     for (std::size_t i = 0; i < sums_.size(); ++i)
         for (std::size_t j = i + 1; j < sums_.size(); ++j) {
             const double c = CoMoment(n_, products_[Pair(i, j)], sums_[i], sums_[j]);

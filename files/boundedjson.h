@@ -32,5 +32,7 @@ class TJsonRefused : public std::runtime_error {
 // Parses `text` when its depth is within kJsonMaxDepth. Throws TJsonRefused;
 // `truncated` says what a text cut short is called ("le fichier est tronqué
 // (le JSON s'arrête avant sa fin)"); empty, it is told by its byte as any
-// other text that does not read.
-nlohmann::ordered_json ParseBoundedJson(std::string_view text, const std::string& truncated);
+// other text that does not read. A non-empty `unreadable` says it instead
+// of every reason but the depth.
+nlohmann::ordered_json ParseBoundedJson(std::string_view text, const std::string& truncated,
+                                        const std::string& unreadable = "");
