@@ -29,6 +29,7 @@
 #include "app/exports.h"
 #include "dispersion/band.h"
 #include "dispersion/report.h"
+#include "dispersion/study.h"
 #include "dispersionplot/picture.h"
 #include "engine/errors.h"
 #include "inputs/fields.h"
@@ -62,38 +63,30 @@ QString HintOf(std::string_view option) {
 
 }  // namespace
 
-// One run: what it flies and what it has found so far. The worker thread
-// adds each outcome under the lock; the window reads under it.
+// One run: the study it flies and the samples' lines so far. The worker
+// thread runs the study; the window reads it and the lines under their locks.
 struct TDispersionWindow::TRun {
-    TRun(TDispersionPlan p, const TFlightResults& n, TLandingRows rows)
-        : plan(std::move(p)), nominal(n), summary(plan.variations.size(), plan.nominal.twoStage, rows) {}
-
+    explicit TRun(TStudySetup setup) : study(std::move(setup)) {}
     ~TRun() {
         if (rows) std::fclose(rows);
     }
 
-    TDispersionPlan plan;
-    TFlightResults nominal;
-    mutable std::mutex mutex;
-    TDispersionSummary summary;
+    void Write(const std::string& line) {
+        std::lock_guard lock(rowsMutex);
+        if (!rows || std::fwrite(line.data(), 1, line.size(), rows) != line.size())
+            rowsLost = true;
+    }
+
+    TDispersionStudy study;
     // The samples' lines, in a temporary file of the system's that goes
     // when it is closed: a run of millions of variants keeps them off the
     // memory.
+    mutable std::mutex rowsMutex;
     std::FILE* rows = std::tmpfile();
     bool rowsLost = false;
-    std::vector<TUntil> until;
-    std::atomic<bool> stoppedByRule{false};
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
-    std::atomic<std::uint64_t> consumed{0};
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-
-    TDispersionReport Report() const {
-        const bool byRule = stoppedByRule.load();
-        return {summary,    plan.seed, plan.variations,
-                nominal,    plan.count, byRule,
-                !byRule && stop.load() && consumed.load() < plan.count};
-    }
 };
 
 TDispersionWindow::TDispersionWindow(QWidget* parent, TInputsSource inputs,
@@ -237,16 +230,18 @@ bool TDispersionWindow::Running() const {
 bool TDispersionWindow::Start() {
     if (Running()) return false;
     if (worker_.joinable()) worker_.join();
-    TDispersionPlan plan;
-    TFlightResults nominal;
+    TStudySetup setup;
+    setup.seed = static_cast<std::uint64_t>(seed_->value());
+    setup.asked = static_cast<std::uint64_t>(count_->value());
+    std::unique_ptr<TRun> run;
     try {
-        plan.nominal = inputs_();
+        setup.nominal = inputs_();
         for (std::size_t i = 0; i < tolerances_.size(); ++i) {
             const QString text = tolerances_[i]->text().trimmed();
             if (text.isEmpty()) continue;
             try {
-                plan.variations.push_back(ReadTolerance(names_[i], members_[i], text.toStdString(),
-                                                        decimalSeparator_));
+                setup.variations.push_back(ReadTolerance(names_[i], members_[i],
+                                                         text.toStdString(), decimalSeparator_));
             } catch (const TToleranceError& e) {
                 ShowFailureBox(QStringLiteral("Tolérance de « %1 » : %2")
                                    .arg(captions_[i], QString::fromUtf8(e.what())));
@@ -255,18 +250,17 @@ bool TDispersionWindow::Start() {
                 return false;
             }
         }
-        nominal = RunFlight(plan.nominal);
+        // The nominal flight is flown here: its error is the one shown.
+        run = std::make_unique<TRun>(std::move(setup));
     } catch (const std::exception& e) {
         ShowErrorBox(e);
         return false;
     }
-    const TLandingRows rows = LandingRows(plan.nominal, plan.variations);
-    std::vector<TUntil> until;
     const QString untilText = until_->text().trimmed();
     if (!untilText.isEmpty()) {
         try {
-            until.push_back(ReadUntil(untilText.toStdString(), plan.nominal.twoStage, rows,
-                                      decimalSeparator_));
+            run->study.SetUntil({ReadUntil(untilText.toStdString(), run->study.Setup().nominal.twoStage,
+                                           run->study.Rows(), decimalSeparator_)});
         } catch (const TToleranceError& e) {
             ShowFailureBox(QStringLiteral("Arrêt quand « %1 » : %2")
                                .arg(untilText, QString::fromUtf8(e.what())));
@@ -275,43 +269,20 @@ bool TDispersionWindow::Start() {
             return false;
         }
     }
-    plan.seed = static_cast<std::uint64_t>(seed_->value());
-    plan.count = static_cast<std::uint64_t>(count_->value());
-    plan.threads = std::max(1U, std::thread::hardware_concurrency());
     StopBand();
-    run_ = std::make_unique<TRun>(std::move(plan), nominal, rows);
-    run_->until = std::move(until);
-    TRun* run = run_.get();
-    worker_ = std::thread([run] {
-        TRunHooks hooks;
-        const std::vector<TResultKind> kinds = run->summary.Results();
-        const auto write = [run](const std::string& line) {
-            if (!run->rows || std::fwrite(line.data(), 1, line.size(), run->rows) != line.size())
-                run->rowsLost = true;
-        };
-        {
-            std::lock_guard lock(run->mutex);
-            write(SamplesHeader(run->plan.variations, kinds));
-        }
-        hooks.consume = [run, &kinds, &write](const TVariantOutcome& o) {
-            std::lock_guard lock(run->mutex);
-            run->summary.Add(o);
-            write(SampleRow(o, kinds));
-            ++run->consumed;
-        };
-        if (!run->until.empty())
-            hooks.stopAfterChunk = [run](std::uint64_t) {
-                std::lock_guard lock(run->mutex);
-                if (UntilMet(run->summary, run->until)) run->stoppedByRule = true;
-                return run->stoppedByRule.load();
-            };
-        hooks.interrupt = &run->stop;
+    run_ = std::move(run);
+    TRun* r = run_.get();
+    worker_ = std::thread([r] {
+        TStudyRun study;
+        study.threads = 0;  // every core
+        study.samples = [r](const std::string& line) { r->Write(line); };
+        study.interrupt = &r->stop;
         try {
-            RunVariants(run->plan, hooks);
+            r->study.Run(study);
         } catch (...) {
             // A run that cannot go on keeps what it flew.
         }
-        run->done = true;
+        r->done = true;
     });
     start_->setEnabled(false);
     stop_->setEnabled(true);
@@ -366,16 +337,12 @@ TChartBand GroundBand(const TDispersionSummary& summary) {
 }  // namespace
 
 void TDispersionWindow::StartBand() {
-    if (!run_ || run_->consumed.load() == 0) return;
-    TChartBand ground;
-    {
-        std::lock_guard lock(run_->mutex);
-        ground = GroundBand(run_->summary);
-    }
-    TDispersionPlan plan = run_->plan;
-    const std::uint64_t variants = std::min(run_->consumed.load(), kBandVariants);
+    if (!run_ || run_->study.Done() == 0) return;
+    const TChartBand ground = GroundBand(run_->study.SummaryCopy());
+    TDispersionPlan plan = run_->study.Plan();
+    const std::uint64_t variants = std::min(run_->study.Done(), kBandVariants);
     // About four hundred times over the nominal flight of stage 1.
-    const double interval = std::max(run_->nominal.flightTime1, 1e-3) / 400.0;
+    const double interval = std::max(run_->study.Nominal().flightTime1, 1e-3) / 400.0;
     band_ = std::thread([this, plan = std::move(plan), ground = std::move(ground), variants,
                          interval]() mutable {
         const TAltitudeBand band = AltitudeBand(plan, variants, interval, &cancelBand_);
@@ -404,41 +371,33 @@ void TDispersionWindow::ShowPicture() {
 QImage TDispersionWindow::Picture() const {
     if (!run_) return {};
     // Painted from a copy: the flights go on meanwhile.
-    std::optional<TDispersionSummary> summary;
-    {
-        std::lock_guard lock(run_->mutex);
-        summary.emplace(run_->summary);
-    }
-    QImage image(DispersionPictureSize(*summary, run_->plan.variations.size()),
-                 QImage::Format_RGB32);
+    const TDispersionSummary summary = run_->study.SummaryCopy();
+    const std::vector<TVariation>& variations = run_->study.Setup().variations;
+    QImage image(DispersionPictureSize(summary, variations.size()), QImage::Format_RGB32);
     QPainter painter(&image);
-    PaintDispersion(painter, *summary, run_->plan.variations, decimalSeparator_);
+    PaintDispersion(painter, summary, variations, decimalSeparator_);
     return image;
 }
 
 bool TDispersionWindow::ExportPicture(const QString& path) {
     return WriteSafely(path, QStringLiteral("l'image"), [&](QIODevice& device) {
         if (!run_) return false;
-        std::lock_guard lock(run_->mutex);
         return WriteDispersionPicture(device, path.endsWith(QStringLiteral(".svg")),
-                                      run_->summary, run_->plan.variations, decimalSeparator_);
+                                      run_->study.SummaryCopy(), run_->study.Setup().variations,
+                                      decimalSeparator_);
     });
 }
 
 void TDispersionWindow::Refresh() {
     if (!run_) return;
-    const std::uint64_t done = run_->consumed.load();
-    const std::uint64_t total = run_->plan.count;
-    progress_->setValue(static_cast<int>(done * 1000 / std::max<std::uint64_t>(total, 1)));
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - run_->start).count();
-    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
-    const double left = rate > 0 ? static_cast<double>(total - done) / rate : 0.0;
+    const TStudyProgress p = run_->study.Progress(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - run_->start).count());
+    progress_->setValue(static_cast<int>(p.done * 1000 / std::max<std::uint64_t>(p.total, 1)));
     rate_->setText(QStringLiteral("%1 / %2 vols, %3 vols/s, reste %4")
-                       .arg(done)
-                       .arg(total)
-                       .arg(static_cast<qlonglong>(rate))
-                       .arg(QString::fromStdString(DurationText(left))));
+                       .arg(p.done)
+                       .arg(p.total)
+                       .arg(static_cast<qlonglong>(p.rate))
+                       .arg(QString::fromStdString(DurationText(p.secondsLeft))));
     summary_->setPlainText(SummaryText());
     // The picture is drawn afresh twice a second while it is on screen.
     if (++refreshes_ % 5 == 0 && tabs_->currentIndex() == 1) ShowPicture();
@@ -450,19 +409,17 @@ void TDispersionWindow::Refresh() {
 
 QString TDispersionWindow::SummaryText() const {
     if (!run_) return QString();
-    std::lock_guard lock(run_->mutex);
-    return QString::fromStdString(HumanReport(run_->Report(), decimalSeparator_));
+    return QString::fromStdString(run_->study.HumanText(decimalSeparator_));
 }
 
 std::string TDispersionWindow::SummaryJson() const {
     if (!run_) return {};
-    std::lock_guard lock(run_->mutex);
-    return JsonReport(run_->Report());
+    return run_->study.JsonText();
 }
 
 std::string TDispersionWindow::SamplesCsv() const {
     if (!run_) return {};
-    std::lock_guard lock(run_->mutex);
+    std::lock_guard lock(run_->rowsMutex);
     std::string text;
     if (!run_->rows || run_->rowsLost || std::fflush(run_->rows) != 0) return text;
     const long end = std::ftell(run_->rows);
@@ -491,7 +448,7 @@ bool TDispersionWindow::ExportSamples(const QString& path) {
     // Copied in chunks: the lines of millions of variants never sit in memory.
     // The lock is held while copying only, not while a box says a failure.
     return WriteSafely(path, QStringLiteral("les variantes"), [this](QIODevice& device) {
-        std::lock_guard lock(run_->mutex);
+        std::lock_guard lock(run_->rowsMutex);
         if (std::fflush(run_->rows) != 0) return false;
         std::rewind(run_->rows);
         char chunk[1 << 16];

@@ -23,8 +23,7 @@
 #include "cli/messages.h"
 #include "cli/text.h"
 #include "dispersion/report.h"
-#include "dispersion/runner.h"
-#include "dispersion/summary.h"
+#include "dispersion/study.h"
 #include "engine/errors.h"
 #include "inputs/inputs.h"
 #include "motors/motorset.h"
@@ -51,13 +50,11 @@ extern "C" void OnInterrupt(int signal) {
 // The samples file, written whole or not at all.
 class TSamplesFile {
   public:
-    TSamplesFile(const std::string& path, const TScaleOptions& scale,
-                 const std::vector<TResultKind>& kinds, bool header)
-        : save_(path), file_(save_.Stream()), kinds_(kinds) {
-        if (header) file_ << SamplesHeader(scale.variations, kinds_);
-    }
+    TSamplesFile(const std::string& path, bool header)
+        : save_(path), file_(save_.Stream()), header_(header) {}
 
-    void Add(const TVariantOutcome& o) { file_ << SampleRow(o, kinds_); }
+    bool Header() const { return header_; }
+    void Add(const std::string& line) { file_ << line; }
 
     // Renames into place; false when anything was lost.
     bool Finish() { return save_.Commit(); }
@@ -66,33 +63,33 @@ class TSamplesFile {
   private:
     TSaveFile save_;
     std::ostream& file_;
-    std::vector<TResultKind> kinds_;
+    bool header_;
 };
 
 // A progress line on standard error, redrawn at most five times a second.
 class TProgress {
   public:
-    TProgress(std::uint64_t total, bool shown, std::ostream& err)
-        : total_(total), shown_(shown), err_(err), start_(std::chrono::steady_clock::now()) {}
+    TProgress(const TDispersionStudy& study, bool shown, std::ostream& err)
+        : study_(study), shown_(shown), err_(err), start_(std::chrono::steady_clock::now()) {}
 
-    void Update(std::uint64_t done) {
+    void Update() {
         if (!shown_) return;
         const auto now = std::chrono::steady_clock::now();
-        if (done < total_ && now - last_ < std::chrono::milliseconds(200)) return;
+        const TStudyProgress p =
+            study_.Progress(std::chrono::duration<double>(now - start_).count());
+        if (p.done < p.total && now - last_ < std::chrono::milliseconds(200)) return;
         last_ = now;
-        const double seconds = std::chrono::duration<double>(now - start_).count();
-        const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
-        const double fraction = static_cast<double>(done) / static_cast<double>(total_);
+        const double fraction = static_cast<double>(p.done) / static_cast<double>(p.total);
         const int width = 30;
         const int filled = static_cast<int>(fraction * width);
         std::string bar(static_cast<std::size_t>(filled), '#');
         bar.append(static_cast<std::size_t>(width - filled), '-');
         char text[200];
-        const double left = rate > 0 ? static_cast<double>(total_ - done) / rate : 0.0;
         std::snprintf(text, sizeof text,
                       "\r[%s] %3d %% %llu/%llu vols, %.0f vols/s, reste %s ", bar.c_str(),
-                      static_cast<int>(fraction * 100), static_cast<unsigned long long>(done),
-                      static_cast<unsigned long long>(total_), rate, DurationText(left).c_str());
+                      static_cast<int>(fraction * 100), static_cast<unsigned long long>(p.done),
+                      static_cast<unsigned long long>(p.total), p.rate,
+                      DurationText(p.secondsLeft).c_str());
         err_ << text << std::flush;
     }
     void Clear() {
@@ -100,12 +97,11 @@ class TProgress {
     }
 
   private:
-    std::uint64_t total_;
+    const TDispersionStudy& study_;
     bool shown_;
     std::ostream& err_;
     std::chrono::steady_clock::time_point start_, last_{};
 };
-
 
 // The partial state kept by --checkpoint: on the first chunk, then every
 // kCheckpointEvery, and at the end, each time whole or not at all.
@@ -147,43 +143,16 @@ bool WriteState(const std::string& path, const TDispersionState& state, std::str
 
 }  // namespace
 
-int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::ostream& out,
-                  std::ostream& err, const std::vector<TDispersionState>* merged) {
-    TDispersionPlan plan;
-    TFlightResults nominal;
-    try {
-        plan.nominal = ReadFlightInputs(options.texts, options.twoStage, options.decimalSeparator);
-        plan.nominal.motors = options.motors;
-        TFlightRecord record;
-        FlyRecorded(plan.nominal, record);
-        nominal = record.results;
-    } catch (const std::exception& e) {
-        err << TerminalText("Vol nominal : " + RunErrorText(e, options.texts,
-                                                           options.decimalSeparator, fnOption))
-            << '\n';
-        return 1;
-    }
-    plan.variations = scale.variations;
-    plan.seed = scale.seed;
-    plan.threads = scale.Threads();
-    const std::uint64_t asked = *scale.dispersion;
+namespace {
 
-    TDispersionState state;
-    state.study = StudyOf(options, scale);
-    if (scale.shard) state.shard = scale.shard->index;
-    std::tie(state.first, state.end) = ShardRange(asked, state.shard, state.study.shards);
-
-    // The summary of the run, and of each part flown before it.
-    const auto newSummary = [&] {
-        return TDispersionSummary(plan.variations.size(), options.twoStage,
-                                  LandingRows(plan.nominal, plan.variations), scale.exceed);
-    };
-    TDispersionSummary summary = newSummary();
-    // What was flown before: the shards to merge, or the checkpoint to resume.
+// Adds what was flown before to the study: the shards to merge, or the
+// checkpoint to resume (which must be of this very study and shard). 0, or
+// the exit status when a state does not belong.
+int AddPartsBefore(TDispersionStudy& study, TDispersionState& state, const TScaleOptions& scale,
+                   const std::vector<TDispersionState>* merged, std::ostream& err) {
     std::vector<std::pair<std::string, TDispersionState>> before;
     if (merged) {
         for (const TDispersionState& m : *merged) before.emplace_back(m.source, m);
-        state.done = state.end - state.first;
     } else if (std::error_code ec;
                scale.checkpointPath && std::filesystem::exists(*scale.checkpointPath, ec)) {
         try {
@@ -195,8 +164,6 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
                                                    " au lieu de " + std::to_string(state.shard)
                                              : d) +
                                   ") ; effacez-le ou donnez un autre fichier");
-            state.done = resumed.done;
-            state.stoppedByUntil = resumed.stoppedByUntil;
             before.emplace_back(*scale.checkpointPath, std::move(resumed));
         } catch (const TStateError& e) {
             err << TerminalText("volute-sim --checkpoint : '" + *scale.checkpointPath + "' : " +
@@ -206,30 +173,30 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
         }
     }
     for (const auto& [path, b] : before) {
-        TDispersionSummary part = newSummary();
-        std::string problem;
-        try {
-            part.LoadState(b.summary);
-            if (part.Variants() != b.done) problem = "comptes incohérents";
-            // A run stops on its rule only once the rule is met.
-            else if (b.stoppedByUntil && !UntilMet(part, scale.until))
-                problem = "arrêt sur --until alors que la règle n'est pas atteinte";
-        } catch (const std::exception& e) {
-            problem = e.what();
-        }
-        if (problem.empty() && !summary.Merge(part)) problem = "résumé d'une autre forme";
+        const std::string problem = study.AddPart(b.summary, b.done, b.stoppedByUntil, !merged);
         if (!problem.empty()) {
             err << TerminalText("volute-sim " + std::string(merged ? "--merge" : "--checkpoint") +
-                                " : '" + path +
-                                "' : état abîmé (" + problem + ")")
+                                " : '" + path + "' : état abîmé (" + problem + ")")
                 << '\n';
             return 2;
         }
     }
-    bool stoppedByRule = state.stoppedByUntil;
-    plan.first = state.first + state.done;
-    plan.count = stoppedByRule ? plan.first : state.end;
+    return 0;
+}
 
+// The state of the study as it stands, for --shard and --checkpoint.
+TDispersionState StateNow(const TDispersionStudy& study, TDispersionState state) {
+    state.done = study.Done();
+    state.stoppedByUntil = study.StoppedByRule();
+    state.summary = study.SummaryState();
+    return state;
+}
+
+// Flies the study with the run's outputs: the samples file, the progress
+// line, the checkpoints, Ctrl+C. Returns the signal that stopped it, or 0;
+// `problem` says why a checkpoint could not be written.
+int FlyStudy(TDispersionStudy& study, const TDispersionState& state, const TScaleOptions& scale,
+             std::optional<TSamplesFile>& samples, std::ostream& err, std::string& problem) {
     // The handlers come first: a signal that finds the samples' temporary
     // file created stops the run cleanly.
     interrupted = false;
@@ -243,47 +210,74 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
 
     // The samples of the shards put end to end are those of the whole: only
     // the first has the header.
-    std::optional<TSamplesFile> samples;
     if (scale.samplesPath)
-        samples.emplace(*scale.samplesPath, scale, summary.Results(), state.shard == 1);
-    TProgress progress(state.end - state.first, ::isatty(STDERR_FILENO) == 1, err);
+        samples.emplace(*scale.samplesPath, state.shard == 1);
+    TProgress progress(study, ::isatty(STDERR_FILENO) == 1, err);
     std::optional<std::chrono::steady_clock::time_point> lastCheckpoint;
-    std::string checkpointProblem;
     const auto checkpoint = [&] {
-        if (!scale.checkpointPath || !checkpointProblem.empty()) return;
+        if (!scale.checkpointPath || !problem.empty()) return;
         if (!lastCheckpoint) RemoveStaleTemporaries(*scale.checkpointPath);
-        state.done = summary.Variants();
-        state.stoppedByUntil = stoppedByRule;
-        state.summary = summary.State();
-        WriteState(*scale.checkpointPath, state, checkpointProblem);
+        WriteState(*scale.checkpointPath, StateNow(study, state), problem);
         lastCheckpoint = std::chrono::steady_clock::now();
     };
 
-    TRunHooks hooks;
-    hooks.consume = [&](const TVariantOutcome& o) {
-        summary.Add(o);
-        if (samples) samples->Add(o);
-    };
-    hooks.stopAfterChunk = [&](std::uint64_t) {
-        if (!scale.until.empty()) stoppedByRule = UntilMet(summary, scale.until);
+    TStudyRun run;
+    run.threads = scale.Threads();
+    if (samples) {
+        run.samples = [&](const std::string& line) { samples->Add(line); };
+        run.samplesHeader = samples->Header();
+    }
+    run.afterChunk = [&] {
         if (scale.checkpointPath &&
             (!lastCheckpoint || std::chrono::steady_clock::now() - *lastCheckpoint >= kCheckpointEvery))
             checkpoint();
-        return stoppedByRule;
     };
-    hooks.tick = [&](std::uint64_t done) { progress.Update(state.done + done); };
-    hooks.interrupt = &interrupted;
-    if (plan.count > plan.first) RunVariants(plan, hooks);
+    run.tick = [&] { progress.Update(); };
+    run.interrupt = &interrupted;
+    study.Run(run);
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
         ::sigaction(kStopSignals[i], &previous[i], nullptr);
     progress.Clear();
-    const bool stopped =
-        interrupted.load() && summary.Variants() < state.end - state.first && !stoppedByRule;
     checkpoint();
-    state.done = summary.Variants();
-    state.stoppedByUntil = stoppedByRule;
+    return study.Interrupted() ? stopSignal.load() : 0;
+}
 
-    int status = stopped ? 128 + stopSignal.load() : 0;
+}  // namespace
+
+int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::ostream& out,
+                  std::ostream& err, const std::vector<TDispersionState>* merged) {
+    TStudySetup setup;
+    std::optional<TDispersionStudy> study;
+    try {
+        setup.nominal = ReadFlightInputs(options.texts, options.twoStage, options.decimalSeparator);
+        setup.nominal.motors = options.motors;
+        setup.variations = scale.variations;
+        setup.seed = scale.seed;
+        setup.asked = *scale.dispersion;
+        setup.until = scale.until;
+        setup.exceed = scale.exceed;
+        TDispersionState part;
+        part.study = StudyOf(options, scale);
+        if (scale.shard) part.shard = scale.shard->index;
+        std::tie(setup.first, setup.end) = ShardRange(setup.asked, part.shard, part.study.shards);
+        study.emplace(std::move(setup));
+    } catch (const std::exception& e) {
+        err << TerminalText("Vol nominal : " + RunErrorText(e, options.texts,
+                                                           options.decimalSeparator, fnOption))
+            << '\n';
+        return 1;
+    }
+    TDispersionState state;
+    state.study = StudyOf(options, scale);
+    if (scale.shard) state.shard = scale.shard->index;
+    state.first = study->Setup().first;
+    state.end = study->Setup().end;
+    if (const int status = AddPartsBefore(*study, state, scale, merged, err)) return status;
+
+    std::optional<TSamplesFile> samples;
+    std::string checkpointProblem;
+    const int signal = FlyStudy(*study, state, scale, samples, err, checkpointProblem);
+    int status = signal ? 128 + signal : 0;
     if (!checkpointProblem.empty()) {
         err << TerminalText("Impossible d'écrire l'état dans '" + *scale.checkpointPath + "' : " +
                             checkpointProblem + ".")
@@ -291,15 +285,12 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
         status = 1;
     }
     if (scale.shard) {
-        state.summary = summary.State();
-        out << StateText(state);
+        out << StateText(StateNow(*study, state));
     } else {
-        const TDispersionReport report{summary,       scale.seed,    scale.variations, nominal,
-                                       asked,         stoppedByRule, stopped};
         // The failures' reasons may come from a shard's file: escaped as on
         // standard error.
-        out << (options.json ? JsonReport(report)
-                             : EscapeControls(HumanReport(report, options.decimalSeparator), true));
+        out << (options.json ? study->JsonText()
+                             : EscapeControls(study->HumanText(options.decimalSeparator), true));
     }
     if (samples && !samples->Finish()) {
         err << TerminalText("Impossible d'écrire les variantes dans '" + *scale.samplesPath +
@@ -307,8 +298,8 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
             << '\n';
         status = 1;
     }
-    if (scale.plotPath && !SaveDispersionPlot(*scale.plotPath, summary, scale.variations,
-                                              options.decimalSeparator)) {
+    if (scale.plotPath && !SaveDispersionPlot(*scale.plotPath, study->SummaryCopy(),
+                                              scale.variations, options.decimalSeparator)) {
         err << TerminalText("Impossible d'écrire l'image '" + *scale.plotPath + "'.") << '\n';
         status = 1;
     }
