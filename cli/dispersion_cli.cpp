@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -19,7 +18,6 @@
 
 #include "cli/dispersion_plot.h"
 #include "cli/dispersion_state.h"
-#include "cli/flight_record.h"
 #include "cli/messages.h"
 #include "cli/text.h"
 #include "dispersion/report.h"

@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include "dispersion/study.h"
+
 #include <getopt.h>
 
 #include <array>
@@ -9,6 +11,7 @@
 
 #include "cli/text.h"
 #include "cli/vary.h"
+#include "dispersion/study.h"
 #include "engine/errors.h"
 #include "inputs/inputs.h"
 
@@ -206,8 +209,7 @@ const std::vector<TOption>& OptionTable() {
 }
 
 unsigned TScaleOptions::Threads() const {
-    if (threads) return threads;
-    return std::max(1U, std::thread::hardware_concurrency());
+    return StudyThreads(threads);
 }
 
 std::string Usage(const std::string& separator) {

@@ -16,6 +16,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/dispersion_cli.h"
@@ -26,6 +27,7 @@
 #include "dispersion/rng.h"
 #include "dispersion/runner.h"
 #include "dispersion/stats.h"
+#include "dispersion/study.h"
 #include "dispersion/summary.h"
 #include "dispersion/variation.h"
 
@@ -756,3 +758,84 @@ TEST(ClopperPearson, BoundsMatchClosedFormsAndTheBinomialTails) {
 }
 
 }  // namespace
+
+namespace {
+
+TStudySetup StudySetup(std::uint64_t asked, std::uint64_t first = 0, std::uint64_t end = 0) {
+    TStudySetup s;
+    s.nominal.twoStage = true;
+    s.variations = Vary({"mass=3%", "cx=10%", "parachute1=0..2"});
+    s.seed = 7;
+    s.asked = asked;
+    s.first = first;
+    s.end = end;
+    return s;
+}
+
+// The study's report and samples once it ran with `threads`.
+std::pair<std::string, std::string> Ran(TDispersionStudy& study, unsigned threads) {
+    std::string samples;
+    TStudyRun run;
+    run.threads = threads;
+    run.samples = [&](const std::string& line) { samples += line; };
+    study.Run(run);
+    return {study.JsonText(), samples};
+}
+
+}  // namespace
+
+// Parts flown apart (shards, or a run stopped and resumed) add up to the
+// bytes of the whole study, and its samples put end to end to the whole's.
+TEST(Study, ShardsAndAResumedRunGiveTheWholeStudysBytes) {
+    TDispersionStudy whole(StudySetup(1000));
+    const auto [report, samples] = Ran(whole, 2);
+    EXPECT_EQ(whole.Done(), 1000U);
+    EXPECT_FALSE(whole.Interrupted());
+
+    // Three shards, each on its own thread count, their states added up.
+    TDispersionStudy merged(StudySetup(1000));
+    std::string shardSamples;
+    for (const auto [first, end, threads] :
+         {std::tuple{0U, 333U, 1U}, std::tuple{333U, 666U, 3U}, std::tuple{666U, 1000U, 2U}}) {
+        TDispersionStudy shard(StudySetup(1000, first, end));
+        TStudyRun run;
+        run.threads = threads;
+        run.samplesHeader = first == 0;
+        run.samples = [&](const std::string& line) { shardSamples += line; };
+        shard.Run(run);
+        ASSERT_EQ(shard.Done(), end - first);
+        EXPECT_EQ(merged.AddPart(shard.SummaryState(), shard.Done(), false, false), "");
+    }
+    merged.Run({});  // nothing left to fly
+    EXPECT_EQ(merged.JsonText(), report);
+    EXPECT_EQ(shardSamples, samples);
+
+    // A run interrupted from the start flies nothing and says so; once its
+    // (empty) state is resumed the whole study comes out.
+    std::atomic<bool> stop{true};
+    TDispersionStudy stopped(StudySetup(1000));
+    TStudyRun run;
+    run.interrupt = &stop;
+    stopped.Run(run);
+    EXPECT_TRUE(stopped.Interrupted());
+    EXPECT_NE(stopped.JsonText(), report);
+    TDispersionStudy resumed(StudySetup(1000));
+    EXPECT_EQ(resumed.AddPart(stopped.SummaryState(), stopped.Done(), false, true), "");
+    EXPECT_EQ(Ran(resumed, 2).first, report);
+}
+
+// A part that is not what it says it is adds nothing.
+TEST(Study, APartWhoseCountsOrFormDifferIsRefused) {
+    TDispersionStudy shard(StudySetup(300, 0, 100));
+    shard.Run({});
+    TDispersionStudy study(StudySetup(300));
+    EXPECT_EQ(study.AddPart(shard.SummaryState(), 99, false, false), "comptes incohérents");
+    EXPECT_EQ(study.AddPart(shard.SummaryState(), 100, true, true),
+              "arrêt sur --until alors que la règle n'est pas atteinte");
+    TStudySetup oneStage = StudySetup(300);
+    oneStage.nominal.twoStage = false;
+    TDispersionStudy other(oneStage);
+    EXPECT_NE(other.AddPart(shard.SummaryState(), 100, false, false), "");
+    EXPECT_EQ(study.Done(), 0U);
+    EXPECT_EQ(other.Done(), 0U);
+}
