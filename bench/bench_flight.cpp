@@ -87,6 +87,24 @@ void BM_WindAndParachute(benchmark::State& state) {
     in.deployDelay1 = 1.0;
     RunBareFlight(state, in);
 }
+// The same flight out of its plane: a wind across it as well, then a wind
+// that changes with altitude. ns_per_step against BM_WindAndParachute's is
+// what the third dimension costs a step.
+void BM_CrossWindAndParachute(benchmark::State& state) {
+    TFlightInputs in;
+    in.wind = 4.0;
+    in.crosswind = 3.0;
+    in.parachute1 = 0.5;
+    in.deployDelay1 = 1.0;
+    RunBareFlight(state, in);
+}
+void BM_WindProfileAndParachute(benchmark::State& state) {
+    TFlightInputs in;
+    in.windProfile = {{0.0, 2.0, 1.0}, {100.0, 4.0, 3.0}, {300.0, 6.0, 2.0}, {800.0, 9.0, -1.0}};
+    in.parachute1 = 0.5;
+    in.deployDelay1 = 1.0;
+    RunBareFlight(state, in);
+}
 
 // A step users try: about 3.1 million steps and 6.2 million stored points.
 void BM_SingleStageFineStep(benchmark::State& state) {
@@ -115,6 +133,8 @@ BENCHMARK(BM_TwoStage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoStageWithEvents)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StillAir)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindAndParachute)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrossWindAndParachute)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindProfileAndParachute)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SingleStageFineStep)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BackAndForth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForwardSameSteps)->Unit(benchmark::kMillisecond);

@@ -32,7 +32,7 @@ constexpr std::int64_t kCheckpointSteps = 4096;
 // operation. Nothing is emitted and no domain error or event is reported
 // again. When no operation raises a flag, the fault is a NaN of a domain
 // error, and the flags the step left tell it as before.
-template <bool kRecovery>
+template <int kLoop>
 [[noreturn, gnu::cold, gnu::noinline]] void RaiseFirstFault(const TStepContext& ctx,
                                                             TFlightState state,
                                                             std::int64_t firstStep,
@@ -42,10 +42,10 @@ template <bool kRecovery>
     TFlightObserver none;
     const TMathFunctions quiet(none);
     for (std::int64_t i = 0; i < stepsBefore; ++i)
-        Step<false, kRecovery>(ctx, state, none, quiet, firstStep + i);
+        Step<false, kLoop>(ctx, state, none, quiet, firstStep + i);
     std::feclearexcept(FE_ALL_EXCEPT);
     try {
-        Step<true, kRecovery>(ctx, state, none, quiet, firstStep + stepsBefore);
+        Step<true, kLoop>(ctx, state, none, quiet, firstStep + stepsBefore);
     } catch (const TStepFault&) {
     }
     std::feclearexcept(FE_ALL_EXCEPT);
@@ -71,7 +71,7 @@ struct TLane {
     TFlightState checkpoint;
     std::int64_t steps = 0;
     std::int64_t checkpointStep = 1;
-    bool recovery = false;
+    int loop = lpStill;
     int faults = 0;  // the fault flags this flight raised so far
     // Flying the ballistic twin of a flight with a parachute, whose own
     // results wait here.
@@ -80,15 +80,19 @@ struct TLane {
     TStageAhead ahead[2];
 };
 
-// Puts `in` on the lane, up to its first step. Throws the refusal or the
-// fault that ends the run before that step, the flags then cleared.
-void StartLane(TLane& lane, const TFlightInputs& in, TFlightObserver& observer) {
+// Puts `in` on the lane, up to its first step; its `ballistic` twin flies
+// with its parachutes failed. Throws the refusal or the fault that ends the
+// run before that step, the flags then cleared. The run reads the inputs'
+// wind levels where they are: `in` outlives it.
+void StartLane(TLane& lane, const TFlightInputs& in, TFlightObserver& observer,
+               bool ballistic = false) {
     const TRunMotors motors = AdmitRun(in);
     lane.observer = &observer;
     lane.faults = 0;
     try {
         const TMathFunctions math(observer, &lane.faults);
         lane.ctx = MakeContext(in, *motors.motor1, *motors.motor2, math);
+        if (ballistic) lane.ctx.stage1.parachute = lane.ctx.stage2.parachute = 0.0;
     } catch (...) {
         ClearFaultFlags();
         throw;
@@ -97,7 +101,7 @@ void StartLane(TLane& lane, const TFlightInputs& in, TFlightObserver& observer) 
     ClearFaultFlags();
     observer.OnStart();
     lane.state = InitialState(in, lane.ctx);
-    lane.recovery = NeedsRecovery(lane.ctx);
+    lane.loop = LoopOf(lane.ctx);
     lane.steps = 0;
     lane.ahead[0] = lane.ahead[1] = {};
     lane.checkpoint = lane.state;
@@ -110,12 +114,12 @@ void StartLane(TLane& lane, const TFlightInputs& in, TFlightObserver& observer) 
 
 // A step of the lane's flight has found a fault: the flags are set to those
 // the flight raised, and its first fault is found and thrown.
-template <bool kRecovery>
+template <int kLoop>
 [[noreturn, gnu::cold, gnu::noinline]] void FailLane(const TLane& lane) {
     const int seen = lane.faults | std::fetestexcept(kFaultFlags);
     ClearFaultFlags();
     if (seen != 0) std::feraiseexcept(seen);
-    RaiseFirstFault<kRecovery>(lane.ctx, lane.checkpoint, lane.checkpointStep,
+    RaiseFirstFault<kLoop>(lane.ctx, lane.checkpoint, lane.checkpointStep,
                                lane.steps - lane.checkpointStep);
 }
 
@@ -151,7 +155,7 @@ template <bool kRecovery>
 // no event of the step. With kAhead the angles and their cosines and sines
 // were computed ahead (ComputeAhead); alone on its lane, a flight computes
 // them in place.
-template <bool kRecovery, bool kSilent, bool kAhead>
+template <int kLoop, bool kSilent, bool kAhead>
 [[gnu::always_inline]] inline bool StepLane(TLane& lane) {
     TFlightState& state = lane.state;
     if constexpr (kAhead) {
@@ -170,13 +174,13 @@ template <bool kRecovery, bool kSilent, bool kAhead>
     try {
         if constexpr (kSilent) {
             TSilent silent;
-            Step<false, kRecovery, kAhead>(lane.ctx, state, silent, math, lane.steps, ahead);
+            Step<false, kLoop, kAhead>(lane.ctx, state, silent, math, lane.steps, ahead);
         } else {
-            Step<false, kRecovery, kAhead>(lane.ctx, state, *lane.observer, math, lane.steps,
+            Step<false, kLoop, kAhead>(lane.ctx, state, *lane.observer, math, lane.steps,
                                            ahead);
         }
     } catch (const TStepFault&) {
-        FailLane<kRecovery>(lane);
+        FailLane<kLoop>(lane);
     }
     if (const int raised = StepFaults()) [[unlikely]] {
         lane.faults |= raised;
@@ -203,7 +207,7 @@ bool LandLane(TLane& lane, const TFlightInputs& in, TFlightOutcome& outcome,
     }
     lane.results = results;
     lane.ballistic = true;
-    StartLane(lane, Ballistic(in), none);
+    StartLane(lane, in, none, true);
     return true;
 }
 
@@ -215,7 +219,7 @@ void FlyInLockstep(std::span<const TFlightInputs> inputs, std::span<TFlightOutco
                    std::span<TFlightObserver* const> observers) {
     constexpr bool kAhead = kLanes > 1;
     TFlightObserver none;
-    std::array<TLane, kLanes> lanes;
+    TLane lanes[kLanes];
     // The lanes in flight are order[0 .. active).
     std::array<std::size_t, kLanes> order{};
     std::size_t active = 0;
@@ -248,8 +252,11 @@ void FlyInLockstep(std::span<const TFlightInputs> inputs, std::span<TFlightOutco
             TLane& lane = lanes[order[k]];
             bool flying;
             try {
-                flying = lane.recovery ? StepLane<true, kSilent, kAhead>(lane)
-                                       : StepLane<false, kSilent, kAhead>(lane);
+                switch (lane.loop) {
+                    case lpStill: flying = StepLane<lpStill, kSilent, kAhead>(lane); break;
+                    case lpPlane: flying = StepLane<lpPlane, kSilent, kAhead>(lane); break;
+                    default: flying = StepLane<lpSpace, kSilent, kAhead>(lane); break;
+                }
                 if (!flying) flying = LandLane(lane, inputs[lane.index], outcomes[lane.index], none);
             } catch (...) {
                 outcomes[lane.index].error = std::current_exception();

@@ -1,5 +1,6 @@
 #pragma once
-// One flight of a one- or two-stage rocket in a vertical plane, stepped at a
+// One flight of a one- or two-stage rocket in a vertical plane (or out of it,
+// in a wind with a component across the plane), stepped at a
 // fixed time step from the foot of the rail until the rocket is back on the
 // ground. The engine draws nothing: it reports each point and each event to
 // one observer and returns its results by value.
@@ -9,9 +10,18 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct TMotorModel;
 class TMotorLookup;
+
+// The wind at one altitude, in the launch frame: x down-range along the
+// rail's azimuth, y horizontal to the left of it, z up.
+struct TWindLevel {
+    double altitude = 0.0;  // m above the pad
+    double wx = 0.0;        // m/s towards +x
+    double wy = 0.0;        // m/s towards +y
+};
 
 struct TFlightInputs {
     double cx2 = 0.4;     // drag coefficient of stage 2
@@ -33,6 +43,15 @@ struct TFlightInputs {
     // m/s, the wind along the launch plane, blowing towards +x; constant with
     // altitude. At 0 every value is that of still air, to the bit.
     double wind = 0.0;
+    // m/s, the wind across the launch plane, towards +y (the left of the
+    // launch direction); constant with altitude. At 0 the flight stays in its
+    // plane, to the bit.
+    double crosswind = 0.0;
+    // The wind by altitude, levels sorted by strictly increasing altitude;
+    // when set, it replaces wind and crosswind. Below the first level and
+    // above the last the nearest one holds; between two, each component is
+    // interpolated linearly in the altitude. One level is a constant wind.
+    std::vector<TWindLevel> windProfile;
     // Each stage's parachute: its drag area Cx·S in m² (0: none) and its
     // opening delay in s after the stage's apogee.
     double parachute1 = 0.0, deployDelay1 = 0.0;
@@ -54,6 +73,13 @@ struct TStageMotion {
     double x = 0.0;                     // m from the foot of the rail
     double z = 1.0;                     // m, altitude
     double angle = 0.0;                 // rad, flight-path angle for the next step's forces
+    // Across the launch plane, for a flight that leaves it (a wind with a
+    // component across it); 0 in a flight that stays in its plane.
+    double ay = 0.0, vy = 0.0, vyPrev = 0.0, y = 0.0;
+    // Out of the plane the forces follow three direction factors instead of
+    // the angle: the air velocity's components over its norm, the vertical
+    // one taken as a magnitude (as the sine of the angle is never negative).
+    double dirX = 0.0, dirY = 0.0, dirZ = 0.0;
 };
 
 struct TStageState : TStageMotion {
@@ -72,6 +98,7 @@ struct TStageState : TStageMotion {
     // ground: where, how fast it came down, when.
     bool down = false;
     double landingX = 0.0;      // m
+    double landingY = 0.0;      // m
     double landingSpeed = 0.0;  // m/s, -vz
     double flightTime = 0.0;    // s
 };
@@ -100,10 +127,14 @@ struct TFlightResults {
     // that never came down (an attached stage 2).
     double landingX1 = 0.0, landingSpeed1 = 0.0, flightTime1 = 0.0;
     double landingX2 = 0.0, landingSpeed2 = 0.0, flightTime2 = 0.0;
+    // Each stage's landing point across the launch plane (m); 0 in a flight
+    // that stays in its plane.
+    double landingY1 = 0.0, landingY2 = 0.0;
     // With a parachute set: the landing points of the same flight with its
     // parachutes failed.
     bool ballistic = false;
     double ballisticLandingX1 = 0.0, ballisticLandingX2 = 0.0;
+    double ballisticLandingY1 = 0.0, ballisticLandingY2 = 0.0;
     unsigned warnings = 0;  // TFlightWarning bits
 
     bool Warns(TFlightWarning w) const { return (warnings & w) != 0; }
@@ -135,6 +166,7 @@ struct TFlightEvent {
     double t;  // s
     double x;  // m
     double z;  // m
+    double y = 0.0;  // m, across the launch plane
 };
 
 // Where one stage is at the end of a step, and the phase it moved in. Stage 1
@@ -147,6 +179,7 @@ struct TFlightPoint {
     double x;  // m
     double z;  // m
     TFlightPhase phase;
+    double y = 0.0;  // m, across the launch plane
 };
 
 // What a run tells as it goes. Every method does nothing by default: a front

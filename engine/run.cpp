@@ -66,6 +66,13 @@ TRunMotors AdmitRun(const TFlightInputs& in) {
     const TMotorModel& motor1 = RequireMotor(in.motors, in.motor1, "Moteur 1");
     if (!(in.timeStep > 0.0) || !std::isfinite(in.timeStep))
         throw ERunRefused("Le pas de calcul doit être un nombre strictement positif");
+    for (std::size_t i = 0; i < in.windProfile.size(); ++i) {
+        const TWindLevel& level = in.windProfile[i];
+        if (!std::isfinite(level.altitude) || !std::isfinite(level.wx) ||
+            !std::isfinite(level.wy) || (i > 0 && !(in.windProfile[i - 1].altitude < level.altitude)))
+            throw ERunRefused("Le profil de vent doit donner des vents finis à des altitudes "
+                              "strictement croissantes");
+    }
     return {&motor1, &motor2};
 }
 
@@ -73,7 +80,19 @@ TStepContext MakeContext(const TFlightInputs& in, const TMotorModel& motor1,
                          const TMotorModel& motor2, const TMathFunctions& math) {
     TStepContext ctx{};
     ctx.timeStep = in.timeStep;
+    // A profile of one level is a constant wind, its components as they are.
     ctx.wind = in.wind;
+    ctx.crosswind = in.crosswind;
+    ctx.levels = nullptr;
+    ctx.levelCount = 0;
+    if (in.windProfile.size() == 1) {
+        ctx.wind = in.windProfile.front().wx;
+        ctx.crosswind = in.windProfile.front().wy;
+    } else if (in.windProfile.size() > 1) {
+        ctx.wind = ctx.crosswind = 0.0;
+        ctx.levels = in.windProfile.data();
+        ctx.levelCount = in.windProfile.size();
+    }
     ctx.mass2 = in.mass2;
     ctx.thrustScale = in.thrustScale;
     ctx.a0 = in.launchAngle * kDegreesToRadians;
@@ -112,6 +131,8 @@ TFlightState InitialState(const TFlightInputs& in, const TStepContext& ctx) {
     s1.z = kInitialAltitude;
     s1.mass = in.mass;
     s1.angle = ctx.a0;
+    s1.dirX = ctx.cosA0;
+    s1.dirZ = ctx.sinA0;
     TStageState& s2 = state.s2;
     s2.phase = fpAttached;
     s2.z = kInitialAltitude;
@@ -122,9 +143,9 @@ TFlightState InitialState(const TFlightInputs& in, const TStepContext& ctx) {
 void ReportLastLandings(const TFlightState& state, std::int64_t lastStep,
                         TFlightObserver& events) {
     if (Moving(state.s1.phase))
-        Report(events, evLanding, 1, lastStep, state.run.t, state.s1.x, state.s1.z);
+        Report(events, evLanding, 1, lastStep, state.run.t, state.s1.x, state.s1.z, state.s1.y);
     if (Moving(state.s2.phase))
-        Report(events, evLanding, 2, lastStep, state.run.t, state.s2.x, state.s2.z);
+        Report(events, evLanding, 2, lastStep, state.run.t, state.s2.x, state.s2.z, state.s2.y);
 }
 
 TFlightResults Results(const TFlightState& state, bool twoStage) {
@@ -134,29 +155,35 @@ TFlightResults Results(const TFlightState& state, bool twoStage) {
                  r.landingSpeed1, r.flightTime1);
     StageResults(state.s2, r.maxAltitude2, r.maxRange2, r.maxSpeed2, r.apogeeTime2, r.landingX2,
                  r.landingSpeed2, r.flightTime2);
+    r.landingY1 = state.s1.landingY;
+    r.landingY2 = state.s2.landingY;
     r.twoStage = twoStage;
     r.warnings = Warnings(state, twoStage);
     return r;
 }
 
-bool NeedsRecovery(const TStepContext& ctx) {
-    return ctx.wind != 0.0 || ctx.stage1.parachute != 0.0 || ctx.stage2.parachute != 0.0;
+int LoopOf(const TStepContext& ctx) {
+    // A flight leaves its plane when the wind has a component across it at
+    // some altitude.
+    bool planar = ctx.crosswind == 0.0;
+    for (std::size_t i = 0; i < ctx.levelCount; ++i) planar = planar && ctx.levels[i].wy == 0.0;
+    if (!planar) return lpSpace;
+    if (ctx.wind != 0.0 || ctx.levelCount != 0 || ctx.stage1.parachute != 0.0 ||
+        ctx.stage2.parachute != 0.0)
+        return lpPlane;
+    return lpStill;
 }
 
 bool HasParachute(const TStepContext& ctx) {
     return ctx.stage1.parachute != 0.0 || ctx.stage2.parachute != 0.0;
 }
 
-TFlightInputs Ballistic(const TFlightInputs& in) {
-    TFlightInputs ballistic = in;
-    ballistic.parachute1 = ballistic.parachute2 = 0.0;
-    return ballistic;
-}
-
 void AddBallistic(TFlightResults& results, const TFlightResults& without) {
     results.ballistic = true;
     results.ballisticLandingX1 = without.landingX1;
     results.ballisticLandingX2 = without.landingX2;
+    results.ballisticLandingY1 = without.landingY1;
+    results.ballisticLandingY2 = without.landingY2;
 }
 
 }  // namespace volute_engine

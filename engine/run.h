@@ -36,14 +36,12 @@ void ReportLastLandings(const TFlightState& state, std::int64_t lastStep,
 // The results of a run that has ended, its warnings included.
 TFlightResults Results(const TFlightState& state, bool twoStage);
 
-// A flight with a wind or a parachute steps through the recovery loop; one
-// without flies the still-air loop, compiled without them.
-bool NeedsRecovery(const TStepContext& ctx);
+// The loop a flight steps through (TLoop): out of the plane with a wind
+// across it at any altitude; else in the plane with a wind or a parachute;
+// else the still-air loop, compiled without them.
+int LoopOf(const TStepContext& ctx);
 
 bool HasParachute(const TStepContext& ctx);
-
-// The same flight with its parachutes failed, for where it would land.
-TFlightInputs Ballistic(const TFlightInputs& in);
 
 // `results` told where the flight would land without its parachutes.
 void AddBallistic(TFlightResults& results, const TFlightResults& without);

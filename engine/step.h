@@ -24,6 +24,12 @@ constexpr double kRailMassRate = 0.571;     // kg/s, stage 1 on the rail
 constexpr double kBoostMassRate = 0.473;    // kg/s, stage 1 after the rail
 constexpr double kStage2MassRate = 0.0156;  // kg/s, stage 2 in boost
 
+// The loops a run may step through, each compiled on its own: still air
+// (no wind and no parachute: none of their arithmetic is compiled), the
+// launch plane with a wind along it or a parachute, and space, for a wind
+// with a component across the plane.
+enum TLoop : int { lpStill = 0, lpPlane = 1, lpSpace = 2 };
+
 // What a stage brings of its own to its update.
 struct TStageConfig {
     double cx;
@@ -38,7 +44,12 @@ struct TStageConfig {
 // What is fixed for a run: every step reads it, none changes it.
 struct TStepContext {
     double timeStep;  // s
-    double wind;      // m/s towards +x
+    // The wind: constant (wind, crosswind) when levelCount is 0, else the
+    // levelCount levels (at least two) of the flight's inputs.
+    double wind;       // m/s towards +x
+    double crosswind;  // m/s towards +y
+    const TWindLevel* levels;
+    std::size_t levelCount;
     double a0;        // rad
     double cosA0, sinA0;
     double mass2;  // kg
@@ -90,8 +101,8 @@ inline bool Moving(TFlightPhase phase) {
 // Out of line and given the position by value, so that the stages' state
 // never escapes the run and stays in registers on the fast path.
 [[gnu::noinline]] inline void Report(TFlightObserver& observer, TFlightEventKind kind, int stage,
-                                     std::int64_t step, double t, double x, double z) {
-    observer.OnEvent({kind, stage, step, t, x, z});
+                                     std::int64_t step, double t, double x, double z, double y) {
+    observer.OnEvent({kind, stage, step, t, x, z, y});
 }
 
 // Where the steps of flights flown for their results alone tell their points
@@ -99,7 +110,8 @@ inline bool Moving(TFlightPhase phase) {
 struct TSilent {
     void OnPoint(const TFlightPoint&) {}
 };
-inline void Report(TSilent&, TFlightEventKind, int, std::int64_t, double, double, double) {}
+inline void Report(TSilent&, TFlightEventKind, int, std::int64_t, double, double, double,
+                   double) {}
 
 // The motor's thrust at `time` since its ignition, scaled. A scale of 1
 // leaves every thrust as the motor gives it.
@@ -120,18 +132,88 @@ template <bool kChecked>
     return Ck<kChecked>(start - lost);
 }
 
-// The velocity relative to the air, for a wind that blows: u = vx - W, then
-// va = sqrt(u u + vz vz). In still air u and va are left as they are given.
-// A run without wind or parachute (kRecovery false) compiles none of this.
-template <bool kChecked, bool kRecovery>
+// The wind at altitude z: a constant wind as it is given; else the nearest
+// level's below the first level and from the last on, and between levels i
+// and i + 1 (i the last with z_i <= z), W_i + (W_i+1 - W_i) f with
+// f = (z - z_i) / (z_i+1 - z_i), each component alike.
+template <bool kChecked>
+[[gnu::always_inline]] inline void WindAt(const TStepContext& ctx, double z, double& wx,
+                                          double& wy) {
+    if (ctx.levelCount == 0) {
+        wx = ctx.wind;
+        wy = ctx.crosswind;
+        return;
+    }
+    const TWindLevel* const levels = ctx.levels;
+    const std::size_t last = ctx.levelCount - 1;
+    if (!(z > levels[0].altitude)) {
+        wx = levels[0].wx;
+        wy = levels[0].wy;
+        return;
+    }
+    if (z >= levels[last].altitude) {
+        wx = levels[last].wx;
+        wy = levels[last].wy;
+        return;
+    }
+    std::size_t i = 0;
+    while (i + 1 < last && levels[i + 1].altitude <= z) ++i;
+    const TWindLevel& a = levels[i];
+    const TWindLevel& b = levels[i + 1];
+    const double f = Ck<kChecked>(Ck<kChecked>(z - a.altitude) /
+                                  Ck<kChecked>(b.altitude - a.altitude));
+    wx = Ck<kChecked>(a.wx + Ck<kChecked>(Ck<kChecked>(b.wx - a.wx) * f));
+    wy = Ck<kChecked>(a.wy + Ck<kChecked>(Ck<kChecked>(b.wy - a.wy) * f));
+}
+
+// The velocity relative to the air in the launch plane, for a wind that
+// blows: u = vx - Wx(z), then va = sqrt(u u + vz vz). In still air u and va
+// are left as they are given. A run without wind or parachute (lpStill)
+// compiles none of this.
+template <bool kChecked, int kLoop>
 [[gnu::always_inline]] inline void AirVelocity(const TStepContext& ctx, double vx, double vz,
-                                               const TMathFunctions& math, double& u, double& va) {
-    if constexpr (!kRecovery) return;
-    if (ctx.wind == 0.0) return;
-    u = Ck<kChecked>(vx - ctx.wind);
+                                               double z, const TMathFunctions& math, double& u,
+                                               double& va) {
+    if constexpr (kLoop == lpStill) return;
+    if (ctx.levelCount == 0 && ctx.wind == 0.0) return;
+    double wx, wy;
+    WindAt<kChecked>(ctx, z, wx, wy);
+    u = Ck<kChecked>(vx - wx);
     const double u2 = Ck<kChecked>(u * u);
     const double vz2 = Ck<kChecked>(vz * vz);
     va = Ck<kChecked>(math.Sqrt(Ck<kChecked>(u2 + vz2)));
+}
+
+// The same out of the plane: u = vx - Wx(z), w = vy - Wy(z), and
+// va = sqrt((u u + w w) + vz vz).
+template <bool kChecked>
+[[gnu::always_inline]] inline void AirVelocity3(const TStepContext& ctx, const TStageMotion& st,
+                                                const TMathFunctions& math, double& u, double& w,
+                                                double& va) {
+    double wx, wy;
+    WindAt<kChecked>(ctx, st.z, wx, wy);
+    u = Ck<kChecked>(st.vx - wx);
+    w = Ck<kChecked>(st.vy - wy);
+    const double u2 = Ck<kChecked>(u * u);
+    const double w2 = Ck<kChecked>(w * w);
+    const double vz2 = Ck<kChecked>(st.vz * st.vz);
+    va = Ck<kChecked>(math.Sqrt(Ck<kChecked>(Ck<kChecked>(u2 + w2) + vz2)));
+}
+
+// The forces' directions out of the plane for the next step: on the rail
+// those of the rail; off it the air velocity's, its vertical one a magnitude.
+template <bool kChecked>
+[[gnu::always_inline]] inline void Directions(TStageMotion& st, const TStepContext& ctx,
+                                              bool onRail, double u, double w, double va) {
+    if (onRail) {
+        st.dirX = ctx.cosA0;
+        st.dirY = 0.0;
+        st.dirZ = ctx.sinA0;
+        return;
+    }
+    st.dirX = Ck<kChecked>(u / va);
+    st.dirY = Ck<kChecked>(w / va);
+    st.dirZ = Ck<kChecked>(std::fabs(st.vz) / va);
 }
 
 // The cosine and sine of the stage's angle, computed ahead when they were.
@@ -154,7 +236,7 @@ template <bool kAhead>
 // serve the next one. Each formula is written one operation a line, in its
 // order, for the checked mode; the values are those of the formulas. With
 // kAhead the angle's arc cosine is left to take when it cannot fail.
-template <bool kChecked, bool kRecovery, bool kAhead = false>
+template <bool kChecked, int kLoop, bool kAhead = false>
 [[gnu::always_inline]] inline void MoveStage(TStageState& st, const TStageConfig& cfg,
                                              const TStepContext& ctx, TRunState& run,
                                              const TMathFunctions& math,
@@ -203,15 +285,27 @@ template <bool kChecked, bool kRecovery, bool kAhead = false>
             break;
         }
         case fpBoost: {
+            const double f = Ck<kChecked>(Ck<kChecked>(st.thrust - drag) / m);
+            if constexpr (kLoop == lpSpace) {
+                st.ax = Ck<kChecked>(st.dirX * f);
+                st.ay = Ck<kChecked>(st.dirY * f);
+                st.az = Ck<kChecked>(Ck<kChecked>(st.dirZ * f) - g);
+                break;
+            }
             double c, s;
             StageCosSin<kAhead>(st, ahead, math, c, s);
             CheckFlags<kChecked>();
-            const double f = Ck<kChecked>(Ck<kChecked>(st.thrust - drag) / m);
             st.ax = Ck<kChecked>(c * f);
             st.az = Ck<kChecked>(Ck<kChecked>(s * f) - g);
             break;
         }
         case fpCoast: {
+            if constexpr (kLoop == lpSpace) {
+                st.ax = Ck<kChecked>(Ck<kChecked>(st.dirX * (-drag)) / m);
+                st.ay = Ck<kChecked>(Ck<kChecked>(st.dirY * (-drag)) / m);
+                st.az = Ck<kChecked>(Ck<kChecked>(Ck<kChecked>(st.dirZ * (-drag)) / m) - g);
+                break;
+            }
             double c, s;
             StageCosSin<kAhead>(st, ahead, math, c, s);
             CheckFlags<kChecked>();
@@ -220,6 +314,12 @@ template <bool kChecked, bool kRecovery, bool kAhead = false>
             break;
         }
         default: {  // fpDescent: the velocity points down, so drag pushes up.
+            if constexpr (kLoop == lpSpace) {
+                st.ax = Ck<kChecked>(Ck<kChecked>(st.dirX * (-drag)) / m);
+                st.ay = Ck<kChecked>(Ck<kChecked>(st.dirY * (-drag)) / m);
+                st.az = Ck<kChecked>(Ck<kChecked>(Ck<kChecked>(st.dirZ * drag) / m) - g);
+                break;
+            }
             double c, s;
             StageCosSin<kAhead>(st, ahead, math, c, s);
             CheckFlags<kChecked>();
@@ -247,31 +347,54 @@ template <bool kChecked, bool kRecovery, bool kAhead = false>
         const double accelerated = Ck<kChecked>(half * Ck<kChecked>(dt * dt));
         st.x = Ck<kChecked>(moved + accelerated);
     }
+    // y as x, out of the plane. On the rail ay is 0: y and vy stay 0.
+    if constexpr (kLoop == lpSpace) {
+        if (st.phase == fpRail) st.ay = 0.0;
+        st.vyPrev = st.vy;
+        st.vy = Ck<kChecked>(st.vy + Ck<kChecked>(st.ay * dt));
+        const double moved = Ck<kChecked>(st.y + Ck<kChecked>(st.vyPrev * dt));
+        const double half = Ck<kChecked>(0.5 * st.ay);
+        const double accelerated = Ck<kChecked>(half * Ck<kChecked>(dt * dt));
+        st.y = Ck<kChecked>(moved + accelerated);
+    }
 
     // density = ((H - z) / (H + z)) rho0
     const double above = Ck<kChecked>(kDensityScaleHeight - st.z);
     const double ratio = Ck<kChecked>(above / Ck<kChecked>(kDensityScaleHeight + st.z));
     run.density = Ck<kChecked>(ratio * kSeaLevelDensity);
     const double vx2 = Ck<kChecked>(st.vx * st.vx);
-    const double vz2 = Ck<kChecked>(st.vz * st.vz);
-    st.v = Ck<kChecked>(math.Sqrt(Ck<kChecked>(vx2 + vz2)));
+    if constexpr (kLoop == lpSpace) {
+        const double vy2 = Ck<kChecked>(st.vy * st.vy);
+        const double vz2 = Ck<kChecked>(st.vz * st.vz);
+        st.v = Ck<kChecked>(math.Sqrt(Ck<kChecked>(Ck<kChecked>(vx2 + vy2) + vz2)));
+    } else {
+        const double vz2 = Ck<kChecked>(st.vz * st.vz);
+        st.v = Ck<kChecked>(math.Sqrt(Ck<kChecked>(vx2 + vz2)));
+    }
     if (st.phase == fpRail && st.v > run.railSpeedMax) run.railSpeedMax = st.v;
     // The drag and the angle follow the velocity relative to the air, which
-    // moves with the wind: u = vx - W, va = sqrt(u u + vz vz). In still air
-    // they are vx and v themselves.
-    double u = st.vx, va = st.v;
-    AirVelocity<kChecked, kRecovery>(ctx, st.vx, st.vz, math, u, va);
+    // moves with the wind: u = vx - Wx(z), va = sqrt(u u + vz vz). In still
+    // air they are vx and v themselves. Out of the plane the drag follows
+    // va = sqrt((u u + w w) + vz vz), w = vy - Wy(z), and the directions
+    // replace the angle.
+    double u = st.vx, va = st.v, w = 0.0;
+    if constexpr (kLoop == lpSpace)
+        AirVelocity3<kChecked>(ctx, st, math, u, w, va);
+    else
+        AirVelocity<kChecked, kLoop>(ctx, st.vx, st.vz, st.z, math, u, va);
     // drag = (((0.5 rho) cx) s) (va va), plus ((0.5 rho) CxSp) (va va) under
     // an open parachute
     const double halfDensity = Ck<kChecked>(0.5 * run.density);
     const double area = Ck<kChecked>(Ck<kChecked>(halfDensity * cfg.cx) * cfg.s);
     const double va2 = Ck<kChecked>(va * va);
     st.drag = Ck<kChecked>(area * va2);
-    if (kRecovery && st.parachuteOpen) {
+    if (kLoop != lpStill && st.parachuteOpen) {
         const double parachute = Ck<kChecked>(Ck<kChecked>(halfDensity * cfg.parachute) * va2);
         st.drag = Ck<kChecked>(st.drag + parachute);
     }
-    if (st.phase == fpRail) {
+    if constexpr (kLoop == lpSpace) {
+        Directions<kChecked>(st, ctx, st.phase == fpRail, u, w, va);
+    } else if (st.phase == fpRail) {
         st.angle = ctx.a0;
     } else {
         const double cosine = Ck<kChecked>(u / va);
@@ -289,11 +412,17 @@ template <bool kChecked, bool kRecovery, bool kAhead = false>
     if (!(std::isfinite(st.x) && std::isfinite(st.z) && std::isfinite(st.v) &&
           std::isfinite(st.drag) && std::isfinite(st.angle) && std::isfinite(m)))
         FaultFound();
+    if constexpr (kLoop == lpSpace) {
+        if (!(std::isfinite(st.y) && std::isfinite(st.dirX) && std::isfinite(st.dirY) &&
+              std::isfinite(st.dirZ)))
+            FaultFound();
+    }
 
     // The move after which the stage is no longer above the ground.
     if (!(st.z > 0.0) && !st.down) [[unlikely]] {
         st.down = true;
         st.landingX = st.x;
+        st.landingY = st.y;
         st.landingSpeed = -st.vz;
         st.flightTime = run.t;
     }
@@ -317,7 +446,7 @@ template <bool kChecked>
 // Stage 2 takes over stage 1's motion of the previous step; its drag is
 // that of its own shape in the density stage 1's update left, at the
 // airspeed of the velocity it takes over.
-template <bool kChecked, bool kRecovery>
+template <bool kChecked, int kLoop>
 [[gnu::always_inline]] inline void Separate(const TStepContext& ctx, TFlightState& state,
                                             const TMathFunctions& math) {
     TStageState& s1 = state.s1;
@@ -326,8 +455,11 @@ template <bool kChecked, bool kRecovery>
     s1.mass = Ck<kChecked>(s1.mass - ctx.mass2);
     s2.mass = ctx.mass2;
     static_cast<TStageMotion&>(s2) = s1;
-    double u = s2.vx, va = s2.v;
-    AirVelocity<kChecked, kRecovery>(ctx, s2.vx, s2.vz, math, u, va);
+    double u = s2.vx, va = s2.v, w = 0.0;
+    if constexpr (kLoop == lpSpace)
+        AirVelocity3<kChecked>(ctx, s2, math, u, w, va);
+    else
+        AirVelocity<kChecked, kLoop>(ctx, s2.vx, s2.vz, s2.z, math, u, va);
     // drag = (((0.5 rho) cx2) s2) (va va)
     const double halfDensity = Ck<kChecked>(0.5 * state.run.density);
     const double area = Ck<kChecked>(Ck<kChecked>(halfDensity * ctx.stage2.cx) * ctx.stage2.s);
@@ -336,12 +468,12 @@ template <bool kChecked, bool kRecovery>
 
 // A stage whose apogee is passed: its parachute, if it has one, opens once
 // the time reaches the apogee's plus the delay, the sum rounded once.
-template <bool kChecked, bool kRecovery>
+template <bool kChecked, int kLoop>
 [[gnu::always_inline]] inline void StartDescent(TStageState& st, const TStageConfig& cfg,
                                                 double t) {
     st.phase = fpDescent;
     st.apogeeTime = t;
-    if (kRecovery && cfg.parachute != 0.0) st.openingTime = Ck<kChecked>(t + cfg.deployDelay);
+    if (kLoop != lpStill && cfg.parachute != 0.0) st.openingTime = Ck<kChecked>(t + cfg.deployDelay);
 }
 
 // Whether the stage's parachute opens in this step.
@@ -353,7 +485,7 @@ inline bool ParachuteOpens(const TStageState& st, const TStageConfig& cfg, doubl
 // The phase changes a step sees before the stages move, in this order; the
 // order keeps the first fault of a step the one reported, and the events in
 // the order they happen.
-template <bool kChecked, bool kRecovery, typename TEvents>
+template <bool kChecked, int kLoop, typename TEvents>
 [[gnu::always_inline]] inline void ChangePhases(const TStepContext& ctx, TFlightState& state,
                                                 TEvents& events, std::int64_t step,
                                                 const TMathFunctions& math) {
@@ -365,82 +497,82 @@ template <bool kChecked, bool kRecovery, typename TEvents>
     if (s1.phase == fpRail && ctx.railHeight < s1.z) {
         s1.phase = fpBoost;
         state.run.railLeft = true;
-        Report(events, evRailExit, 1, step, t, s1.x, s1.z);
+        Report(events, evRailExit, 1, step, t, s1.x, s1.z, s1.y);
     }
     if (s1.phase == fpBoost && t > ctx.burnTime1) {
         s1.thrust = 0.0;
         s1.phase = fpCoast;
-        Report(events, evBurnOut, 1, step, t, s1.x, s1.z);
+        Report(events, evBurnOut, 1, step, t, s1.x, s1.z, s1.y);
     }
     if (ctx.twoStage && t > ctx.ignitionTime2 && s2.phase == fpAttached) {
-        Separate<kChecked, kRecovery>(ctx, state, math);
-        Report(events, evSeparation, 2, step, t, s2.x, s2.z);
+        Separate<kChecked, kLoop>(ctx, state, math);
+        Report(events, evSeparation, 2, step, t, s2.x, s2.z, s2.y);
     }
     if (s2.phase == fpBoost && t > ctx.burnOut2) {
         s2.thrust = 0.0;
         s2.phase = fpCoast;
-        Report(events, evBurnOut, 2, step, t, s2.x, s2.z);
+        Report(events, evBurnOut, 2, step, t, s2.x, s2.z, s2.y);
     }
     // Descent is seen in the step after the one that made vz negative.
     if (s1.phase == fpCoast && s1.vz < 0.0) {
-        StartDescent<kChecked, kRecovery>(s1, ctx.stage1, t);
-        Report(events, evApogee, 1, step, t, s1.x, s1.z);
+        StartDescent<kChecked, kLoop>(s1, ctx.stage1, t);
+        Report(events, evApogee, 1, step, t, s1.x, s1.z, s1.y);
     }
     if (s2.phase == fpCoast && s2.vz < 0.0) {
-        StartDescent<kChecked, kRecovery>(s2, ctx.stage2, t);
-        Report(events, evApogee, 2, step, t, s2.x, s2.z);
+        StartDescent<kChecked, kLoop>(s2, ctx.stage2, t);
+        Report(events, evApogee, 2, step, t, s2.x, s2.z, s2.y);
     }
     if (s1.phase == fpDescent && s1.z < 0.0) {
         s1.phase = fpLanded;
-        Report(events, evLanding, 1, step, t, s1.x, s1.z);
+        Report(events, evLanding, 1, step, t, s1.x, s1.z, s1.y);
     }
     if (s2.phase == fpDescent && s2.z < 0.0) {
         s2.phase = fpLanded;
-        Report(events, evLanding, 2, step, t, s2.x, s2.z);
+        Report(events, evLanding, 2, step, t, s2.x, s2.z, s2.y);
     }
     // The parachutes, after the landings: opened, a parachute drags from the
     // end of this step on.
-    if (!kRecovery) return;
+    if constexpr (kLoop == lpStill) return;
     if (ParachuteOpens(s1, ctx.stage1, t)) [[unlikely]] {
         s1.parachuteOpen = true;
-        Report(events, evParachute, 1, step, t, s1.x, s1.z);
+        Report(events, evParachute, 1, step, t, s1.x, s1.z, s1.y);
     }
     if (ParachuteOpens(s2, ctx.stage2, t)) [[unlikely]] {
         s2.parachuteOpen = true;
-        Report(events, evParachute, 2, step, t, s2.x, s2.z);
+        Report(events, evParachute, 2, step, t, s2.x, s2.z, s2.y);
     }
 }
 
 // Stage 1's update and stage 2's, each followed by its point. Stage 1 is
 // reported at every step, flat once it has landed.
-template <bool kChecked, bool kRecovery, bool kAhead, typename TObserver>
+template <bool kChecked, int kLoop, bool kAhead, typename TObserver>
 [[gnu::always_inline]] inline void MoveStages(const TStepContext& ctx, TFlightState& state,
                                               TObserver& observer, const TMathFunctions& math,
                                               std::int64_t step, TStageAhead* ahead) {
     TStageState& s1 = state.s1;
     TStageState& s2 = state.s2;
     if (s1.phase != fpLanded)
-        MoveStage<kChecked, kRecovery, kAhead>(s1, ctx.stage1, ctx, state.run, math, ahead);
+        MoveStage<kChecked, kLoop, kAhead>(s1, ctx.stage1, ctx, state.run, math, ahead);
     UpdateMaxima(s1);
-    observer.OnPoint({1, step, state.run.t, s1.x, s1.z, s1.phase});
+    observer.OnPoint({1, step, state.run.t, s1.x, s1.z, s1.phase, s1.y});
 
     if (Moving(s2.phase)) {
-        MoveStage<kChecked, kRecovery, kAhead>(s2, ctx.stage2, ctx, state.run, math,
+        MoveStage<kChecked, kLoop, kAhead>(s2, ctx.stage2, ctx, state.run, math,
                                                kAhead ? ahead + 1 : nullptr);
-        observer.OnPoint({2, step, state.run.t, s2.x, s2.z, s2.phase});
+        observer.OnPoint({2, step, state.run.t, s2.x, s2.z, s2.phase, s2.y});
     }
     UpdateMaxima(s2);
 }
 
 // One time step, `step` counting from 1.
 // With kAhead, `ahead` holds what was computed ahead for each stage.
-template <bool kChecked, bool kRecovery, bool kAhead = false, typename TObserver>
+template <bool kChecked, int kLoop, bool kAhead = false, typename TObserver>
 [[gnu::always_inline]] inline void Step(const TStepContext& ctx, TFlightState& state,
                                         TObserver& observer, const TMathFunctions& math,
                                         std::int64_t step, TStageAhead* ahead = nullptr) {
     AdvanceTime<kChecked>(ctx, state.run);
-    ChangePhases<kChecked, kRecovery>(ctx, state, observer, step, math);
-    MoveStages<kChecked, kRecovery, kAhead>(ctx, state, observer, math, step, ahead);
+    ChangePhases<kChecked, kLoop>(ctx, state, observer, step, math);
+    MoveStages<kChecked, kLoop, kAhead>(ctx, state, observer, math, step, ahead);
 }
 
 }  // namespace volute_engine
