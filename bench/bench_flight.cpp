@@ -100,7 +100,7 @@ void BM_CrossWindAndParachute(benchmark::State& state) {
 }
 void BM_WindProfileAndParachute(benchmark::State& state) {
     TFlightInputs in;
-    in.windProfile = {{0.0, 2.0, 1.0}, {100.0, 4.0, 3.0}, {300.0, 6.0, 2.0}, {800.0, 9.0, -1.0}};
+    in.windProfile = {{0.0, 2.0, 200.0}, {100.0, 4.0, 215.0}, {300.0, 6.0, 240.0}, {800.0, 9.0, 275.0}};
     in.parachute1 = 0.5;
     in.deployDelay1 = 1.0;
     RunBareFlight(state, in);

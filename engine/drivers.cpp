@@ -10,6 +10,8 @@
 #include <exception>
 #include <span>
 #include <utility>
+#include <vector>
+#include <cmath>
 
 #include "engine/errors.h"
 #include "engine/faults.h"
@@ -78,12 +80,13 @@ struct TLane {
     bool ballistic = false;
     TFlightResults results;
     TStageAhead ahead[2];
+    // The flight's wind levels, which its steps read.
+    std::vector<TWindLevel> levels;
 };
 
 // Puts `in` on the lane, up to its first step; its `ballistic` twin flies
 // with its parachutes failed. Throws the refusal or the fault that ends the
-// run before that step, the flags then cleared. The run reads the inputs'
-// wind levels where they are: `in` outlives it.
+// run before that step, the flags then cleared.
 void StartLane(TLane& lane, const TFlightInputs& in, TFlightObserver& observer,
                bool ballistic = false) {
     const TRunMotors motors = AdmitRun(in);
@@ -91,7 +94,12 @@ void StartLane(TLane& lane, const TFlightInputs& in, TFlightObserver& observer,
     lane.faults = 0;
     try {
         const TMathFunctions math(observer, &lane.faults);
-        lane.ctx = MakeContext(in, *motors.motor1, *motors.motor2, math);
+        lane.levels = WindLevels(in);
+        ClearFaultFlags();  // of the levels' arithmetic, checked by what it gives
+        for (const TWindLevel& l : lane.levels)
+            if (!std::isfinite(l.wx) || !std::isfinite(l.wy))
+                throw ERunRefused("Le profil de vent donne un vent trop fort pour être calculé");
+        lane.ctx = MakeContext(in, *motors.motor1, *motors.motor2, math, lane.levels);
         if (ballistic) lane.ctx.stage1.parachute = lane.ctx.stage2.parachute = 0.0;
     } catch (...) {
         ClearFaultFlags();

@@ -15,8 +15,19 @@
 struct TMotorModel;
 class TMotorLookup;
 
-// The wind at one altitude, in the launch frame: x down-range along the
-// rail's azimuth, y horizontal to the left of it, z up.
+// Degrees to radians, for every angle of the inputs: this value of pi gives
+// 0.017453292519943278 rather than the nearest double to pi/180.
+inline constexpr double kDegreesToRadians = 3.14159265358979 / 180.0;
+
+// One level of a wind profile, as a forecast gives it.
+struct TProfileLevel {
+    double altitude = 0.0;   // m above the pad
+    double speed = 0.0;      // m/s
+    double direction = 0.0;  // degrees clockwise from north it blows from
+};
+
+// The wind at one altitude in the launch frame: x down-range along the
+// rail's azimuth, y horizontal to the left of it, z up (right-handed).
 struct TWindLevel {
     double altitude = 0.0;  // m above the pad
     double wx = 0.0;        // m/s towards +x
@@ -48,10 +59,18 @@ struct TFlightInputs {
     // plane, to the bit.
     double crosswind = 0.0;
     // The wind by altitude, levels sorted by strictly increasing altitude;
-    // when set, it replaces wind and crosswind. Below the first level and
-    // above the last the nearest one holds; between two, each component is
-    // interpolated linearly in the altitude. One level is a constant wind.
-    std::vector<TWindLevel> windProfile;
+    // when set, it replaces wind and crosswind (WindLevels). Below the first
+    // level and above the last the nearest one holds; between two, each
+    // component is interpolated linearly in the altitude. One level is a
+    // constant wind.
+    std::vector<TProfileLevel> windProfile;
+    // A factor on every level's speed, and degrees added to every level's
+    // direction, before the levels are turned into the launch frame.
+    double windScale = 1.0;
+    double windDirection = 0.0;
+    // Degrees clockwise from north the rail points to: the profile's
+    // directions are taken from it. The flight itself does not depend on it.
+    double launchAzimuth = 0.0;
     // Each stage's parachute: its drag area Cx·S in m² (0: none) and its
     // opening delay in s after the stage's apogee.
     double parachute1 = 0.0, deployDelay1 = 0.0;
@@ -206,6 +225,15 @@ std::string EventLabel(TFlightEventKind kind);
 
 // The text "%s: %s error" shown for a domain error.
 std::string MathErrorText(std::string_view function, std::string_view kind);
+
+// The profile's levels in the launch frame: each level's speed S times
+// windScale and direction D plus windDirection, then, with
+// delta = fmod(D - launchAzimuth, 360) (plus 360 if negative), exactly
+// (-S, 0), (0, S), (S, 0), (0, -S) for a delta of 0, 90, 180, 270 (a wind
+// along or across the launch direction stays exactly so), else
+// Wx = -(S cos d), Wy = S sin d with d = delta kDegreesToRadians. Empty
+// without a profile.
+std::vector<TWindLevel> WindLevels(const TFlightInputs& inputs);
 
 // The largest number of steps a run may take; past it the run ends with
 // EStepLimit.

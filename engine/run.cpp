@@ -11,9 +11,6 @@ namespace volute_engine {
 
 namespace {
 
-// The launch angle is converted with this value of pi, which gives
-// 0.017453292519943278 rather than the nearest double to pi/180.
-constexpr double kDegreesToRadians = 3.14159265358979 / 180.0;
 constexpr double kInitialAltitude = 1.0;  // m
 
 // Above this altitude the density law gives a negative density.
@@ -67,17 +64,23 @@ TRunMotors AdmitRun(const TFlightInputs& in) {
     if (!(in.timeStep > 0.0) || !std::isfinite(in.timeStep))
         throw ERunRefused("Le pas de calcul doit être un nombre strictement positif");
     for (std::size_t i = 0; i < in.windProfile.size(); ++i) {
-        const TWindLevel& level = in.windProfile[i];
-        if (!std::isfinite(level.altitude) || !std::isfinite(level.wx) ||
-            !std::isfinite(level.wy) || (i > 0 && !(in.windProfile[i - 1].altitude < level.altitude)))
-            throw ERunRefused("Le profil de vent doit donner des vents finis à des altitudes "
-                              "strictement croissantes");
+        const TProfileLevel& level = in.windProfile[i];
+        if (!std::isfinite(level.altitude) || !std::isfinite(level.direction) ||
+            !(level.speed >= 0.0) || !std::isfinite(level.speed) ||
+            (i > 0 && !(in.windProfile[i - 1].altitude < level.altitude)))
+            throw ERunRefused("Le profil de vent doit donner des vitesses positives ou nulles et "
+                              "des directions à des altitudes strictement croissantes");
     }
+    if (!in.windProfile.empty() &&
+        !(std::isfinite(in.windScale) && std::isfinite(in.windDirection) &&
+          std::isfinite(in.launchAzimuth)))
+        throw ERunRefused("Le facteur, la direction du vent et l'azimut de tir doivent être finis");
     return {&motor1, &motor2};
 }
 
 TStepContext MakeContext(const TFlightInputs& in, const TMotorModel& motor1,
-                         const TMotorModel& motor2, const TMathFunctions& math) {
+                         const TMotorModel& motor2, const TMathFunctions& math,
+                         std::span<const TWindLevel> levels) {
     TStepContext ctx{};
     ctx.timeStep = in.timeStep;
     // A profile of one level is a constant wind, its components as they are.
@@ -85,13 +88,13 @@ TStepContext MakeContext(const TFlightInputs& in, const TMotorModel& motor1,
     ctx.crosswind = in.crosswind;
     ctx.levels = nullptr;
     ctx.levelCount = 0;
-    if (in.windProfile.size() == 1) {
-        ctx.wind = in.windProfile.front().wx;
-        ctx.crosswind = in.windProfile.front().wy;
-    } else if (in.windProfile.size() > 1) {
+    if (levels.size() == 1) {
+        ctx.wind = levels.front().wx;
+        ctx.crosswind = levels.front().wy;
+    } else if (levels.size() > 1) {
         ctx.wind = ctx.crosswind = 0.0;
-        ctx.levels = in.windProfile.data();
-        ctx.levelCount = in.windProfile.size();
+        ctx.levels = levels.data();
+        ctx.levelCount = levels.size();
     }
     ctx.mass2 = in.mass2;
     ctx.thrustScale = in.thrustScale;
@@ -187,3 +190,30 @@ void AddBallistic(TFlightResults& results, const TFlightResults& without) {
 }
 
 }  // namespace volute_engine
+
+std::vector<TWindLevel> WindLevels(const TFlightInputs& in) {
+    std::vector<TWindLevel> levels;
+    levels.reserve(in.windProfile.size());
+    for (const TProfileLevel& p : in.windProfile) {
+        const double speed = p.speed * in.windScale;
+        const double direction = p.direction + in.windDirection;
+        double delta = std::fmod(direction - in.launchAzimuth, 360.0);
+        if (delta < 0.0) delta += 360.0;
+        TWindLevel level{p.altitude, 0.0, 0.0};
+        if (delta == 0.0) {
+            level.wx = -speed;
+        } else if (delta == 90.0) {
+            level.wy = speed;
+        } else if (delta == 180.0) {
+            level.wx = speed;
+        } else if (delta == 270.0) {
+            level.wy = -speed;
+        } else {
+            const double d = delta * kDegreesToRadians;
+            level.wx = -(speed * std::cos(d));
+            level.wy = speed * std::sin(d);
+        }
+        levels.push_back(level);
+    }
+    return levels;
+}

@@ -3,6 +3,7 @@
 // the steps a driver takes.
 
 #include <cstdint>
+#include <span>
 
 #include "engine/flight.h"
 #include "engine/step.h"
@@ -22,8 +23,11 @@ TRunMotors AdmitRun(const TFlightInputs& in);
 // What the inputs fix for the whole run. The launch angle's sine may meet a
 // domain error, reported here, and a stage-2 ignition time beyond single
 // precision overflows here, before the first step.
+// The wind's `levels` (WindLevels of `in`) are read where they are: they
+// outlive the run.
 TStepContext MakeContext(const TFlightInputs& in, const TMotorModel& motor1,
-                         const TMotorModel& motor2, const TMathFunctions& math);
+                         const TMotorModel& motor2, const TMathFunctions& math,
+                         std::span<const TWindLevel> levels);
 
 // Both stages at the foot of the rail, stage 2 attached to stage 1.
 TFlightState InitialState(const TFlightInputs& in, const TStepContext& ctx);

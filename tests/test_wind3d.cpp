@@ -101,13 +101,18 @@ TEST(Wind3d, ANeutralCrosswindOrAOneLevelProfileIsTheWindAlongThePlane) {
 
             TFlightInputs zero = plane;
             zero.crosswind = 0.0;
+            // A wind from straight ahead, blowing towards -x.
             TFlightInputs oneLevel = plane;
             oneLevel.wind = 0.0;
-            oneLevel.windProfile = {{250.0, -3.5, 0.0}};
+            oneLevel.windProfile = {{250.0, 3.5, 0.0}};
             // Levels all alike: each component is W + 0 f, W itself.
             TFlightInputs alike = oneLevel;
-            alike.windProfile = {{0.0, -3.5, 0.0}, {300.0, -3.5, 0.0}, {900.0, -3.5, 0.0}};
-            for (const TFlightInputs& in : {zero, oneLevel, alike}) {
+            alike.windProfile = {{0.0, 3.5, 0.0}, {300.0, 3.5, 0.0}, {900.0, 3.5, 0.0}};
+            // The same from the other side of north, the rail turned alike.
+            TFlightInputs turned = alike;
+            turned.launchAzimuth = 200.0;
+            for (TProfileLevel& l : turned.windProfile) l.direction = -160.0;
+            for (const TFlightInputs& in : {zero, oneLevel, alike, turned}) {
                 TTrace b;
                 const TFlightResults rb = RunFlight(in, b);
                 ExpectSameTrace(a, b, kSame);
@@ -122,17 +127,74 @@ TEST(Wind3d, ANeutralCrosswindOrAOneLevelProfileIsTheWindAlongThePlane) {
 
 TEST(Wind3d, LevelsAllAlikeAcrossThePlaneAreTheConstantWind) {
     TFlightInputs constant = Windy(true, 0.3);
-    constant.wind = 2.0;
-    constant.crosswind = -4.0;
+    constant.windProfile = {{10.0, 4.5, 123.0}};
     TFlightInputs levels = constant;
-    levels.wind = levels.crosswind = 0.0;
-    levels.windProfile = {{0.0, 2.0, -4.0}, {50.0, 2.0, -4.0}, {5000.0, 2.0, -4.0}};
+    levels.windProfile = {{0.0, 4.5, 123.0}, {50.0, 4.5, 123.0}, {5000.0, 4.5, 123.0}};
     TTrace a, b;
     const TFlightResults ra = RunFlight(constant, a);
     const TFlightResults rb = RunFlight(levels, b);
     ExpectSameTrace(a, b, kSame);
     EXPECT_EQ(Bits(ra.landingY1), Bits(rb.landingY1));
     EXPECT_GT(std::fabs(ra.landingY1), 1.0);
+}
+
+// A wind blows from its direction: from the launch direction it blows
+// towards -x, from its right towards +y (the left). Along or across the
+// launch direction a level's components are exact; otherwise they are the
+// speed's cosine and sine, worked out here for 60 and 30 degrees.
+TEST(WindProfile, LevelsTurnIntoTheLaunchFrameFromWhereTheWindBlows) {
+    struct TCase {
+        double azimuth, direction, wx, wy;
+    };
+    const double r3 = std::sqrt(3.0);
+    const TCase cases[] = {
+        {0.0, 0.0, -2.0, 0.0},     {0.0, 90.0, 0.0, 2.0},     {0.0, 180.0, 2.0, 0.0},
+        {0.0, 270.0, 0.0, -2.0},   {30.0, 120.0, 0.0, 2.0},   {350.0, -10.0, -2.0, 0.0},
+        {10.0, 790.0, -1.0, r3},   {100.0, 70.0, -r3, -1.0},  {0.0, -300.0, -1.0, r3},
+    };
+    for (const TCase& c : cases) {
+        TFlightInputs in;
+        in.launchAzimuth = c.azimuth;
+        in.windProfile = {{0.0, 2.0, c.direction}};
+        const std::vector<TWindLevel> levels = WindLevels(in);
+        ASSERT_EQ(levels.size(), 1u);
+        // The degree's factor is the program's pi over 180, 3e-15 short of
+        // pi: a few 1e-15 of a metre per second at the most.
+        EXPECT_NEAR(levels[0].wx, c.wx, 5e-14) << c.azimuth << " " << c.direction;
+        EXPECT_NEAR(levels[0].wy, c.wy, 5e-14) << c.azimuth << " " << c.direction;
+        if (c.wx == 0.0 || c.wy == 0.0) {
+            EXPECT_EQ(levels[0].wx, c.wx);
+            EXPECT_EQ(levels[0].wy, c.wy);
+        }
+    }
+}
+
+// Turning the rail and every level's direction by the same whole number of
+// degrees, or scaling the speeds or turning the directions through the
+// variations' factor and offset instead of the levels, flies the same
+// flight to the bit.
+TEST(WindProfile, TurningEverythingAlikeOrVaryingTheProfileIsTheSameFlight) {
+    TFlightInputs base = Windy(true, 0.3);
+    base.launchAzimuth = 10.0;
+    base.windProfile = {{0.0, 2.0, 40.0}, {200.0, 5.0, 75.0}, {900.0, 8.0, 130.0}};
+    TTrace a;
+    const TFlightResults ra = RunFlight(base, a);
+
+    TFlightInputs turned = base;
+    turned.launchAzimuth += 37.0;
+    for (TProfileLevel& l : turned.windProfile) l.direction += 37.0;
+    TFlightInputs offset = base;
+    offset.windDirection = 15.0;
+    for (TProfileLevel& l : offset.windProfile) l.direction -= 15.0;
+    TFlightInputs scaled = base;
+    scaled.windScale = 2.0;
+    for (TProfileLevel& l : scaled.windProfile) l.speed /= 2.0;
+    for (const TFlightInputs& in : {turned, offset, scaled}) {
+        TTrace b;
+        const TFlightResults rb = RunFlight(in, b);
+        ExpectSameTrace(a, b, kSame);
+        EXPECT_EQ(Bits(ra.landingY2), Bits(rb.landingY2));
+    }
 }
 
 // The frame is right-handed and nothing in the model prefers a side: a
@@ -213,7 +275,7 @@ TEST(Wind3d, FlightsOutOfThePlaneFlownTogetherAreEachFlownAlone) {
     for (int i = 0; i < 7; ++i) {
         TFlightInputs in = Windy(i % 2 == 0, i % 3 == 0 ? 0.3 : 0.0);
         in.crosswind = 0.5 * (i - 3);
-        if (i == 5) in.windProfile = {{0.0, 1.0, 0.0}, {400.0, 3.0, -2.0}};
+        if (i == 5) in.windProfile = {{0.0, 1.0, 180.0}, {400.0, 3.0, 250.0}};
         inputs.push_back(in);
     }
     std::vector<TFlightOutcome> outcomes(inputs.size());
@@ -229,13 +291,17 @@ TEST(Wind3d, FlightsOutOfThePlaneFlownTogetherAreEachFlownAlone) {
 }
 
 TEST(Wind3d, AProfileThatIsNotSortedOrNotFiniteIsRefused) {
-    for (const std::vector<TWindLevel>& levels :
-         {std::vector<TWindLevel>{{0.0, 1.0, 0.0}, {0.0, 2.0, 0.0}},
-          std::vector<TWindLevel>{{100.0, 1.0, 0.0}, {50.0, 2.0, 0.0}},
-          std::vector<TWindLevel>{{0.0, NAN, 0.0}},
-          std::vector<TWindLevel>{{0.0, 1.0, 0.0}, {INFINITY, 2.0, 1.0}}}) {
+    for (const std::vector<TProfileLevel>& levels :
+         {std::vector<TProfileLevel>{{0.0, 1.0, 0.0}, {0.0, 2.0, 0.0}},
+          std::vector<TProfileLevel>{{100.0, 1.0, 0.0}, {50.0, 2.0, 0.0}},
+          std::vector<TProfileLevel>{{0.0, NAN, 0.0}},
+          std::vector<TProfileLevel>{{0.0, -1.0, 0.0}},
+          std::vector<TProfileLevel>{{0.0, 1.0, INFINITY}},
+          std::vector<TProfileLevel>{{0.0, 1e308, 10.0}, {1.0, 1e308, 20.0}},
+          std::vector<TProfileLevel>{{0.0, 1.0, 0.0}, {INFINITY, 2.0, 1.0}}}) {
         TFlightInputs in;
         in.windProfile = levels;
+        if (levels.front().speed == 1e308) in.windScale = 10.0;
         EXPECT_THROW(RunFlight(in), ERunRefused);
     }
 }
