@@ -16,7 +16,7 @@ run_packages=(
   build-essential cmake pkg-config file
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-svg-dev qt6-translations-l10n
-  nlohmann-json3-dev libcli11-dev
+  nlohmann-json3-dev libcli11-dev libgeographiclib-dev
   fonts-liberation fonts-dejavu-core
 )
 test_packages=(
@@ -24,6 +24,7 @@ test_packages=(
   xvfb xauth x11-apps imagemagick
   desktop-file-utils appstream parallel
   dpkg-dev shared-mime-info
+  gdal-bin gpsbabel
 )
 
 case "$set_name" in
