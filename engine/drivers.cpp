@@ -203,7 +203,7 @@ template <int kLoop, bool kSilent, bool kAhead>
 bool LandLane(TLane& lane, const TFlightInputs& in, TFlightOutcome& outcome,
               TFlightObserver& none) {
     ReportLastLandings(lane.state, lane.steps, *lane.observer);
-    const TFlightResults results = Results(lane.state, lane.ctx.twoStage);
+    const TFlightResults results = Results(lane.state, lane.ctx.twoStage, in.launchAzimuth);
     if (lane.ballistic) {
         AddBallistic(lane.results, results);
         outcome.results = lane.results;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ struct TWindLevel {
     double wx = 0.0;        // m/s towards +x
     double wy = 0.0;        // m/s towards +y
 };
+
+// A pad position not given.
+inline constexpr double kNoPosition = std::numeric_limits<double>::quiet_NaN();
 
 struct TFlightInputs {
     double cx2 = 0.4;     // drag coefficient of stage 2
@@ -69,8 +73,13 @@ struct TFlightInputs {
     double windScale = 1.0;
     double windDirection = 0.0;
     // Degrees clockwise from north the rail points to: the profile's
-    // directions are taken from it. The flight itself does not depend on it.
+    // directions are taken from it, and the landing points' bearings.
     double launchAzimuth = 0.0;
+    // Where the pad is on the map, for the map outputs alone: latitude and
+    // longitude in degrees (NaN: not given), altitude above sea level in m.
+    // The flight does not depend on them.
+    double padLatitude = kNoPosition, padLongitude = kNoPosition;
+    double padAltitude = 0.0;
     // Each stage's parachute: its drag area Cx·S in m² (0: none) and its
     // opening delay in s after the stage's apogee.
     double parachute1 = 0.0, deployDelay1 = 0.0;
@@ -147,13 +156,22 @@ struct TFlightResults {
     double landingX1 = 0.0, landingSpeed1 = 0.0, flightTime1 = 0.0;
     double landingX2 = 0.0, landingSpeed2 = 0.0, flightTime2 = 0.0;
     // Each stage's landing point across the launch plane (m); 0 in a flight
-    // that stays in its plane.
+    // that stays in its plane. Its distance from the pad, sqrt(x x + y y)
+    // (m), and its bearing from the pad (degrees clockwise from north).
     double landingY1 = 0.0, landingY2 = 0.0;
+    double landingDistance1 = 0.0, landingDistance2 = 0.0;
+    double landingBearing1 = 0.0, landingBearing2 = 0.0;
+    // With the pad's position: the landing points on the map, in degrees
+    // (AddMapResults); 0 otherwise.
+    double landingLatitude1 = 0.0, landingLongitude1 = 0.0;
+    double landingLatitude2 = 0.0, landingLongitude2 = 0.0;
     // With a parachute set: the landing points of the same flight with its
     // parachutes failed.
     bool ballistic = false;
     double ballisticLandingX1 = 0.0, ballisticLandingX2 = 0.0;
     double ballisticLandingY1 = 0.0, ballisticLandingY2 = 0.0;
+    double ballisticLandingDistance1 = 0.0, ballisticLandingDistance2 = 0.0;
+    double ballisticLandingBearing1 = 0.0, ballisticLandingBearing2 = 0.0;
     unsigned warnings = 0;  // TFlightWarning bits
 
     bool Warns(TFlightWarning w) const { return (warnings & w) != 0; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/errors.h"
+#include "engine/ground.h"
 #include "motors/motors.h"
 
 namespace volute_engine {
@@ -151,15 +152,21 @@ void ReportLastLandings(const TFlightState& state, std::int64_t lastStep,
         Report(events, evLanding, 2, lastStep, state.run.t, state.s2.x, state.s2.z, state.s2.y);
 }
 
-TFlightResults Results(const TFlightState& state, bool twoStage) {
+TFlightResults Results(const TFlightState& state, bool twoStage, double azimuth) {
     TFlightResults r;
     r.railExitSpeed = state.run.railSpeedMax;
     StageResults(state.s1, r.maxAltitude1, r.maxRange1, r.maxSpeed1, r.apogeeTime1, r.landingX1,
                  r.landingSpeed1, r.flightTime1);
     StageResults(state.s2, r.maxAltitude2, r.maxRange2, r.maxSpeed2, r.apogeeTime2, r.landingX2,
                  r.landingSpeed2, r.flightTime2);
-    r.landingY1 = state.s1.landingY;
-    r.landingY2 = state.s2.landingY;
+    const auto ground = [azimuth](const TStageState& st, double& y, double& distance,
+                                  double& bearing) {
+        y = st.landingY;
+        distance = DistanceOf(st.landingX, st.landingY);
+        bearing = BearingOf(GroundOf(st.landingX, st.landingY, azimuth));
+    };
+    ground(state.s1, r.landingY1, r.landingDistance1, r.landingBearing1);
+    ground(state.s2, r.landingY2, r.landingDistance2, r.landingBearing2);
     r.twoStage = twoStage;
     r.warnings = Warnings(state, twoStage);
     return r;
@@ -187,6 +194,10 @@ void AddBallistic(TFlightResults& results, const TFlightResults& without) {
     results.ballisticLandingX2 = without.landingX2;
     results.ballisticLandingY1 = without.landingY1;
     results.ballisticLandingY2 = without.landingY2;
+    results.ballisticLandingDistance1 = without.landingDistance1;
+    results.ballisticLandingDistance2 = without.landingDistance2;
+    results.ballisticLandingBearing1 = without.landingBearing1;
+    results.ballisticLandingBearing2 = without.landingBearing2;
 }
 
 }  // namespace volute_engine

@@ -37,8 +37,9 @@ TFlightState InitialState(const TFlightInputs& in, const TStepContext& ctx);
 void ReportLastLandings(const TFlightState& state, std::int64_t lastStep,
                         TFlightObserver& events);
 
-// The results of a run that has ended, its warnings included.
-TFlightResults Results(const TFlightState& state, bool twoStage);
+// The results of a run that has ended, its warnings included; the landing
+// points' bearings from the rail's `azimuth`.
+TFlightResults Results(const TFlightState& state, bool twoStage, double azimuth);
 
 // The loop a flight steps through (TLoop): out of the plane with a wind
 // across it at any altitude; else in the plane with a wind or a parachute;

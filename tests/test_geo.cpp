@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-#include "geo/ground.h"
+#include "engine/ground.h"
+#include "geo/map.h"
 
 namespace {
 

@@ -1,30 +1,8 @@
-#include "geo/ground.h"
+#include "geo/map.h"
 
 #include <GeographicLib/Geocentric.hpp>
 #include <GeographicLib/LocalCartesian.hpp>
 #include <cmath>
-
-#include "engine/flight.h"
-
-TGroundPoint GroundOf(double x, double y, double azimuth) {
-    // A rail due north leaves x and y as they are, turned: no rounding.
-    if (azimuth == 0.0) return {-y, x};
-    const double a = azimuth * kDegreesToRadians;
-    const double s = std::sin(a), c = std::cos(a);
-    return {x * s - y * c, x * c + y * s};
-}
-
-double DistanceOf(double x, double y) {
-    return std::sqrt(x * x + y * y);
-}
-
-double BearingOf(TGroundPoint point) {
-    double bearing = std::atan2(point.east, point.north) * (180.0 / M_PI);
-    if (bearing < 0.0) bearing += 360.0;
-    // -0 and the tiny negatives that round to 360 are north.
-    if (bearing >= 360.0) bearing = 0.0;
-    return bearing + 0.0;
-}
 
 TMapPoint MapOf(const TPadPosition& pad, TGroundPoint point, double up) {
     const GeographicLib::LocalCartesian frame(pad.latitude, pad.longitude, pad.altitude,
@@ -41,4 +19,21 @@ std::optional<const char*> PadProblem(const TPadPosition& pad) {
         return "la longitude du pas de tir doit être comprise entre -180 et 360 degrés";
     if (!std::isfinite(pad.altitude)) return "l'altitude du pas de tir doit être un nombre fini";
     return std::nullopt;
+}
+
+std::optional<TPadPosition> PadOf(const TFlightInputs& in) {
+    if (std::isnan(in.padLatitude) || std::isnan(in.padLongitude)) return std::nullopt;
+    return TPadPosition{in.padLatitude, in.padLongitude, in.padAltitude};
+}
+
+void AddMapResults(TFlightResults& r, const TFlightInputs& in) {
+    const std::optional<TPadPosition> pad = PadOf(in);
+    if (!pad || PadProblem(*pad)) return;
+    const TMapPoint one = MapOf(*pad, GroundOf(r.landingX1, r.landingY1, in.launchAzimuth));
+    r.landingLatitude1 = one.latitude;
+    r.landingLongitude1 = one.longitude;
+    if (!r.twoStage) return;
+    const TMapPoint two = MapOf(*pad, GroundOf(r.landingX2, r.landingY2, in.launchAzimuth));
+    r.landingLatitude2 = two.latitude;
+    r.landingLongitude2 = two.longitude;
 }
