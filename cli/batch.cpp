@@ -111,17 +111,22 @@ std::optional<std::string> ReadLine(const std::string& line, std::uint64_t lineN
     }
 
     TFieldTexts& texts = flight.texts;
+    // The command line's profile, else the line's design's.
+    std::vector<TProfileLevel> profile;
     if (design) {
         TMergedDesign merged = MergeDesign(std::move(*design), options.decimalSeparator, own);
         texts = std::move(merged.texts);
         twoStage = merged.twoStage;
         flight.designMotors.emplace(std::move(merged.motors), options.motors);
+        profile = std::move(merged.windProfile);
     } else {
         texts = std::move(own.texts);
     }
     try {
         flight.inputs = ReadFlightInputs(texts, twoStage, options.decimalSeparator);
         flight.inputs.motors = flight.designMotors ? &*flight.designMotors : options.motors;
+        flight.inputs.windProfile =
+            options.windProfilePath || profile.empty() ? options.windProfile : std::move(profile);
     } catch (const std::exception& e) {
         std::string text = RunErrorText(e, texts, options.decimalSeparator, fnBatchKey);
         // A refused field the design gave is named with its file.

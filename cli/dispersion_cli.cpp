@@ -247,8 +247,7 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
     TStudySetup setup;
     std::optional<TDispersionStudy> study;
     try {
-        setup.nominal = ReadFlightInputs(options.texts, options.twoStage, options.decimalSeparator);
-        setup.nominal.motors = options.motors;
+        setup.nominal = FlightInputsOf(options);
         setup.variations = scale.variations;
         setup.seed = scale.seed;
         setup.asked = *scale.dispersion;

@@ -24,6 +24,7 @@ TStudy StudyOf(const TSimOptions& options, const TScaleOptions& scale) {
     s.twoStage = options.twoStage;
     s.decimalSeparator = options.decimalSeparator;
     s.motors = options.carried;
+    s.windProfile = options.windProfile;
     s.variants = scale.dispersion.value_or(0);
     s.vary = scale.varyTexts;
     s.seed = scale.seed;
@@ -40,6 +41,7 @@ TCommandLine StudyCommandLine(const TStudy& study, bool json,
     c.options.twoStage = study.twoStage;
     c.options.decimalSeparator = study.decimalSeparator;
     c.options.carried = study.motors;
+    c.options.windProfile = study.windProfile;
     c.options.json = json;
     c.scale.dispersion = study.variants;
     c.scale.varyTexts = study.vary;
@@ -65,14 +67,21 @@ constexpr std::uint64_t kMaxShards = 1'000'000;
 
 TJson StudyJson(const TStudy& s) {
     TJson fields = TJson::object();
-    for (const TField& f : kFields) fields[std::string(f.option)] = s.texts.*f.text;
+    for (const TField& f : kFields)
+        if (KeepsLaterField(f, s.texts.*f.text)) fields[std::string(f.option)] = s.texts.*f.text;
     TJson motors = TJson::array();
     for (const TCarriedMotor& m : s.motors) motors.push_back(CarriedMotorJson(m));
-    return {{"fields", std::move(fields)}, {"two-stage", s.twoStage},
-            {"decimal-separator", s.decimalSeparator}, {"motors", std::move(motors)},
-            {"variants", s.variants},    {"vary", s.vary},
-            {"seed", s.seed},            {"exceed", s.exceed},
-            {"until", s.until},          {"shards", s.shards}};
+    TJson study = {{"fields", std::move(fields)}, {"two-stage", s.twoStage},
+                   {"decimal-separator", s.decimalSeparator}, {"motors", std::move(motors)}};
+    // A study without a profile is written as it always was.
+    if (!s.windProfile.empty()) study["wind-profile"] = WindProfileJson(s.windProfile);
+    study["variants"] = s.variants;
+    study["vary"] = s.vary;
+    study["seed"] = s.seed;
+    study["exceed"] = s.exceed;
+    study["until"] = s.until;
+    study["shards"] = s.shards;
+    return study;
 }
 
 const TJson& Member(const TJson& object, const std::string& key, const std::string& where) {
@@ -130,8 +139,8 @@ std::vector<std::string> Texts(const TJson& object, const std::string& key,
 TStudy StudyFromJson(const TJson& j) {
     const std::string where = "étude : ";
     if (!j.is_object()) throw TStateError(where + "un objet JSON est attendu");
-    OnlyKeys(j, {"fields", "two-stage", "decimal-separator", "motors", "variants", "vary", "seed",
-                 "exceed", "until", "shards"},
+    OnlyKeys(j, {"fields", "two-stage", "decimal-separator", "motors", "wind-profile", "variants",
+                 "vary", "seed", "exceed", "until", "shards"},
              where);
     TStudy s;
     const TJson& fields = Member(j, "fields", where);
@@ -145,6 +154,12 @@ TStudy StudyFromJson(const TJson& j) {
         const std::string key(f.option);
         std::string name = "\"";
         name.append(key).append("\"");
+        // A field added later is missing from the states that leave it at
+        // its default, those written before it among them.
+        if (f.later && !fields.contains(key)) {
+            s.texts.*f.text = std::string(f.defaultText);
+            continue;
+        }
         s.texts.*f.text = Text(Member(fields, key, where + "\"fields\" : "), name, where);
     }
     s.twoStage = Boolean(j, "two-stage", where);
@@ -160,6 +175,13 @@ TStudy StudyFromJson(const TJson& j) {
             s.motors.push_back(CarriedMotorFromJson(motors[i], i));
         } catch (const EDesignRefused& e) {
             throw TStateError(where + e.what());
+        }
+    }
+    if (const auto profile = j.find("wind-profile"); profile != j.end()) {
+        try {
+            s.windProfile = WindProfileFromJson(*profile);
+        } catch (const EProfileRefused& e) {
+            throw TStateError(where + "\"wind-profile\" : " + e.what());
         }
     }
     s.variants = Integer(j, "variants", 1, kMaxVariants, where);
@@ -181,6 +203,10 @@ std::vector<std::string> StudyItems(const TStudy& s) {
     items.push_back("--decimal-separator=" + s.decimalSeparator);
     for (const TCarriedMotor& m : s.motors)
         items.push_back("moteur « " + m.listedName + " » (" + m.motor.fileName + ")");
+    // The profile by its levels, as its file would hold them.
+    std::string profile = WindProfileText(s.windProfile);
+    for (std::size_t nl; (nl = profile.find('\n')) != std::string::npos;) profile[nl] = ' ';
+    if (!s.windProfile.empty()) items.push_back("--wind-profile=" + profile);
     items.push_back("--dispersion=" + std::to_string(s.variants));
     for (const std::string& v : s.vary) items.push_back("--vary=" + v);
     items.push_back("--seed=" + std::to_string(s.seed));

@@ -39,6 +39,8 @@ struct TStudy {
     // The motors read from files that the fields name, carried whole, so
     // that a merge flies them wherever it runs.
     std::vector<TCarriedMotor> motors;
+    // The wind by altitude, carried as its levels (none: no profile).
+    std::vector<TProfileLevel> windProfile;
     std::uint64_t variants = 0;  // --dispersion
     std::vector<std::string> vary;
     std::uint64_t seed = 1;

@@ -1,5 +1,7 @@
 #include "cli/flight_record.h"
 
+#include "geo/map.h"
+
 #include <cstdio>
 #include <deque>
 #include <utility>
@@ -73,6 +75,7 @@ void FlyRecorded(const TFlightInputs& inputs, TFlightRecord& record,
     record.started = true;
     record.counts = recorder.Counts();
     record.flight.inputs = inputs;
+    AddMapResults(record.results, inputs);
 }
 
 void FlyRecordedTogether(std::span<const TFlightInputs> inputs, std::span<TFlightRecord*> records,
@@ -98,6 +101,7 @@ void FlyRecordedTogether(std::span<const TFlightInputs> inputs, std::span<TFligh
         record.results = outcomes[i].results;
         record.started = true;
         record.flight.inputs = inputs[i];
+        AddMapResults(record.results, inputs[i]);
     }
 }
 
@@ -115,13 +119,16 @@ TJson FlightJson(const TFlightRecord& record, const TResultTexts& t) {
         if (row.stage == 1) texts[std::string(row.textKey)] = t.*row.text;
     }
     results["twoStage"] = r.twoStage;
+    const TFlightInputs& in = record.flight.inputs;
     const TResultsShown landing{.twoStage = r.twoStage,
-                                .landing = ReportsLanding(record.flight.inputs),
-                                .ballistic = r.ballistic};
+                                .landing = ReportsLanding(in),
+                                .ballistic = r.ballistic,
+                                .space = ReportsGround(in),
+                                .map = ReportsMap(in)};
     for (const TResultRow& row : kResults) {
         if (row.shown == rsAlways || !Shows(row, landing)) continue;
         results[std::string(row.json)] = r.*row.value;
-        if (row.stage == 1) texts[std::string(row.textKey)] = t.*row.text;
+        if (row.stage == 1 && !row.textKey.empty()) texts[std::string(row.textKey)] = t.*row.text;
     }
     out["results"] = std::move(results);
     out["texts"] = std::move(texts);

@@ -1,7 +1,5 @@
 #include "cli/options.h"
 
-#include "dispersion/study.h"
-
 #include <getopt.h>
 
 #include <array>
@@ -58,6 +56,11 @@ const TOption kOptions[] = {
     {"motor-file", true, "FICHIER",
      "moteurs d'un fichier .eng, en plus de ceux du dossier\ndes moteurs (option répétable)",
      ogRun, [](TCommandLine& c, const std::string& v) { c.options.motorFiles.push_back(v); }},
+    {"wind-profile", true, "FICHIER",
+     "le vent par altitude, un CSV « altitude,speed,direction »\n"
+     "(m, m/s, degrés d'où il vient, comptés depuis le nord) ;\n"
+     "remplace --wind et --crosswind",
+     ogRun, [](TCommandLine& c, const std::string& v) { c.options.windProfilePath = v; }},
     {"list-motors", false, "", "liste les moteurs connus (en JSON avec --json)", ogRun,
      [](TCommandLine& c, const std::string&) { c.options.listMotors = true; }},
     {"help", false, "", "", ogRun,
@@ -206,6 +209,13 @@ const std::vector<TOption>& OptionTable() {
         return t;
     }();
     return table;
+}
+
+TFlightInputs FlightInputsOf(const TSimOptions& options) {
+    TFlightInputs inputs = ReadFlightInputs(options.texts, options.twoStage, options.decimalSeparator);
+    inputs.motors = options.motors;
+    inputs.windProfile = options.windProfile;
+    return inputs;
 }
 
 unsigned TScaleOptions::Threads() const {

@@ -31,6 +31,10 @@ struct TSimOptions {
     std::optional<std::string> pointsPath;  // "-" for standard output
     std::string decimalSeparator;
     std::vector<std::string> motorFiles;  // --motor-file, in order
+    // --wind-profile FILE: read once, before any run, into windProfile
+    // (which a design or a merged study may give as well).
+    std::optional<std::string> windProfilePath;
+    std::vector<TProfileLevel> windProfile;
     // The motors a run may fly: the built-ins, the motor folder's and those
     // of motorFiles (and a design's carried motors before them); set once
     // they are read, before any run.
@@ -120,6 +124,10 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args,
 // separator and texts of `options`, and refuses combinations of the
 // many-flight options that make no sense. Throws TUsageError.
 void ResolveScaleOptions(TScaleOptions& scale, const TSimOptions& options);
+
+// The inputs of a run of `options`: its texts read by the number rule, its
+// motors and its wind profile. Throws what ReadFlightInputs throws.
+TFlightInputs FlightInputsOf(const TSimOptions& options);
 
 // The text of --help; the fields' defaults are written with `separator`.
 std::string Usage(const std::string& separator);

@@ -52,10 +52,7 @@ TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
     };
     TOutcome outcome;
     try {
-        TFlightInputs inputs =
-            ReadFlightInputs(options.texts, options.twoStage, options.decimalSeparator);
-        inputs.motors = options.motors;
-        FlyRecorded(inputs, record, onMathError);
+        FlyRecorded(FlightInputsOf(options), record, onMathError);
         if (options.ortho) {
             TSeriesData& series1 = record.flight.series1;
             const auto before = series1.Count();
@@ -149,6 +146,16 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s,
         flown.twoStage = merged.twoStage;
         flown.ortho = merged.ortho;
         carried = std::move(merged.motors);
+        if (!merged.windProfile.empty()) flown.windProfile = std::move(merged.windProfile);
+    }
+    // --wind-profile, given on the command line, comes before a design's.
+    if (options.windProfilePath) {
+        try {
+            flown.windProfile = ReadWindProfileFile(*options.windProfilePath);
+        } catch (const EProfileRefused& e) {
+            s.err << TerminalText(e.what()) << '\n';
+            return {1};
+        }
     }
     if (!carried.empty()) {
         designMotors.emplace(carried, &motors);

@@ -10,8 +10,11 @@
 std::string VariableNames() {
     std::string names;
     for (const TField& field : kFields)
-        if (field.kind == fkDecimal) names += std::string(field.option) + ", ";
-    return names + "thrust";
+        if (field.kind == fkDecimal && field.varies) names += std::string(field.option) + ", ";
+    std::string others;
+    for (const TNamedVariable& v : kNamedVariables)
+        others += (others.empty() ? "" : ", ") + std::string(v.name);
+    return names + others;
 }
 
 TVariation ParseVariation(std::string_view text, std::string_view decimalSeparator) {
@@ -21,16 +24,17 @@ TVariation ParseVariation(std::string_view text, std::string_view decimalSeparat
                          " : la forme attendue est NOM=ÉCART, NOM=P% ou NOM=A..B");
     TVariation v;
     v.name = std::string(text.substr(0, eq));
-    if (v.name == "thrust") {
-        v.input = &TFlightInputs::thrustScale;
-    } else {
-        for (const TField& field : kFields) {
-            if (field.option != v.name) continue;
-            if (field.kind != fkDecimal)
-                throw TVaryError("--vary " + std::string(text) + " : le moteur (" + v.name +
-                                 ") ne peut pas varier ; champs possibles : " + VariableNames());
-            v.input = field.number;
-        }
+    for (const TNamedVariable& named : kNamedVariables)
+        if (named.name == v.name) v.input = named.input;
+    for (const TField& field : kFields) {
+        if (field.option != v.name) continue;
+        if (field.kind != fkDecimal)
+            throw TVaryError("--vary " + std::string(text) + " : le moteur (" + v.name +
+                             ") ne peut pas varier ; champs possibles : " + VariableNames());
+        if (!field.varies)
+            throw TVaryError("--vary " + std::string(text) + " : " + v.name +
+                             " ne change pas le vol ; champs possibles : " + VariableNames());
+        v.input = field.number;
     }
     if (!v.input)
         throw TVaryError("--vary " + std::string(text) + " : champ inconnu '" + v.name +

@@ -85,17 +85,57 @@ std::optional<std::string> ApplyInputKey(const std::string& key, const TJson& va
     return std::nullopt;
 }
 
+nlohmann::ordered_json WindProfileJson(const std::vector<TProfileLevel>& levels) {
+    TJson list = TJson::array();
+    for (const TProfileLevel& l : levels)
+        list.push_back({{"altitude", l.altitude}, {"speed", l.speed}, {"direction", l.direction}});
+    return list;
+}
+
+std::vector<TProfileLevel> WindProfileFromJson(const nlohmann::ordered_json& value) {
+    if (!value.is_array() || value.empty())
+        throw EProfileRefused("une liste de niveaux {\"altitude\", \"speed\", \"direction\"} "
+                              "est attendue");
+    if (value.size() > kProfileMaxLevels)
+        throw EProfileRefused("plus de " + std::to_string(kProfileMaxLevels) + " niveaux");
+    std::vector<TProfileLevel> levels;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const TJson& level = value[i];
+        const std::string where = "niveau " + std::to_string(i + 1) + " : ";
+        if (!level.is_object() || level.size() != 3)
+            throw EProfileRefused(where + "un objet {\"altitude\", \"speed\", \"direction\"} "
+                                          "est attendu");
+        TProfileLevel l;
+        for (const auto& [key, member] : {std::pair{"altitude", &l.altitude},
+                                          std::pair{"speed", &l.speed},
+                                          std::pair{"direction", &l.direction}}) {
+            const auto it = level.find(key);
+            if (it == level.end() || !it->is_number())
+                throw EProfileRefused(where + "\"" + key + "\" attend un nombre");
+            *member = it->get<double>();
+        }
+        levels.push_back(l);
+    }
+    if (const std::string problem = ProfileProblem(levels); !problem.empty())
+        throw EProfileRefused(problem);
+    return levels;
+}
+
 std::string DesignToJson(const TDesign& design) {
     TJson json;
     json["format"] = kDesignFormat;
     json["version"] = kDesignVersion;
     json["decimal-separator"] = design.decimalSeparator;
-    for (const TField& f : kFields) json[std::string(f.option)] = design.texts.*f.text;
+    for (const TField& f : kFields)
+        if (KeepsLaterField(f, design.texts.*f.text))
+            json[std::string(f.option)] = design.texts.*f.text;
     json["two-stage"] = design.twoStage;
     json["ortho"] = design.ortho;
     TJson motors = TJson::array();
     for (const TCarriedMotor& carried : design.motors) motors.push_back(CarriedMotorJson(carried));
     json["motors"] = std::move(motors);
+    // A design without a profile is written as it always was.
+    if (!design.windProfile.empty()) json["wind-profile"] = WindProfileJson(design.windProfile);
     // The window's texts are UTF-8; anything else is replaced rather than lost whole.
     return json.dump(2, ' ', false, TJson::error_handler_t::replace) + '\n';
 }
@@ -150,6 +190,12 @@ TDesign ReadDesign(std::string_view text, std::string_view fileName) {
                     refuse(what);
                 }
             }
+        } else if (key == "wind-profile") {
+            try {
+                design.windProfile = WindProfileFromJson(value);
+            } catch (const EProfileRefused& e) {
+                refuse(std::string("\"wind-profile\" : ") + e.what());
+            }
         } else if (const auto problem = ApplyInputKey(key, value, design.decimalSeparator,
                                                       design.texts, design.twoStage)) {
             refuse(*problem);
@@ -199,6 +245,7 @@ TMergedDesign MergeDesign(TDesign design, std::string_view separator, const TOwn
     merged.twoStage = own.twoStage.value_or(design.twoStage);
     merged.ortho = own.ortho.value_or(design.ortho);
     merged.motors = std::move(design.motors);
+    merged.windProfile = std::move(design.windProfile);
     return merged;
 }
 

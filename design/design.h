@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "inputs/fields.h"
+#include "inputs/windprofile.h"
 #include "motors/eng.h"
 #include "motors/motors.h"
 
@@ -43,6 +44,8 @@ struct TDesign {
     bool twoStage = false;              // "Fusée bi-étage"
     bool ortho = false;                 // "Orthonormé"
     std::vector<TCarriedMotor> motors;
+    // The wind by altitude ("wind-profile"), when the design has one.
+    std::vector<TProfileLevel> windProfile;
 };
 
 // A design refused: the French message names the file and what was wrong.
@@ -56,6 +59,12 @@ class EDesignRefused : public std::runtime_error {
 // read ("\"motors\"[0] : …", "moteur « K550 » : club.eng, ligne 3 : …").
 nlohmann::ordered_json CarriedMotorJson(const TCarriedMotor& carried);
 TCarriedMotor CarriedMotorFromJson(const nlohmann::ordered_json& entry, std::size_t index);
+
+// A wind profile as JSON, a list of {"altitude", "speed", "direction"},
+// and read back: EProfileRefused says what does not read (a level's key,
+// a number, the altitudes' order, too many levels).
+nlohmann::ordered_json WindProfileJson(const std::vector<TProfileLevel>& levels);
+std::vector<TProfileLevel> WindProfileFromJson(const nlohmann::ordered_json& value);
 
 // The design as the text of a design file (indented JSON, a final newline).
 std::string DesignToJson(const TDesign& design);
@@ -97,6 +106,7 @@ struct TMergedDesign {
     bool twoStage = false;
     bool ortho = false;
     std::vector<TCarriedMotor> motors;  // to fly before any other of their names
+    std::vector<TProfileLevel> windProfile;
 };
 
 // The design's field texts read with `separator` (see DesignTexts) where

@@ -11,23 +11,29 @@
 TLandingRows LandingRows(const TFlightInputs& nominal, std::span<const TVariation> variations) {
     TLandingRows rows;
     rows.ballistic = nominal.parachute1 != 0.0 || nominal.parachute2 != 0.0;
-    rows.landing = rows.ballistic || nominal.wind != 0.0;
+    rows.space = ReportsGround(nominal);
+    rows.landing = rows.ballistic || nominal.wind != 0.0 || rows.space;
     for (const TVariation& v : variations) {
         if (v.input == &TFlightInputs::parachute1 || v.input == &TFlightInputs::parachute2)
             rows.ballistic = rows.landing = true;
         if (v.input == &TFlightInputs::wind || v.input == &TFlightInputs::deployDelay1 ||
             v.input == &TFlightInputs::deployDelay2)
             rows.landing = true;
+        if (v.input == &TFlightInputs::crosswind || v.input == &TFlightInputs::launchAzimuth ||
+            v.input == &TFlightInputs::windScale || v.input == &TFlightInputs::windDirection)
+            rows.landing = rows.space = true;
     }
     return rows;
 }
 
 std::vector<TResultKind> DispersionResults(bool twoStage, TLandingRows rows) {
     std::vector<TResultKind> kinds;
-    const TResultsShown shown{
-        .twoStage = twoStage, .landing = rows.landing, .ballistic = rows.ballistic};
+    const TResultsShown shown{.twoStage = twoStage,
+                              .landing = rows.landing,
+                              .ballistic = rows.ballistic,
+                              .space = rows.space};
     for (const TResultRow& row : kResults)
-        if (Shows(row, shown))
+        if (Shows(row, shown) && !row.circular)
             kinds.push_back({.name = row.name, .label = ResultLabel(row, twoStage), .row = &row});
     return kinds;
 }

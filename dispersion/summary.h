@@ -32,6 +32,9 @@ struct TResultKind {
 struct TLandingRows {
     bool landing = false;
     bool ballistic = false;
+    // Where the stages land across the plane, how far and which way: with
+    // a wind across the plane, a profile or an azimuth, set or varied.
+    bool space = false;
 };
 TLandingRows LandingRows(const TFlightInputs& nominal, std::span<const TVariation> variations);
 

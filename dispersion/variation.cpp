@@ -8,6 +8,8 @@
 
 bool CanFly(double TFlightInputs::*input, double value) {
     if (!std::isfinite(value)) return false;
+    if (input == &TFlightInputs::windDirection) return true;
+    if (input == &TFlightInputs::windScale) return value >= 0;
     TFieldSign sign = fsPositive;  // the thrust factor
     for (const TField& field : kFields)
         if (field.kind == fkDecimal && field.number == input) sign = field.sign;
@@ -20,6 +22,21 @@ bool CanFly(double TFlightInputs::*input, double value) {
             break;
     }
     return value > 0;
+}
+
+std::string WindVariationProblem(const TFlightInputs& nominal,
+                                 std::span<const TVariation> variations) {
+    const bool profile = !nominal.windProfile.empty();
+    for (const TVariation& v : variations) {
+        const bool ofProfile =
+            v.input == &TFlightInputs::windScale || v.input == &TFlightInputs::windDirection;
+        if (ofProfile && !profile)
+            return v.name + " fait varier un profil de vent : donnez-en un (--wind-profile)";
+        if (profile && (v.input == &TFlightInputs::wind || v.input == &TFlightInputs::crosswind))
+            return v.name + " ne varie pas avec un profil de vent, qui le remplace : "
+                            "variez wind-scale ou wind-direction";
+    }
+    return {};
 }
 
 std::optional<std::string> DrawVariant(const TFlightInputs& nominal,

@@ -31,6 +31,24 @@ class TToleranceError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The inputs a dispersion varies that are no field: the thrust's factor and
+// a wind profile's speed factor and direction offset.
+struct TNamedVariable {
+    std::string_view name;
+    double TFlightInputs::*input;
+};
+inline constexpr TNamedVariable kNamedVariables[] = {
+    {"thrust", &TFlightInputs::thrustScale},
+    {"wind-scale", &TFlightInputs::windScale},
+    {"wind-direction", &TFlightInputs::windDirection},
+};
+
+// Why `variations` cannot vary `nominal`'s wind, empty when they can: a
+// profile's factor and offset need a profile, which replaces the wind along
+// and across the plane.
+std::string WindVariationProblem(const TFlightInputs& nominal,
+                                 std::span<const TVariation> variations);
+
 // Reads a tolerance of the variation named `name` (a decimal field's option
 // or "thrust"), drawing `input`: "SD" (a normal law's absolute standard
 // deviation), "P%" (in percent of the nominal value) or "A..B" (uniform

@@ -72,6 +72,9 @@ TRunMotors AdmitRun(const TFlightInputs& in) {
             throw ERunRefused("Le profil de vent doit donner des vitesses positives ou nulles et "
                               "des directions à des altitudes strictement croissantes");
     }
+    if (!in.windProfile.empty() && (in.wind != 0.0 || in.crosswind != 0.0))
+        throw ERunRefused("Le profil de vent remplace « Vent » et « Vent latéral » : avec un "
+                          "profil, laissez-les à 0");
     if (!in.windProfile.empty() &&
         !(std::isfinite(in.windScale) && std::isfinite(in.windDirection) &&
           std::isfinite(in.launchAzimuth)))

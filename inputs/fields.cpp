@@ -13,3 +13,7 @@ TFieldTexts DefaultFieldTexts(std::string_view decimalSeparator) {
     }
     return texts;
 }
+
+bool KeepsLaterField(const TField& field, const std::string& text) {
+    return !field.later || text != field.defaultText;
+}

@@ -29,6 +29,11 @@ struct TFieldTexts {
     std::string deployDelay1;
     std::string parachute2;
     std::string deployDelay2;
+    std::string crosswind;
+    std::string launchAzimuth;
+    std::string padLatitude;
+    std::string padLongitude;
+    std::string padAltitude;
 };
 
 enum TFieldKind : std::uint8_t {
@@ -57,13 +62,23 @@ struct TField {
     std::string_view label;
     std::string_view unit;
     TFieldSign sign = fsAny;
+    // A field added once designs and dispersion states were kept: written in
+    // them only when its text is not its default, so that what sets none of
+    // them is written as it always was; read as its default when missing.
+    bool later = false;
+    // An empty text is read as "not given" (kNoPosition) rather than refused.
+    bool emptyIsNone = false;
+    // Varied by a dispersion (--vary, the Dispersion window's tolerances);
+    // the pad's place on the map is not.
+    bool varies = true;
 };
 
 // The fields in the order they are read: the first refused text ends the
 // reading, so this order decides which refusal a run reports. The twelve
 // fields of the original window come first, in their order; the wind and the
-// parachutes after them.
-inline constexpr std::array<TField, 17> kFields{{
+// parachutes after them, then the wind across the plane, the rail's azimuth
+// and the pad's place on the map.
+inline constexpr std::array<TField, 22> kFields{{
     {.control = "TCx2", .option = "cx2", .caption = "C x (étage 2)", .kind = fkDecimal,
      .defaultText = "0,4", .text = &TFieldTexts::cx2, .number = &TFlightInputs::cx2, .stage = 2,
      .label = "Cx2", .unit = "", .sign = fsPositive},
@@ -118,7 +133,31 @@ inline constexpr std::array<TField, 17> kFields{{
      .kind = fkDecimal, .defaultText = "0", .text = &TFieldTexts::deployDelay2,
      .number = &TFlightInputs::deployDelay2, .stage = 2, .label = "ouverture2", .unit = "s",
      .sign = fsNotNegative},
+    {.control = "TVentLateral", .option = "crosswind", .caption = "Vent latéral",
+     .kind = fkDecimal, .defaultText = "0", .text = &TFieldTexts::crosswind,
+     .number = &TFlightInputs::crosswind, .label = "vent latéral", .unit = "m/s", .sign = fsAny,
+     .later = true},
+    {.control = "TAzimut", .option = "launch-azimuth", .caption = "Azimut de tir",
+     .kind = fkDecimal, .defaultText = "0", .text = &TFieldTexts::launchAzimuth,
+     .number = &TFlightInputs::launchAzimuth, .label = "azimut", .unit = "°", .sign = fsAny,
+     .later = true},
+    {.control = "TLatitude", .option = "pad-latitude", .caption = "Latitude", .kind = fkDecimal,
+     .defaultText = "", .text = &TFieldTexts::padLatitude, .number = &TFlightInputs::padLatitude,
+     .label = "latitude", .unit = "°", .sign = fsAny, .later = true, .emptyIsNone = true,
+     .varies = false},
+    {.control = "TLongitude", .option = "pad-longitude", .caption = "Longitude",
+     .kind = fkDecimal, .defaultText = "", .text = &TFieldTexts::padLongitude,
+     .number = &TFlightInputs::padLongitude, .label = "longitude", .unit = "°", .sign = fsAny,
+     .later = true, .emptyIsNone = true, .varies = false},
+    {.control = "TAltitudePas", .option = "pad-altitude", .caption = "Altitude du pas de tir",
+     .kind = fkDecimal, .defaultText = "0", .text = &TFieldTexts::padAltitude,
+     .number = &TFlightInputs::padAltitude, .label = "altitude du pas", .unit = "m",
+     .sign = fsAny, .later = true, .varies = false},
 }};
 
 // The window's default texts, with every comma of a decimal field replaced by `decimalSeparator`.
 TFieldTexts DefaultFieldTexts(std::string_view decimalSeparator);
+
+// Whether a field added later (TField::later) has a text to keep: one that
+// is not its default with either separator.
+bool KeepsLaterField(const TField& field, const std::string& text);

@@ -86,6 +86,10 @@ TFlightInputs ReadFlightInputs(const TFieldTexts& texts, bool twoStage,
             in.*field.motor = text;
             continue;
         }
+        if (field.emptyIsNone && text.find_first_not_of(' ') == std::string::npos) {
+            in.*field.number = kNoPosition;
+            continue;
+        }
         double value;
         try {
             value = StrToFloat(text, decimalSeparator);

@@ -85,7 +85,7 @@ std::string ResultLines(const TResultTexts& texts, bool shown(const TResultRow&)
     for (const TResultRow& row : kResults) {
         if (row.stage != 1 || !shown(row)) continue;
         const std::string& value = texts.*row.text;
-        if (row.shown == rsBallistic && value.empty()) continue;
+        if ((row.shown == rsBallistic || row.shown == rsGroundBallistic) && value.empty()) continue;
         text += row.caption;
         text += ' ';
         text += value;
@@ -101,7 +101,18 @@ std::string ResultsText(const TResultTexts& texts) {
 }
 
 std::string LandingText(const TResultTexts& texts) {
-    return ResultLines(texts, [](const TResultRow& row) { return row.shown != rsAlways; });
+    return ResultLines(texts, [](const TResultRow& row) {
+        return row.shown == rsLanding || row.shown == rsBallistic;
+    });
+}
+
+std::string GroundText(const TResultTexts& texts, bool map) {
+    std::string text = ResultLines(texts, [](const TResultRow& row) {
+        return (row.shown == rsGround || row.shown == rsGroundBallistic) && !row.caption.empty();
+    });
+    if (map)
+        text += ResultLines(texts, [](const TResultRow& row) { return row.shown == rsMap; });
+    return text;
 }
 
 std::string WarningsText(unsigned warnings) {
@@ -112,7 +123,7 @@ std::string WarningsText(unsigned warnings) {
 }
 
 bool ReportsLanding(const TFlightInputs& in) {
-    return in.wind != 0.0 || in.parachute1 != 0.0 || in.parachute2 != 0.0;
+    return in.wind != 0.0 || in.parachute1 != 0.0 || in.parachute2 != 0.0 || ReportsGround(in);
 }
 
 std::string FlightResultsText(const TFlightResults& results, const TFlightInputs& inputs,
@@ -120,6 +131,7 @@ std::string FlightResultsText(const TFlightResults& results, const TFlightInputs
     const TResultTexts texts = ResultTexts(results, decimalSeparator);
     std::string text = ResultsText(texts);
     if (ReportsLanding(inputs)) text += LandingText(texts);
+    if (ReportsGround(inputs)) text += GroundText(texts, ReportsMap(inputs));
     return text;
 }
 

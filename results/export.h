@@ -32,6 +32,9 @@ std::string ResultsText(const TResultTexts& texts);
 // The landing results, one per line, as volute-sim prints them after the
 // five when a wind or a parachute is set ("Sans parachute" only with one).
 std::string LandingText(const TResultTexts& texts);
+// The lines of where the stages land across the plane, how far and which
+// way, then (with `map`) where on the map.
+std::string GroundText(const TResultTexts& texts, bool map);
 // What volute-sim prints of a run: the five results, then the landing
 // results when `inputs` set a wind or a parachute.
 std::string FlightResultsText(const TFlightResults& results, const TFlightInputs& inputs,

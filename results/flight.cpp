@@ -1,5 +1,7 @@
 #include "results/flight.h"
 
+#include "geo/map.h"
+
 void TFlightRecorder::OnStart() {
     started_ = true;
     counts_ = {};
@@ -24,6 +26,7 @@ const TFlightResults& FlyInto(TFlight& flight, const TFlightInputs& inputs, bool
         throw;
     }
     flight.inputs = inputs;
+    AddMapResults(results, inputs);
     if (equalAxes) AddEqualAxesPoints(flight.series1, results.maxRange1, results.maxAltitude1);
     return flight.results.emplace(results);
 }

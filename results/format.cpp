@@ -64,15 +64,38 @@ std::string FormatResultValue(double value, std::string_view decimalSeparator) {
 TResultTexts ResultTexts(const TFlightResults& r, std::string_view sep) {
     TResultTexts t;
     for (const TResultRow& row : kResults) {
-        if (!Shows(row, {.twoStage = r.twoStage, .landing = true, .ballistic = r.ballistic}))
+        if (!Shows(row, {.twoStage = r.twoStage,
+                         .landing = true,
+                         .ballistic = r.ballistic,
+                         .space = true,
+                         .map = true}))
             continue;
         std::string& text = t.*row.text;
         if (row.stage == 2) text += " / ";
-        text += FormatResultValue(ResultInUnit(row, r.*row.value), sep);
+        text += row.format == rfCoordinate ? FormatCoordinate(r.*row.value, sep)
+                                           : FormatResultValue(ResultInUnit(row, r.*row.value), sep);
         text += ' ';
         text += row.unit;
     }
     return t;
+}
+
+std::string FormatCoordinate(double degrees, std::string_view decimalSeparator) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.7f", degrees);
+    std::string out(text);
+    if (const auto dot = out.find('.'); dot != std::string::npos)
+        out.replace(dot, 1, decimalSeparator);
+    return out;
+}
+
+bool ReportsGround(const TFlightInputs& in) {
+    return in.crosswind != 0.0 || !in.windProfile.empty() || in.launchAzimuth != 0.0 ||
+           ReportsMap(in);
+}
+
+bool ReportsMap(const TFlightInputs& in) {
+    return !std::isnan(in.padLatitude) && !std::isnan(in.padLongitude);
 }
 
 std::string ResultLabel(const TResultRow& row, bool twoStage) {

@@ -26,7 +26,20 @@ struct TResultTexts {
     std::string vitesseImpact{};  // LVitesseImpact, m/s
     std::string dureeVol{};       // LDureeVol, s
     std::string sansParachute{};  // LSansParachute, m; empty without a parachute
+    // Across the launch plane, and on the map with the pad's position.
+    std::string pointChuteLateral{};      // m
+    std::string distanceChute{};          // LDistanceChute, m
+    std::string capChute{};               // LCapChute, degrees from north
+    std::string sansParachuteLateral{};   // m; empty without a parachute
+    std::string sansParachuteDistance{};  // m; empty without a parachute
+    std::string sansParachuteCap{};       // degrees; empty without a parachute
+    std::string latitudeChute{};          // degrees, 7 decimals
+    std::string longitudeChute{};         // degrees, 7 decimals
 };
+
+// A latitude or longitude with 7 decimals (a centimetre), `decimalSeparator`
+// the locale's.
+std::string FormatCoordinate(double degrees, std::string_view decimalSeparator);
 
 // The texts of the results of a run.
 TResultTexts ResultTexts(const TFlightResults& results, std::string_view decimalSeparator);

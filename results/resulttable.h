@@ -12,12 +12,23 @@
 #include "engine/flight.h"
 #include "results/format.h"
 
-// How a result's value is written: as it is kept (SI), or a speed in km/h.
-enum TResultFormat : std::uint8_t { rfSi, rfKmh };
+// How a result's value is written: as it is kept (SI), a speed in km/h, or
+// a place's latitude or longitude (FormatCoordinate).
+enum TResultFormat : std::uint8_t { rfSi, rfKmh, rfCoordinate };
 
 // When a result is reported: always; with a wind or a parachute (where the
-// stages land); with a parachute (where they would land without it).
-enum TResultShown : std::uint8_t { rsAlways, rsLanding, rsBallistic };
+// stages land); with a parachute (where they would land without it); with
+// an input of the third dimension (where across the plane, how far and
+// which way they land, and without their parachute); with the pad's
+// position (where on the map).
+enum TResultShown : std::uint8_t {
+    rsAlways,
+    rsLanding,
+    rsBallistic,
+    rsGround,
+    rsGroundBallistic,
+    rsMap
+};
 
 struct TResultRow {
     double TFlightResults::*value;
@@ -36,6 +47,14 @@ struct TResultRow {
     TResultShown shown = rsAlways;
     // A distance along the ground: the dispersion draws its 1σ, 2σ, 3σ bands.
     bool bands = false;
+    // A bearing: its mean and spread are not those of the directions, so a
+    // dispersion does not report it.
+    bool circular = false;
+    // A row of the panel and of the printed results (stage 1's; a stage-2
+    // result is in its text); the results across the plane other than the
+    // distance, the bearing and the place on the map are reported in the
+    // JSON, the samples and the dispersion only.
+    bool panel = true;
     // For a flight that had no parachute to fail: what the result is then
     // (a ballistic landing point is the landing point itself).
     double TFlightResults::*withoutParachute = nullptr;
@@ -52,7 +71,7 @@ struct TResultRow {
 // The results in the order every list of them keeps: the results of the
 // original window, stage 1's then stage 2's, then where each stage lands.
 // A result is added at the end of its group; a list never reorders them.
-inline constexpr std::array<TResultRow, 17> kResults{{
+inline constexpr std::array<TResultRow, 33> kResults{{
     {.value = &TFlightResults::railExitSpeed, .json = "railExitSpeed", .name = "rail-exit-speed",
      .text = &TResultTexts::vMaxRampe, .label = "Vitesse en sortie de rampe (km/h)",
      .unit = "km/h", .format = rfKmh, .textKey = "LVMaxRampe", .captionControl = "Label13",
@@ -101,6 +120,43 @@ inline constexpr std::array<TResultRow, 17> kResults{{
      .label = "Sans parachute (m)", .unit = "m", .shown = rsBallistic, .bands = true,
      .withoutParachute = &TFlightResults::landingX1, .textKey = "LSansParachute",
      .captionControl = "Label32", .caption = "Sans parachute :", .blanks = 6},
+    // Across the launch plane, with an input of the third dimension: y, the
+    // distance from the pad and the bearing of stage 1's landing point, with
+    // its parachute and without; then where it is on the map.
+    {.value = &TFlightResults::landingY1, .json = "landingY1", .name = "landing-y",
+     .text = &TResultTexts::pointChuteLateral, .label = "Point de chute latéral (m)", .unit = "m",
+     .shown = rsGround, .bands = true, .panel = false},
+    {.value = &TFlightResults::landingDistance1, .json = "landingDistance1",
+     .name = "landing-distance", .text = &TResultTexts::distanceChute,
+     .label = "Distance de chute (m)", .unit = "m", .shown = rsGround,
+     .textKey = "LDistanceChute", .captionControl = "Label53",
+     .caption = "Distance de chute :", .blanks = 6},
+    {.value = &TFlightResults::landingBearing1, .json = "landingBearing1",
+     .name = "landing-bearing", .text = &TResultTexts::capChute, .label = "Cap de chute (°)",
+     .unit = "°", .shown = rsGround, .circular = true, .textKey = "LCapChute", .captionControl = "Label54",
+     .caption = "Cap de chute :", .blanks = 6},
+    {.value = &TFlightResults::ballisticLandingY1, .json = "ballisticLandingY1",
+     .name = "ballistic-landing-y", .text = &TResultTexts::sansParachuteLateral,
+     .label = "Sans parachute, latéral (m)", .unit = "m", .shown = rsGroundBallistic,
+     .bands = true, .withoutParachute = &TFlightResults::landingY1, .panel = false},
+    {.value = &TFlightResults::ballisticLandingDistance1, .json = "ballisticLandingDistance1",
+     .name = "ballistic-landing-distance", .text = &TResultTexts::sansParachuteDistance,
+     .label = "Distance sans parachute (m)", .unit = "m", .shown = rsGroundBallistic,
+     .withoutParachute = &TFlightResults::landingDistance1, .panel = false},
+    {.value = &TFlightResults::ballisticLandingBearing1, .json = "ballisticLandingBearing1",
+     .name = "ballistic-landing-bearing", .text = &TResultTexts::sansParachuteCap,
+     .label = "Cap sans parachute (°)", .unit = "°", .shown = rsGroundBallistic,
+     .circular = true, .withoutParachute = &TFlightResults::landingBearing1, .panel = false},
+    {.value = &TFlightResults::landingLatitude1, .json = "landingLatitude1",
+     .name = "landing-latitude", .text = &TResultTexts::latitudeChute,
+     .label = "Latitude de chute (°)", .unit = "°", .format = rfCoordinate,
+     .shown = rsMap, .textKey = "LLatitudeChute", .captionControl = "Label55",
+     .caption = "Latitude de chute :", .blanks = 6},
+    {.value = &TFlightResults::landingLongitude1, .json = "landingLongitude1",
+     .name = "landing-longitude", .text = &TResultTexts::longitudeChute,
+     .label = "Longitude de chute (°)", .unit = "°", .format = rfCoordinate,
+     .shown = rsMap, .textKey = "LLongitudeChute", .captionControl = "Label56",
+     .caption = "Longitude de chute :", .blanks = 6},
     {.value = &TFlightResults::landingX2, .json = "landingX2", .name = "landing-x2",
      .text = &TResultTexts::pointChute, .label = "Point de chute (m)", .unit = "m", .stage = 2,
      .shown = rsLanding, .bands = true},
@@ -114,6 +170,36 @@ inline constexpr std::array<TResultRow, 17> kResults{{
      .name = "ballistic-landing-x2", .text = &TResultTexts::sansParachute,
      .label = "Sans parachute (m)", .unit = "m", .stage = 2, .shown = rsBallistic, .bands = true,
      .withoutParachute = &TFlightResults::landingX2},
+    // Stage 2's, alike.
+    {.value = &TFlightResults::landingY2, .json = "landingY2", .name = "landing-y2",
+     .text = &TResultTexts::pointChuteLateral, .label = "Point de chute latéral (m)", .unit = "m",
+     .stage = 2, .shown = rsGround, .bands = true, .panel = false},
+    {.value = &TFlightResults::landingDistance2, .json = "landingDistance2",
+     .name = "landing-distance2", .text = &TResultTexts::distanceChute,
+     .label = "Distance de chute (m)", .unit = "m", .stage = 2, .shown = rsGround},
+    {.value = &TFlightResults::landingBearing2, .json = "landingBearing2",
+     .name = "landing-bearing2", .text = &TResultTexts::capChute, .label = "Cap de chute (°)",
+     .unit = "°", .stage = 2, .shown = rsGround, .circular = true},
+    {.value = &TFlightResults::ballisticLandingY2, .json = "ballisticLandingY2",
+     .name = "ballistic-landing-y2", .text = &TResultTexts::sansParachuteLateral,
+     .label = "Sans parachute, latéral (m)", .unit = "m", .stage = 2,
+     .shown = rsGroundBallistic, .bands = true, .withoutParachute = &TFlightResults::landingY2, .panel = false},
+    {.value = &TFlightResults::ballisticLandingDistance2, .json = "ballisticLandingDistance2",
+     .name = "ballistic-landing-distance2", .text = &TResultTexts::sansParachuteDistance,
+     .label = "Distance sans parachute (m)", .unit = "m", .stage = 2,
+     .shown = rsGroundBallistic, .withoutParachute = &TFlightResults::landingDistance2, .panel = false},
+    {.value = &TFlightResults::ballisticLandingBearing2, .json = "ballisticLandingBearing2",
+     .name = "ballistic-landing-bearing2", .text = &TResultTexts::sansParachuteCap,
+     .label = "Cap sans parachute (°)", .unit = "°", .stage = 2, .shown = rsGroundBallistic,
+     .circular = true, .withoutParachute = &TFlightResults::landingBearing2, .panel = false},
+    {.value = &TFlightResults::landingLatitude2, .json = "landingLatitude2",
+     .name = "landing-latitude2", .text = &TResultTexts::latitudeChute,
+     .label = "Latitude de chute (°)", .unit = "°", .stage = 2, .format = rfCoordinate,
+     .shown = rsMap},
+    {.value = &TFlightResults::landingLongitude2, .json = "landingLongitude2",
+     .name = "landing-longitude2", .text = &TResultTexts::longitudeChute,
+     .label = "Longitude de chute (°)", .unit = "°", .stage = 2, .format = rfCoordinate,
+     .shown = rsMap},
 }};
 
 // What a list reports: stage 2's results in two-stage mode, where the stages
@@ -123,13 +209,33 @@ struct TResultsShown {
     bool twoStage = false;
     bool landing = false;
     bool ballistic = false;
+    bool space = false;  // an input of the third dimension is set
+    bool map = false;    // the pad's position is given
 };
 inline bool Shows(const TResultRow& row, TResultsShown shown) {
     if (row.stage == 2 && !shown.twoStage) return false;
-    if (row.shown == rsLanding) return shown.landing;
-    if (row.shown == rsBallistic) return shown.landing && shown.ballistic;
-    return true;
+    switch (row.shown) {
+        case rsAlways:
+            return true;
+        case rsLanding:
+            return shown.landing;
+        case rsBallistic:
+            return shown.landing && shown.ballistic;
+        case rsGround:
+            return shown.space;
+        case rsGroundBallistic:
+            return shown.space && shown.ballistic;
+        case rsMap:
+            return shown.map;
+    }
+    return false;
 }
+
+// Whether a run reports where its stages land across the plane, how far and
+// which way (a wind across it, a profile, an azimuth or a pad position set),
+// and where on the map (the pad's position given).
+bool ReportsGround(const TFlightInputs& inputs);
+bool ReportsMap(const TFlightInputs& inputs);
 
 // The result's value in `results`; a ballistic landing point of a flight
 // without a parachute is its landing point.

@@ -795,7 +795,7 @@ TEST(Study, ShardsAndAResumedRunGiveTheWholeStudysBytes) {
     // Three shards, each on its own thread count, their states added up.
     TDispersionStudy merged(StudySetup(1000));
     std::string shardSamples;
-    for (const auto [first, end, threads] :
+    for (const auto& [first, end, threads] :
          {std::tuple{0U, 333U, 1U}, std::tuple{333U, 666U, 3U}, std::tuple{666U, 1000U, 2U}}) {
         TDispersionStudy shard(StudySetup(1000, first, end));
         TStudyRun run;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
 #include <cstddef>
 #include <string>
 
@@ -39,8 +42,9 @@ TEST(Fields, NameEachTextInputControlAndOptionOnce) {
         }
     }
     // The twelve of the original window, then the wind and each stage's
-    // parachute area and opening delay.
-    EXPECT_EQ(numbers, 15);
+    // parachute area and opening delay, then the wind across the plane, the
+    // rail's azimuth and the pad's latitude, longitude and altitude.
+    EXPECT_EQ(numbers, 20);
     EXPECT_EQ(motors, 2);
 }
 
@@ -49,8 +53,9 @@ TEST(Fields, DefaultTextsReadAsTheDefaultInputsInEitherNotation) {
     for (const char* separator : {",", ".", "٫"}) {
         const TFlightInputs read = ReadFlightInputs(DefaultFieldTexts(separator), false, separator);
         for (const TField& field : kFields) {
-            if (field.kind == fkDecimal)
-                EXPECT_EQ(read.*field.number, defaults.*field.number)
+            if (field.kind == fkDecimal)  // bits: a pad's place not given is a NaN
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(read.*field.number),
+                          std::bit_cast<std::uint64_t>(defaults.*field.number))
                     << field.control << " with '" << separator << "'";
             else
                 EXPECT_EQ(read.*field.motor, defaults.*field.motor) << field.control;

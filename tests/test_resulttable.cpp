@@ -29,7 +29,7 @@ TEST(ResultTable, NamesKeysAndValuesAreEachOnce) {
         EXPECT_TRUE(json.insert(row.json).second) << row.json;
         EXPECT_EQ(std::count(values.begin(), values.end(), row.value), 0) << row.name;
         values.push_back(row.value);
-        if (row.stage == 1) {
+        if (row.stage == 1 && row.panel) {
             EXPECT_TRUE(textKeys.insert(row.textKey).second) << row.textKey;
             EXPECT_TRUE(controls.insert(row.captionControl).second) << row.captionControl;
         }
@@ -40,6 +40,10 @@ TEST(ResultTable, NamesKeysAndValuesAreEachOnce) {
 // no row of the panel of its own.
 TEST(ResultTable, AStageTwoResultJoinsOneStageOneResult) {
     for (const TResultRow& two : kResults) {
+        if (two.stage == 1 && !two.panel) {
+            EXPECT_TRUE(two.textKey.empty() && two.caption.empty()) << two.name;
+            continue;
+        }
         if (two.stage == 1) {
             EXPECT_FALSE(two.textKey.empty() || two.captionControl.empty()) << two.name;
             EXPECT_TRUE(two.caption.ends_with(" :")) << two.name;
@@ -77,7 +81,9 @@ TEST(ResultTable, TheResultsAlwaysShownComeFirst) {
     }
     for (const TResultRow& row : kResults) {
         EXPECT_TRUE(row.label.ends_with(" (" + std::string(row.unit) + ")")) << row.name;
-        EXPECT_EQ(row.withoutParachute != nullptr, row.shown == rsBallistic) << row.name;
+        EXPECT_EQ(row.withoutParachute != nullptr,
+                  row.shown == rsBallistic || row.shown == rsGroundBallistic)
+            << row.name;
     }
 }
 
