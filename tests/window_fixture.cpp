@@ -19,8 +19,9 @@ int main(int argc, char** argv) {
     // The user's own motors stay out of the tests.
     TTempFolder noMotors;
     qputenv("XDG_DATA_HOME", noMotors.path().toUtf8());
-    // Nor do the tests touch the user's settings.
-    TTempFolder settings;
+    // Nor do the tests touch the user's settings. Static, so that it goes
+    // after the window's settings object, which writes its file at exit.
+    static const TTempFolder settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     TApplication app(argc, argv);
     app.SetErrorBoxPresenter(BoxOutsideATest);

@@ -5,6 +5,10 @@
 // and helpers for files and the mouse. Their main() (window_fixture.cpp)
 // keeps the user's motors and settings out of them.
 
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -17,9 +21,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
-#include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
@@ -31,6 +32,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
 #include "app/Unit1.h"
 #include "app/application.h"
 #include "app/dispersionwindow.h"
@@ -211,7 +213,7 @@ class MotorWindowTest : public WindowTest {
 };
 
 inline void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
-               Qt::MouseButtons held) {
+                      Qt::MouseButtons held) {
     QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, held,
                       Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
