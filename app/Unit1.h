@@ -30,7 +30,6 @@ class TForm1;
 }
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QAction;
 class TChart;
@@ -205,8 +204,8 @@ class TForm1 : public QMainWindow {
     void dropEvent(QDropEvent* event) override;
 
   private:
-    // The generated form (ui_Unit1.h, included by the .cpp files only), set
-    // up first and gone last of the members.
+    // The generated form (ui_Unit1.h, included by the .cpp files only): set
+    // up before the members that use its controls, gone after them.
     struct TGeneratedForm;
     std::unique_ptr<TGeneratedForm> form_;
     Ui::TForm1& ui;
