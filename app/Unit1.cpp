@@ -21,8 +21,11 @@
 
 #include "app/application.h"
 #include "app/chartactions.h"
+#include "app/designdocument.h"
 #include "app/dispersionwindow.h"
 #include "app/exports.h"
+#include "app/fieldspanel.h"
+#include "app/resultspanel.h"
 #include "charts/chart.h"
 #include "locale/locale.h"
 #include "plot/plot.h"
@@ -30,6 +33,7 @@
 #include "results/format.h"
 #include "results/readout.h"
 #include "results/resulttable.h"
+#include "ui_Unit1.h"
 
 namespace {
 // The legend's word for the purple of a chart whose series hold a point under
@@ -49,42 +53,28 @@ std::vector<TLegendEntry> ParachuteEntries(const TFlight& flight,
 
 }  // namespace
 
+// The generated form, set up on the window as the window is made.
+struct TForm1::TGeneratedForm {
+    explicit TGeneratedForm(TForm1& window) { ui.setupUi(&window); }
+    Ui::TForm1 ui;
+};
 
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), form_(std::make_unique<TGeneratedForm>(*this)), ui(form_->ui) {
+    fields_ = std::make_unique<TFieldsPanel>(*this, *ui.Bietage, decimalSeparator_);
+    results_ = std::make_unique<TResultsPanel>(*this, *ui.StatusBar1,
+                                               [this](const QLabel* label) { KeepInView(label); });
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
-    setupUi(this);
-
-    // The results panel: a caption and a text for each result of stage 1
-    // (stage 2's joins it), found by their names. Before the first run the
-    // texts are only blanks (the form description cannot hold a text of
-    // blanks alone); a ballistic landing point is shown for a flight with a
-    // parachute.
-    for (const TResultRow& row : kResults) {
-        if (row.stage != 1) continue;
-        const auto label = [this](std::string_view name) {
-            return findChild<QLabel*>(QString::fromUtf8(name.data(), qsizetype(name.size())));
-        };
-        const TPanelRow panel{&row, label(row.captionControl), label(row.textKey)};
-        Q_ASSERT(panel.caption && panel.value);
-        panel.caption->setText(QString::fromUtf8(row.caption.data(), qsizetype(row.caption.size())));
-        panel.value->setText(QString(row.blanks, u' '));
-        if (row.shown == rsBallistic) {
-            panel.caption->hide();
-            panel.value->hide();
-        }
-        panelRows_.push_back(panel);
-    }
-
-    Trajectoire->SetTitle(QStringLiteral("Trajectoire"));
-    Trajectoire->SetLeftAxisTitle(QStringLiteral("Altitude"));
-    Series1 = Trajectoire->AddSeries(QStringLiteral("Series1"), siSeries1);
-    Series2 = Trajectoire->AddSeries(QStringLiteral("Series2"), siSeries2);
-    Chart1->SetTitle(QStringLiteral("TChart"));
-    Series3 = Chart1->AddSeries(QStringLiteral("Series3"), siSeries3);
+    ui.Trajectoire->SetTitle(QStringLiteral("Trajectoire"));
+    ui.Trajectoire->SetLeftAxisTitle(QStringLiteral("Altitude"));
+    Series1 = ui.Trajectoire->AddSeries(QStringLiteral("Series1"), siSeries1);
+    Series2 = ui.Trajectoire->AddSeries(QStringLiteral("Series2"), siSeries2);
+    ui.Chart1->SetTitle(QStringLiteral("TChart"));
+    Series3 = ui.Chart1->AddSeries(QStringLiteral("Series3"), siSeries3);
 
     // The motor boxes keep whatever is typed, letter case included: only the
     // exact listed name finds a motor.
-    for (QComboBox* motor : {Moteur1, Moteur2})
+    for (QComboBox* motor : {ui.Moteur1, ui.Moteur2})
         motor->completer()->setCaseSensitivity(Qt::CaseSensitive);
 
     // The window's background is the button face; the status line keeps the
@@ -94,7 +84,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setPalette(palette);
     centralWidget()->setFont(WindowFont());
 
-    actions_ = new TChartActions(*this, *Trajectoire, *Chart1, *StatusBar1);
+    actions_ = new TChartActions(*this, *ui.Trajectoire, *ui.Chart1, *ui.StatusBar1);
     KeepAction = actions_->keep;
     ClearKeptAction = actions_->clearKept;
     ExportPointsAction = actions_->exportPoints;
@@ -114,26 +104,26 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     ShowDefaults();
 
     // Return and Enter on the focused button start a run, as Space does.
-    BMiseAFeu->setAutoDefault(true);
+    ui.BMiseAFeu->setAutoDefault(true);
 
-    connect(BMiseAFeu, &QPushButton::clicked, this, &TForm1::BMiseAFeuClick);
-    connect(Bietage, &QCheckBox::toggled, this, &TForm1::BietageClick);
-    connect(TMiseAFeu2, &QLineEdit::textChanged, this, &TForm1::TMiseAFeu2Change);
-    Trajectoire->SetReadOut([this](std::size_t series, const TSeriesPoint& p) {
+    connect(ui.BMiseAFeu, &QPushButton::clicked, this, &TForm1::BMiseAFeuClick);
+    connect(ui.Bietage, &QCheckBox::toggled, this, &TForm1::BietageClick);
+    connect(ui.TMiseAFeu2, &QLineEdit::textChanged, this, &TForm1::TMiseAFeu2Change);
+    ui.Trajectoire->SetReadOut([this](std::size_t series, const TSeriesPoint& p) {
         return QString::fromStdString(
             PathReadOut(p.x, p.y, p.kind, series == 0 ? 1 : 2, decimalSeparator_));
     });
-    Chart1->SetReadOut([this](std::size_t, const TSeriesPoint& p) {
+    ui.Chart1->SetReadOut([this](std::size_t, const TSeriesPoint& p) {
         return QString::fromStdString(AltitudeReadOut(p.x, p.y, decimalSeparator_));
     });
     ShowFlights();
 
-    StatusBar1->showMessage(kWelcomeText);
+    ui.StatusBar1->showMessage(kWelcomeText);
 
     ReadMotorFolder();
     ConnectMotorBoxMenus();
     SetUpLiveMode();
-    connect(BDispersion, &QPushButton::clicked, this, &TForm1::DispersionClick);
+    connect(ui.BDispersion, &QPushButton::clicked, this, &TForm1::DispersionClick);
 }
 
 // The dispersion window's threads stop before the motors they fly go.
@@ -153,8 +143,7 @@ void TForm1::DispersionClick() {
             decimalSeparator_);
         dispersion_->setWindowFlag(Qt::Window);
         connect(dispersion_, &TDispersionWindow::BandsReady, this, &TForm1::ShowDispersionBands);
-        connect(dispersion_, &TDispersionWindow::BandsCleared, this,
-                &TForm1::ClearDispersionBands);
+        connect(dispersion_, &TDispersionWindow::BandsCleared, this, &TForm1::ClearDispersionBands);
     }
     dispersion_->show();
     dispersion_->raise();
@@ -164,7 +153,7 @@ void TForm1::DispersionClick() {
 void TForm1::FieldsEdited() {
     ++edits_;
     ClearDispersionBands();
-    SetDesignModified(true);
+    document_->SetModified(true);
     AskLiveRun();
 }
 
@@ -177,70 +166,36 @@ void TForm1::ShowDispersionBands(const TChartBand& altitude, const TChartBand& g
             return;  // no band beneath a flight that did not fly
         }
     }
-    Chart1->SetBand(altitude);
-    Trajectoire->SetBand(ground);
+    ui.Chart1->SetBand(altitude);
+    ui.Trajectoire->SetBand(ground);
 }
 
 void TForm1::ClearDispersionBands() {
     if (!DispersionBandsShown()) return;
-    Chart1->SetBand({});
-    Trajectoire->SetBand({});
+    ui.Chart1->SetBand({});
+    ui.Trajectoire->SetBand({});
 }
 
 bool TForm1::DispersionBandsShown() const {
-    return !Chart1->Band().Empty() || !Trajectoire->Band().Empty();
+    return !ui.Chart1->Band().Empty() || !ui.Trajectoire->Band().Empty();
 }
 
 void TForm1::ReadDecimalSeparator() {
     const QString separator = SystemDecimalSeparator();
     decimalSeparator_ = separator.toStdString();
-    Trajectoire->SetDecimalSeparator(separator);
-    Chart1->SetDecimalSeparator(separator);
+    ui.Trajectoire->SetDecimalSeparator(separator);
+    ui.Chart1->SetDecimalSeparator(separator);
 }
 
 // The fields' first texts are written with the decimal separator in force
 // now, so that an untouched window runs in every locale.
 void TForm1::ShowDefaults() {
-    SetFieldTexts(DefaultFieldTexts(decimalSeparator_));
-}
-
-void TForm1::SetFieldTexts(const TFieldTexts& texts) {
-    for (const TField& field : kFields) {
-        const QString text = QString::fromStdString(texts.*field.text);
-        QWidget* control = FieldControl(field);
-        if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-            edit->setText(text);
-        } else if (auto* box = qobject_cast<QComboBox*>(control)) {
-            // A motor the box does not list is typed in, as a user would.
-            const int at = box->findText(text);
-            if (at >= 0) box->setCurrentIndex(at);
-            else box->setEditText(text);
-        }
-    }
-}
-
-QWidget* TForm1::FieldControl(const TField& field) const {
-    auto* control = findChild<QWidget*>(
-        QString::fromUtf8(field.control.data(), qsizetype(field.control.size())));
-    Q_ASSERT(control);
-    return control;
+    fields_->SetTexts(DefaultFieldTexts(decimalSeparator_));
 }
 
 void TForm1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange) ReadDecimalSeparator();
     QMainWindow::changeEvent(event);
-}
-
-TFieldTexts TForm1::FieldTexts() const {
-    TFieldTexts texts;
-    for (const TField& field : kFields) {
-        const QWidget* control = FieldControl(field);
-        if (const auto* edit = qobject_cast<const QLineEdit*>(control))
-            texts.*field.text = edit->text().toStdString();
-        else if (const auto* box = qobject_cast<const QComboBox*>(control))
-            texts.*field.text = box->currentText().toStdString();
-    }
-    return texts;
 }
 
 void TForm1::BMiseAFeuClick() {
@@ -256,7 +211,7 @@ void TForm1::BMiseAFeuClick() {
         ShowErrorBox(error);
         // The refused field is where the user goes next.
         if (const auto* refused = dynamic_cast<const EFieldRefused*>(&error)) {
-            QWidget* control = FieldControl(refused->Field());
+            QWidget* control = fields_->Control(refused->Field());
             control->setFocus(Qt::OtherFocusReason);
             if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
         }
@@ -264,19 +219,20 @@ void TForm1::BMiseAFeuClick() {
 }
 
 TFlightInputs TForm1::ReadInputs() const {
-    TFlightInputs inputs = ReadFlightInputs(FieldTexts(), Bietage->isChecked(), decimalSeparator_);
-    if (designMotors_) inputs.motors = &*designMotors_;
-    else inputs.motors = &motors_;
+    TFlightInputs inputs =
+        ReadFlightInputs(fields_->Texts(), ui.Bietage->isChecked(), decimalSeparator_);
+    if (const TDesignMotors* carried = document_->Motors())
+        inputs.motors = carried;
+    else
+        inputs.motors = &motors_;
     return inputs;
 }
 
 void TForm1::Run() {
     const TFlightInputs inputs = ReadInputs();
-    const TFlightResults& results =
-        FlyInto(flight_, inputs, Ortho->isChecked(), [](std::string_view function,
-                                                        std::string_view kind) {
-            ShowMathErrorBox(function, kind);
-        });
+    const TFlightResults& results = FlyInto(
+        flight_, inputs, ui.Ortho->isChecked(),
+        [](std::string_view function, std::string_view kind) { ShowMathErrorBox(function, kind); });
     lastInputs_ = flight_.inputs;
     flownEdits_ = edits_;
     ShowResults(results);
@@ -284,47 +240,16 @@ void TForm1::Run() {
 }
 
 void TForm1::ShowResults(const TFlightResults& results) {
-    const TResultTexts texts = ResultTexts(results, decimalSeparator_);
-    // A flight the model computes but should not be trusted as it stands
-    // says so on the status line and over every result.
-    const QString warnings =
-        QString::fromStdString(WarningsText(results.warnings)).trimmed().replace(u'\n', u' ');
-    const auto show = [&](QLabel* label, const std::string& text) {
-        label->setText(QString::fromStdString(text));
-        label->setToolTip(warnings);
-        FitToText(label);
-        KeepInView(label);
-    };
-    // The panel shows where the stages land after every flight; the
-    // ballistic landing point only for a flight with a parachute.
-    for (const TPanelRow& row : panelRows_) {
-        show(row.value, texts.*row.result->text);
-        if (row.result->shown == rsBallistic) {
-            row.caption->setVisible(results.ballistic);
-            row.value->setVisible(results.ballistic);
-        }
-    }
-    // The status line is left as it was for a flight without warnings, but
-    // for the warnings of the flight before.
-    if (!warnings.isEmpty()) {
-        if (shownWarnings_.isEmpty()) statusBeforeWarnings_ = StatusBar1->currentMessage();
-        StatusBar1->showMessage(warnings);
-    } else if (!shownWarnings_.isEmpty() && StatusBar1->currentMessage() == shownWarnings_) {
-        StatusBar1->showMessage(statusBeforeWarnings_);
-    }
-    shownWarnings_ = warnings;
+    results_->Show(results, decimalSeparator_);
 }
 
 void TForm1::BietageClick() {
-    const bool twoStage = Bietage->isChecked();
-    for (QLineEdit* field : {TPoids2, TCx2, TS2, TMiseAFeu2, TParachute2, TOuverture2})
-        field->setEnabled(twoStage);
+    fields_->FollowTwoStage();
 }
 
 void TForm1::TMiseAFeu2Change() {
-    StatusBar1->showMessage(kIgnitionHintText);
+    ui.StatusBar1->showMessage(kIgnitionHintText);
 }
-
 
 // The events: stage 1's on the altitude chart; the apogee and the landing of
 // each stage on the flight path.
@@ -345,16 +270,17 @@ void TForm1::ShowFlights() {
             path.push_back(
                 {e.x, e.z, twoStage ? label + QStringLiteral(" %1").arg(e.stage) : label});
     }
-    Chart1->SetMarkers(std::move(altitude));
-    Trajectoire->SetMarkers(std::move(path));
+    ui.Chart1->SetMarkers(std::move(altitude));
+    ui.Trajectoire->SetMarkers(std::move(path));
 
     // The legend tells the kept flights apart from the last complete flight.
     if (lastInputs_) kept_.Relabel(*lastInputs_, decimalSeparator_);
     const auto details = [this](const TKeptFlight& k) { return KeptDetails(k); };
-    Trajectoire->SetColourEntries(ParachuteEntries(flight_, {&flight_.series1, &flight_.series2}));
-    Chart1->SetColourEntries(ParachuteEntries(flight_, {&flight_.series3}));
-    Trajectoire->SetFlights(&flight_, kept_.Lines({siSeries1, siSeries2}, details));
-    Chart1->SetFlights(&flight_, kept_.Lines({siSeries3}, details));
+    ui.Trajectoire->SetColourEntries(
+        ParachuteEntries(flight_, {&flight_.series1, &flight_.series2}));
+    ui.Chart1->SetColourEntries(ParachuteEntries(flight_, {&flight_.series3}));
+    ui.Trajectoire->SetFlights(&flight_, kept_.Lines({siSeries1, siSeries2}, details));
+    ui.Chart1->SetFlights(&flight_, kept_.Lines({siSeries3}, details));
     UpdateKeepAction();
     ClearKeptAction->setEnabled(!kept_.Empty());
 }
@@ -398,9 +324,8 @@ bool TForm1::SaveChartImage(TChart* chart, const QString& path, QSize size) {
 bool TForm1::ExportPoints(const QString& path) {
     std::vector<const TFlight*> kept;
     for (const TKeptFlight& k : kept_.All()) kept.push_back(k.flight.get());
-    return WriteSafely(path, QStringLiteral("les points"), [&](QIODevice& device) {
-        return WritePointsCsv(device, flight_, kept);
-    });
+    return WriteSafely(path, QStringLiteral("les points"),
+                       [&](QIODevice& device) { return WritePointsCsv(device, flight_, kept); });
 }
 
 bool TForm1::ExportResults(const QString& path) {
@@ -416,10 +341,10 @@ bool TForm1::ExportResults(const QString& path) {
 
 QImage TForm1::ReportImage() {
     QStringList lines;
-    const auto rows = PanelRows(false);
+    const auto rows = results_->Rows(false);
     const auto add = [&lines, &rows, this](const TFlightResults& results) {
         const TResultTexts texts = ResultTexts(results, decimalSeparator_);
-        for (const TPanelRow& row : rows)
+        for (const TResultsPanel::TRow& row : rows)
             lines << row.caption->text() + u' ' + QString::fromStdString(texts.*row.result->text);
     };
     if (flight_.results) add(*flight_.results);
@@ -427,7 +352,7 @@ QImage TForm1::ReportImage() {
         lines << QString() << QStringLiteral("Vol gardé : ") + k.label;
         add(k.Results());
     }
-    return ::ReportImage(*Trajectoire, *Chart1, centralWidget()->font(), lines);
+    return ::ReportImage(*ui.Trajectoire, *ui.Chart1, centralWidget()->font(), lines);
 }
 
 bool TForm1::SaveReport(const QString& path) {

@@ -5,39 +5,44 @@
 #include <QFont>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QStringList>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/designdocument.h"
 #include "app/keptflights.h"
 #include "design/design.h"
 #include "engine/flight.h"
 #include "inputs/inputs.h"
 #include "motors/motorset.h"
 #include "results/flight.h"
-#include "ui_Unit1.h"
 
+namespace Ui {
+class TForm1;
+}
 class QComboBox;
-class QLineEdit;
+class QLabel;
 class QMenu;
 class QAction;
 class TChart;
 class TLineSeries;
 class TChartActions;
 class TDispersionWindow;
+class TFieldsPanel;
+class TResultsPanel;
 struct TChartBand;
-struct TResultRow;
 
-// The generated form is inherited privately, as Qt's Designer examples do:
-// every control keeps its name as its objectName, and Control() finds it.
-class TForm1 : public QMainWindow, private Ui::TForm1 {
+// Every control of the generated form (Unit1.ui) keeps its name as its
+// objectName, and Control() finds it; the form itself is private.
+class TForm1 : public QMainWindow {
     Q_OBJECT
 
   public:
@@ -165,13 +170,12 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     bool SaveDesignAs();
     bool SaveDesignTo(const QString& path);
     TDesign CurrentDesign() const;
-    const QString& DesignPath() const { return designPath_; }
-    bool DesignModified() const { return designModified_; }
+    const QString& DesignPath() const;
+    bool DesignModified() const;
     // The files opened or saved last, the latest first.
     QStringList RecentFiles() const;
     // Asks the user a question with `buttons`; tests answer it themselves.
-    using TQuestion =
-        std::function<QMessageBox::StandardButton(const QString& text, QMessageBox::StandardButtons)>;
+    using TQuestion = TDesignDocument::TQuestion;
     void SetQuestion(TQuestion ask);
     // Checks a .eng file and copies it into the motor folder, listing its
     // motors; what could not be read is said in one box.
@@ -198,59 +202,39 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // The control that holds a field's text: a line edit or a motor box.
-    QWidget* FieldControl(const TField& field) const;
-    TFieldTexts FieldTexts() const;
-    // The fields read into a run's inputs, flown with the window's motors;
-    // throws the first refusal.
+    // The generated form (ui_Unit1.h, included by the .cpp files only): set
+    // up before the members that use its controls, gone after them.
+    struct TGeneratedForm;
+    std::unique_ptr<TGeneratedForm> form_;
+    Ui::TForm1& ui;
+    // The fields, the results panel and the design document.
+    std::unique_ptr<TFieldsPanel> fields_;
+    std::unique_ptr<TResultsPanel> results_;
+    std::unique_ptr<TDesignDocument> document_;
+
+    // The fields read into a run's inputs, flown with the window's motors
+    // (a design's carried motors first); throws the first refusal.
     TFlightInputs ReadInputs() const;
     void ReadDecimalSeparator();
     void ShowDefaults();
-    void SetFieldTexts(const TFieldTexts& texts);
     // The run BMiseAFeuClick starts; raises what stops it.
     void Run();
     // Live mode and the edits: the wiring of every field and check box, the
-    // run an edit asks for (once the events queued before it are handled),
-    // the run itself, and the marks of a refused field.
+    // run an edit asks for (once the events queued before it are handled)
+    // and the run itself.
     void SetUpLiveMode();
     void AskLiveRun();
     void LiveRun();
-    void MarkRefused(const TField* field, const QString& message);
-    // The mouse wheel's step on a numeric field's text; false when the text
-    // is not a plain decimal number.
-    bool StepField(QLineEdit* edit, int notches, bool tens);
     void SetUpMenuBar();
+    // The design document and the menu's actions on it.
     void SetUpDesignFiles();
-    bool MaybeSave();
-    void SetDesignModified(bool modified);
-    void UpdateTitle();
-    void ApplyDesign(const TDesign& design, const QString& path);
-    void AddRecentFile(const QString& path);
-    // Offers to import the carried motors the motor folder lacks.
-    void OfferCarriedMotors();
     // Copies a .eng text into the motor folder under `fileName` (or the
     // first free name after it) and lists its motors.
     bool ImportMotorBytes(const QString& fileName, const QByteArray& bytes);
     void PlaceControls();
-    static void FitToText(QLabel* label);
-    // A row of the results panel: a stage-1 row of kResults (stage 2's
-    // result shares its text), its caption and its result text.
-    struct TPanelRow {
-        const TResultRow* result;
-        QLabel* caption;
-        QLabel* value;
-    };
-    // The panel's rows of the results always shown (`landing` false), or of
-    // where the stages come down, beside them (`landing` true).
-    std::vector<TPanelRow> PanelRows(bool landing) const;
-    // Puts the result texts of `rows` in one column right of their captions,
-    // no further left than `designColumn`; returns the column's right edge
-    // for `widest`.
-    int PlaceResultColumn(const std::vector<TPanelRow>& rows, int designColumn,
-                          const QString& widest);
+    // A result text longer than the window widens it.
     void KeepInView(const QLabel* label);
 
     // The motor folder's motors into the set and the boxes; the files skipped
@@ -272,8 +256,6 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     TMotorFileChooser chooseMotorFile_;
     std::vector<TEngProblem> skippedMotors_;
     TChartActions* actions_ = nullptr;
-    // The results panel's rows, in kResults' order.
-    std::vector<TPanelRow> panelRows_;
 
     TDispersionWindow* dispersion_ = nullptr;
     // An edit of the fields or check boxes that changes the flight: counted,
@@ -285,15 +267,6 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     std::uint64_t dispersionEdits_ = 0;
     std::optional<std::uint64_t> flownEdits_;
 
-    // The design file open, whether the fields changed since it was opened
-    // or saved, and the file motors it carries, flown before the folder's.
-    QString designPath_;
-    bool designModified_ = false;
-    bool loadingDesign_ = false;
-    std::vector<TCarriedMotor> carried_;
-    std::optional<TDesignMotors> designMotors_;
-    QStringList designMotorNames_;  // added to the boxes for the carried motors
-    TQuestion ask_;
     TFlight flight_;
     // Live mode flies into this one, and swaps it in when the flight is good.
     TFlight liveFlight_;
@@ -308,9 +281,6 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
     std::optional<TFlightInputs> lastInputs_;
     std::string decimalSeparator_;
     double scale_ = 1.0;
-    // The warnings the status line shows, and what it showed before them.
-    QString shownWarnings_;
-    QString statusBeforeWarnings_;
 };
 
 // The window font: a plain sans-serif, its characters 13 pixels high.

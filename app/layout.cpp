@@ -9,7 +9,8 @@
 #include <algorithm>
 
 #include "app/Unit1.h"
-#include "results/resulttable.h"
+#include "app/resultspanel.h"
+#include "ui_Unit1.h"
 
 namespace {
 
@@ -34,6 +35,21 @@ const QString kWidestUsualResult = QStringLiteral("9999 km/h / 9999 km/h");
 // of their ordinary texts.
 constexpr int kDesignLandingColumn = 830;
 const QString kWidestUsualLanding = QStringLiteral("9999 m/s / 9999 m/s");
+
+// Puts the result texts of `rows` in one column right of their captions, no
+// further left than `designColumn`; returns the column's right edge for
+// `widest`.
+int PlaceResultColumn(const std::vector<TResultsPanel::TRow>& rows, int designColumn,
+                      const QString& widest, double scale) {
+    const auto scaled = [scale](int designPixels) { return qRound(designPixels * scale); };
+    int column = scaled(designColumn);
+    for (const TResultsPanel::TRow& row : rows)
+        column =
+            std::max(column, row.caption->x() + row.caption->width() + scaled(kDesignCaptionGap));
+    for (const TResultsPanel::TRow& row : rows) row.value->move(column, row.value->y());
+    return column + rows[0].value->fontMetrics().horizontalAdvance(widest) +
+           scaled(kDesignResultMargin);
+}
 
 }  // namespace
 
@@ -79,15 +95,16 @@ void TForm1::PlaceControls() {
 
     // The result texts stand in one column just right of the widest caption
     // of the panel, so that no caption loses its colon under its value.
-    const int resultsRight =
-        std::max(PlaceResultColumn(PanelRows(false), kDesignResultColumn, kWidestUsualResult),
-                 PlaceResultColumn(PanelRows(true), kDesignLandingColumn, kWidestUsualLanding));
+    const int resultsRight = std::max(
+        PlaceResultColumn(results_->Rows(false), kDesignResultColumn, kWidestUsualResult, scale_),
+        PlaceResultColumn(results_->Rows(true), kDesignLandingColumn, kWidestUsualLanding, scale_));
 
     // The client area holds the controls above and the status line below,
     // which is no lower than its own font needs; it is wide enough for the
     // result texts of an ordinary two-stage run.
-    const int statusHeight = std::max(scaled(kDesignStatusHeight), StatusBar1->sizeHint().height());
-    StatusBar1->setFixedHeight(statusHeight);
+    const int statusHeight =
+        std::max(scaled(kDesignStatusHeight), ui.StatusBar1->sizeHint().height());
+    ui.StatusBar1->setFixedHeight(statusHeight);
     // The menu bar above the form adds its own height.
     const QSize design = size();
     resize(std::max(scaled(design.width()), resultsRight),
@@ -96,32 +113,10 @@ void TForm1::PlaceControls() {
     move(scaled(kDesignWindowPosition.x()), scaled(kDesignWindowPosition.y()));
 }
 
-int TForm1::PlaceResultColumn(const std::vector<TPanelRow>& rows, int designColumn,
-                              const QString& widest) {
-    const auto scaled = [this](int designPixels) { return qRound(designPixels * scale_); };
-    int column = scaled(designColumn);
-    for (const TPanelRow& row : rows)
-        column = std::max(column, row.caption->x() + row.caption->width() + scaled(kDesignCaptionGap));
-    for (const TPanelRow& row : rows) row.value->move(column, row.value->y());
-    return column + rows[0].value->fontMetrics().horizontalAdvance(widest) +
-           scaled(kDesignResultMargin);
-}
-
-std::vector<TForm1::TPanelRow> TForm1::PanelRows(bool landing) const {
-    std::vector<TPanelRow> rows;
-    for (const TPanelRow& row : panelRows_)
-        if ((row.result->shown != rsAlways) == landing) rows.push_back(row);
-    return rows;
-}
-
 // A result text longer than the window widens it, so that nothing is cut.
 void TForm1::KeepInView(const QLabel* label) {
     if (isMaximized() || isFullScreen()) return;
     const int needed = label->geometry().right() + 1 + qRound(kDesignResultMargin * scale_);
     if (needed > centralWidget()->width())
         resize(width() + needed - centralWidget()->width(), height());
-}
-
-void TForm1::FitToText(QLabel* label) {
-    label->resize(label->sizeHint());
 }

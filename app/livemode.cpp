@@ -1,44 +1,28 @@
 // Results that follow the typing: "Calcul en direct".
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QStatusBar>
 #include <QTimer>
-#include <QWheelEvent>
-#include <cmath>
 #include <exception>
 
 #include "app/Unit1.h"
 #include "app/application.h"
+#include "app/fieldspanel.h"
 #include "engine/errors.h"
 #include "inputs/inputs.h"
-
-namespace {
-
-// A field refused as typed is outlined in red; its tooltip says why.
-const QString kRefusedStyle = QStringLiteral("QLineEdit { border: 2px solid #d03030; }");
-
-}  // namespace
+#include "ui_Unit1.h"
 
 bool TForm1::LiveMode() const {
-    return CalculEnDirect->isChecked();
+    return ui.CalculEnDirect->isChecked();
 }
 
 void TForm1::SetUpLiveMode() {
-    for (const TField& field : kFields) {
-        QWidget* control = FieldControl(field);
-        if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-            connect(edit, &QLineEdit::textChanged, this, &TForm1::FieldsEdited);
-            edit->installEventFilter(this);  // the mouse wheel
-        } else if (auto* box = qobject_cast<QComboBox*>(control)) {
-            connect(box, &QComboBox::currentTextChanged, this, &TForm1::FieldsEdited);
-        }
-    }
-    connect(Bietage, &QCheckBox::toggled, this, &TForm1::FieldsEdited);
+    fields_->WatchEdits([this] { return LiveMode(); });
+    connect(fields_.get(), &TFieldsPanel::Edited, this, &TForm1::FieldsEdited);
+    connect(ui.Bietage, &QCheckBox::toggled, this, &TForm1::FieldsEdited);
     // The equal-axes points and live mode itself change the charts, not the
     // flight.
-    for (QCheckBox* box : {Ortho, CalculEnDirect})
+    for (QCheckBox* box : {ui.Ortho, ui.CalculEnDirect})
         connect(box, &QCheckBox::toggled, this, &TForm1::AskLiveRun);
 }
 
@@ -55,7 +39,7 @@ void TForm1::LiveRun() {
     QString reason;
     const TField* refused = nullptr;
     try {
-        FlyInto(liveFlight_, ReadInputs(), Ortho->isChecked(),
+        FlyInto(liveFlight_, ReadInputs(), ui.Ortho->isChecked(),
                 [&reason](std::string_view function, std::string_view kind) {
                     reason = QString::fromStdString(MathErrorText(function, kind));
                 });
@@ -63,9 +47,9 @@ void TForm1::LiveRun() {
         const TFlightResults& results = *flight_.results;
         lastInputs_ = flight_.inputs;
         flownEdits_ = edits_;
-        MarkRefused(nullptr, QString());
-        if (!liveError_.isEmpty() && StatusBar1->currentMessage() == liveError_)
-            StatusBar1->showMessage(statusBeforeLiveError_);
+        fields_->MarkRefused(nullptr, QString());
+        if (!liveError_.isEmpty() && ui.StatusBar1->currentMessage() == liveError_)
+            ui.StatusBar1->showMessage(statusBeforeLiveError_);
         liveError_.clear();
         ShowResults(results);
         ShowFlights();
@@ -82,55 +66,12 @@ void TForm1::LiveRun() {
             QString::fromStdString(ErrorBoxText(exception ? exception->Message() : e.what()));
         reason = reason.isEmpty() ? message : reason + QStringLiteral(", puis ") + message;
     }
-    MarkRefused(refused, reason);
-    if (liveError_.isEmpty()) statusBeforeLiveError_ = StatusBar1->currentMessage();
+    fields_->MarkRefused(refused, reason);
+    if (liveError_.isEmpty()) statusBeforeLiveError_ = ui.StatusBar1->currentMessage();
     liveError_ = refused ? QStringLiteral("« %1 » : %2")
                                .arg(QString::fromUtf8(refused->caption.data(),
                                                       qsizetype(refused->caption.size())),
                                     reason)
                          : reason;
-    StatusBar1->showMessage(liveError_);
-}
-
-void TForm1::MarkRefused(const TField* field, const QString& message) {
-    for (const TField& f : kFields) {
-        auto* edit = qobject_cast<QLineEdit*>(FieldControl(f));
-        if (!edit) continue;
-        const bool marked = &f == field;
-        edit->setStyleSheet(marked ? kRefusedStyle : QString());
-        edit->setToolTip(marked ? message : QString());
-    }
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Wheel && LiveMode()) {
-        auto* edit = qobject_cast<QLineEdit*>(watched);
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        const int notches = wheel->angleDelta().y() / 120;
-        if (edit && edit->isEnabled() && notches != 0 &&
-            StepField(edit, notches, wheel->modifiers() & Qt::ShiftModifier))
-            return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-bool TForm1::StepField(QLineEdit* edit, int notches, bool tens) {
-    const QString text = edit->text().trimmed();
-    const QString separator = QString::fromStdString(decimalSeparator_);
-    // A plain decimal: an optional sign, digits, at most one separator.
-    const qsizetype dot = text.indexOf(separator);
-    const qsizetype decimals = dot < 0 ? 0 : text.size() - dot - separator.size();
-    double value;
-    try {
-        value = StrToFloat(text.toStdString(), decimalSeparator_);
-    } catch (const std::exception&) {
-        return false;
-    }
-    for (const QChar c : text)
-        if (!c.isDigit() && c != u'-' && c != u'+' && !separator.contains(c)) return false;
-    const double unit = std::pow(10.0, -static_cast<double>(decimals)) * (tens ? 10.0 : 1.0);
-    QString stepped = QString::number(value + notches * unit, 'f', static_cast<int>(decimals));
-    stepped.replace(u'.', separator);
-    edit->setText(stepped);
-    return true;
+    ui.StatusBar1->showMessage(liveError_);
 }

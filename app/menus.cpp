@@ -17,6 +17,7 @@
 #include "app/Unit1.h"
 #include "app/chartactions.h"
 #include "charts/chart.h"
+#include "ui_Unit1.h"
 
 namespace {
 
@@ -41,12 +42,13 @@ void TForm1::SetUpMenuBar() {
     RecentMenu = file->addMenu(QStringLiteral("Ouvrir un fichier &récent"));
     RecentMenu->setObjectName(QStringLiteral("MenuRecents"));
     SaveAction = Add(file, QStringLiteral("&Enregistrer"), QKeySequence::Save);
-    SaveAsAction = Add(file, QStringLiteral("Enregistrer &sous…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    SaveAsAction = Add(file, QStringLiteral("Enregistrer &sous…"),
+                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
     QMenu* pictures = file->addMenu(QStringLiteral("&Images des graphiques"));
     for (const auto& [chart, name] :
-         {std::pair{Trajectoire, QStringLiteral("de la trajectoire")},
-          std::pair{Chart1, QStringLiteral("de l'altitude")}}) {
+         {std::pair{ui.Trajectoire, QStringLiteral("de la trajectoire")},
+          std::pair{ui.Chart1, QStringLiteral("de l'altitude")}}) {
         TChart* target = chart;
         connect(Add(pictures, QStringLiteral("Copier l'image %1").arg(name)), &QAction::triggered,
                 this, [this, target] { CopyChartImage(target); });
@@ -73,8 +75,8 @@ void TForm1::SetUpMenuBar() {
         remove->clear();
         const auto& kept = KeptFlights();
         for (int i = 0; i < static_cast<int>(kept.size()); ++i)
-            connect(remove->addAction(kept[static_cast<std::size_t>(i)].label),
-                    &QAction::triggered, this, [this, i] { RemoveKeptFlight(i); });
+            connect(remove->addAction(kept[static_cast<std::size_t>(i)].label), &QAction::triggered,
+                    this, [this, i] { RemoveKeptFlight(i); });
         if (kept.empty()) remove->addAction(QStringLiteral("(aucun vol gardé)"))->setEnabled(false);
     });
     flights->addAction(ClearKeptAction);
@@ -94,8 +96,8 @@ void TForm1::SetUpMenuBar() {
     LiveAction = Add(tools, QStringLiteral("&Calcul en direct"));
     LiveAction->setCheckable(true);
     // The check box and the menu entry are one switch.
-    connect(LiveAction, &QAction::toggled, CalculEnDirect, &QCheckBox::setChecked);
-    connect(CalculEnDirect, &QCheckBox::toggled, LiveAction, &QAction::setChecked);
+    connect(LiveAction, &QAction::toggled, ui.CalculEnDirect, &QCheckBox::setChecked);
+    connect(ui.CalculEnDirect, &QCheckBox::toggled, LiveAction, &QAction::setChecked);
     tools->addSeparator();
     for (QAction* a : actions_->focusCharts) tools->addAction(a);
 
@@ -111,8 +113,7 @@ void TForm1::SetUpMenuBar() {
 // entries have none, and an empty tip would wipe what the line says (a
 // warning of the flight, the welcome).
 bool TForm1::event(QEvent* event) {
-    if (event->type() == QEvent::StatusTip &&
-        static_cast<QStatusTipEvent*>(event)->tip().isEmpty())
+    if (event->type() == QEvent::StatusTip && static_cast<QStatusTipEvent*>(event)->tip().isEmpty())
         return true;
     return QMainWindow::event(event);
 }
@@ -124,7 +125,8 @@ std::vector<std::pair<QString, QString>> TForm1::ShortcutList() const {
                                                                        const QString& path) {
         for (const QAction* a : menu->actions()) {
             const QString name = path + QStringLiteral(" › ") + QString(a->text()).remove(u'&');
-            if (a->menu()) walk(a->menu(), name);
+            if (a->menu())
+                walk(a->menu(), name);
             else if (!a->shortcut().isEmpty())
                 list.emplace_back(a->shortcut().toString(QKeySequence::NativeText), name);
         }
@@ -132,7 +134,7 @@ std::vector<std::pair<QString, QString>> TForm1::ShortcutList() const {
     for (const QAction* a : menuBar()->actions())
         if (a->menu()) walk(a->menu(), QString(a->text()).remove(u'&'));
     // The keys a clicked chart takes, then the menus' own.
-    for (const QAction* a : Trajectoire->actions())
+    for (const QAction* a : ui.Trajectoire->actions())
         if (!a->shortcut().isEmpty() && a->shortcutContext() == Qt::WidgetShortcut &&
             a->parent() != this)
             list.emplace_back(a->shortcut().toString(QKeySequence::NativeText),

@@ -19,6 +19,7 @@
 #include "motors/eng.h"
 #include "motors/motorfolder.h"
 #include "savefile/savefile.h"
+#include "ui_Unit1.h"
 
 namespace {
 
@@ -93,12 +94,12 @@ void TForm1::AddMotors(std::vector<TEngMotor> motors) {
     const auto listed = motors_.Motors();
     for (std::size_t i = from; i < listed.size(); ++i) {
         const QString name = QString::fromStdString(std::string(listed[i].model.name));
-        for (QComboBox* box : {Moteur1, Moteur2}) box->addItem(name);
+        for (QComboBox* box : {ui.Moteur1, ui.Moteur2}) box->addItem(name);
     }
 }
 
 void TForm1::ConnectMotorBoxMenus() {
-    for (QComboBox* box : {Moteur1, Moteur2}) {
+    for (QComboBox* box : {ui.Moteur1, ui.Moteur2}) {
         QLineEdit* edit = box->lineEdit();
         edit->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(edit, &QWidget::customContextMenuRequested, this, [this, box, edit](QPoint at) {

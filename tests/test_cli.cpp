@@ -18,18 +18,12 @@
 #include <vector>
 
 #include "run_sim.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
 class VoluteSim : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("volute-sim-test-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // Runs volute-sim with `args` under the locale `lang`, in the test's
     // folder, the motor folder under data/ there: the user's own motors
@@ -48,7 +42,8 @@ class VoluteSim : public testing::Test {
         return folder / name;
     }
 
-    std::filesystem::path dir_;
+    TTempFolder folder_{"volute-sim-test"};
+    std::filesystem::path dir_ = folder_.Path();
 };
 
 TEST_F(VoluteSim, PrintsTheFiveTextsOfTheDefaultFlightInTheUsersLocale) {

@@ -18,6 +18,7 @@
 #include "dispersion/runner.h"
 #include "inputs/fields.h"
 #include "run_sim.h"
+#include "tests/temp_folder.h"
 
 #ifdef VOLUTE_SIM_PLOT
 #include <QImage>
@@ -27,13 +28,6 @@ namespace {
 
 class VoluteSimScale : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("volute-sim-scale-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // Runs volute-sim in the C locale with `input` on standard input; killed
     // after 60 seconds.
@@ -41,7 +35,8 @@ class VoluteSimScale : public testing::Test {
         return Launch({.args = args, .locale = "C", .dir = dir_, .input = input});
     }
 
-    std::filesystem::path dir_;
+    TTempFolder folder_{"volute-sim-scale"};
+    std::filesystem::path dir_ = folder_.Path();
 };
 
 std::vector<nlohmann::json> Lines(const std::string& text) {

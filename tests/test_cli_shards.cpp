@@ -14,18 +14,12 @@
 
 #include "dispersion/stats.h"
 #include "run_sim.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
 class VoluteSimShards : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("volute-sim-shards-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // In the French locale, so that the text's numbers take a comma;
     // killed after 60 seconds.
@@ -39,7 +33,8 @@ class VoluteSimShards : public testing::Test {
         return r;
     }
 
-    std::filesystem::path dir_;
+    TTempFolder folder_{"volute-sim-shards"};
+    std::filesystem::path dir_ = folder_.Path();
 };
 
 std::vector<std::string> With(std::vector<std::string> a, std::initializer_list<std::string> more) {

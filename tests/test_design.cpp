@@ -18,27 +18,11 @@
 #include "design/design.h"
 #include "inputs/fields.h"
 #include "motors/motorset.h"
+#include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A folder of its own, removed afterwards.
-class TTempDir {
-  public:
-    TTempDir() {
-        std::string pattern = (fs::temp_directory_path() / "volute-design-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TTempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 // An environment variable set for the scope, then put back.
 class TEnvGuard {
@@ -142,7 +126,7 @@ TDesign DesignWithClubMotor(const fs::path& engFile) {
 }  // namespace
 
 TEST(DesignFile, RoundTripKeepsTextsBoxesAndMotors) {
-    TTempDir dir;
+    TTempFolder dir{"volute-design"};
     Spit(dir.Path() / "club.eng", kClubEng);
     for (TDesign d : {SampleDesign(), DesignWithClubMotor(dir.Path() / "club.eng")}) {
         d.texts.cx2 = "un texte « quelconque »";  // kept as typed, even unreadable
@@ -231,7 +215,7 @@ TEST(DesignFile, RefusalsNameTheFileAndTheFault) {
 }
 
 TEST(DesignFile, RefusedWriteKeepsTheOldFile) {
-    TTempDir dir;
+    TTempFolder dir{"volute-design"};
     const fs::path path = dir.Path() / "rocket.volute";
     WriteDesign(path, SampleDesign());
     const std::string before = Slurp(path);
@@ -276,7 +260,7 @@ TEST(DesignFile, RefusedWriteKeepsTheOldFile) {
 // A design saved through a link is written into the file it names, the
 // link kept; a link loop is refused, both links kept.
 TEST(DesignFile, AWriteThroughALinkKeepsTheLink) {
-    TTempDir dir;
+    TTempFolder dir{"volute-design"};
     const fs::path real = dir.Path() / "real.volute", link = dir.Path() / "link.volute";
     Spit(real, "before");
     fs::create_symlink("real.volute", link);
@@ -350,7 +334,7 @@ TEST(DesignFile, MergeKeepsWhatTheCallerGivesItself) {
 }
 
 TEST(DesignMotors, CarriedMotorsFlyWhereTheMotorFolderLacksThem) {
-    TTempDir dir;
+    TTempFolder dir{"volute-design"};
     fs::create_directories(dir.Path() / "elsewhere");
     Spit(dir.Path() / "elsewhere" / "club.eng", kClubEng);
     const TDesign d = DesignWithClubMotor(dir.Path() / "elsewhere" / "club.eng");
@@ -407,7 +391,7 @@ TEST(DesignMotors, CarriedMotorsFlyWhereTheMotorFolderLacksThem) {
 }
 
 TEST(VoluteSimDesign, FliesTheFlightItsOptionsWouldGive) {
-    TTempDir dir;
+    TTempFolder dir{"volute-design"};
     TEnvGuard xdg("XDG_DATA_HOME", (dir.Path() / "none").string());
     const TDesign d = SampleDesign();
     const fs::path path = dir.Path() / "r.volute";
@@ -435,7 +419,7 @@ TEST(VoluteSimDesign, FliesTheFlightItsOptionsWouldGive) {
 }
 
 TEST(VoluteSimDesign, OptionsAfterItOverrideAndBeforeItAreReplaced) {
-    TTempDir dir;
+    TTempFolder dir{"volute-design"};
     TEnvGuard xdg("XDG_DATA_HOME", (dir.Path() / "none").string());
     TDesign d = SampleDesign();
     d.twoStage = false;
@@ -462,7 +446,7 @@ TEST(VoluteSimDesign, OptionsAfterItOverrideAndBeforeItAreReplaced) {
 }
 
 TEST(VoluteSimDesign, RefusalsNameTheFile) {
-    TTempDir dir;
+    TTempFolder dir{"volute-design"};
     TEnvGuard xdg("XDG_DATA_HOME", (dir.Path() / "none").string());
     TDesign d = SampleDesign();
     d.texts.mass = "9,x";
@@ -499,7 +483,7 @@ TEST(VoluteSimDesign, RefusalsNameTheFile) {
 }
 
 TEST(BatchDesign, ALineNamesADesignItsOtherKeysOverride) {
-    TTempDir dir;
+    TTempFolder dir{"volute-design"};
     TEnvGuard xdg("XDG_DATA_HOME", (dir.Path() / "none").string());
     Spit(dir.Path() / "club.eng", kClubEng);
     TDesign d = DesignWithClubMotor(dir.Path() / "club.eng");

@@ -15,6 +15,7 @@
 #include "motors/motorfolder.h"
 #include "motors/motors.h"
 #include "motors/motorset.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -250,16 +251,11 @@ TEST(EngReader, RefusesTextOverOneMebibyte) {
 
 class EngFiles : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("volute-eng-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     void Write(const std::string& name, const std::string& text) {
         std::ofstream(dir_ / name, std::ios::binary) << text;
     }
-    fs::path dir_;
+    TTempFolder folder_{"volute-eng"};
+    fs::path dir_ = folder_.Path();
 };
 
 TEST_F(EngFiles, ReadsAFolderInFileNameOrderAndSaysWhatItSkipped) {

@@ -17,6 +17,7 @@
 #include "files/boundedjson.h"
 #include "files/readfile.h"
 #include "run_sim.h"
+#include "tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 using TJson = nlohmann::ordered_json;
@@ -25,15 +26,6 @@ namespace {
 
 class HostileFiles : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("volute-hostile-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     TRun Run(const std::vector<std::string>& args, std::optional<std::string> input = {}) {
         return Launch({.args = args, .locale = "fr_FR.UTF-8", .dir = dir_, .input = input});
     }
@@ -53,7 +45,8 @@ class HostileFiles : public testing::Test {
         return Run(study).out;
     }
 
-    fs::path dir_;
+    TTempFolder folder_{"volute-hostile"};
+    fs::path dir_ = folder_.Path();
 };
 
 // Text nested `depth` arrays deep.
@@ -369,8 +362,8 @@ TEST(BoundedReading, DepthIsCountedOutsideStringsOnly) {
 }
 
 TEST(BoundedReading, ARegularFileIsReadWithinItsBound) {
-    const fs::path dir = fs::temp_directory_path() / ("volute-readfile-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const TTempFolder folder("volute-readfile");
+    const fs::path dir = folder.Path();
     std::ofstream(dir / "f") << std::string(1000, 'x');
     const auto whole = ReadRegularFile((dir / "f").string(), 1000);
     ASSERT_TRUE(std::holds_alternative<std::string>(whole));
@@ -380,7 +373,6 @@ TEST(BoundedReading, ARegularFileIsReadWithinItsBound) {
     EXPECT_EQ(std::get<TReadRefusal>(over).reason, "le fichier dépasse 999 octets");
     const auto missing = ReadRegularFile((dir / "none").string(), 10);
     EXPECT_EQ(std::get<TReadRefusal>(missing).reason, "le fichier n'existe pas");
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -29,6 +28,7 @@
 #include "charts/chart.h"
 #include "motors/motors.h"
 #include "plot/axis.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ class MotorBrowserTest : public ::testing::Test {
     }
     QString Box(const char* name) const { return form->Control<QComboBox>(name)->currentText(); }
 
-    QTemporaryDir data;
+    TTempFolder data;
     QStringList boxes;
     std::unique_ptr<TForm1> form;
     TMotorBrowser* browser = nullptr;
@@ -249,7 +249,7 @@ TEST_F(MotorBrowserTest, ButtonsAndKeysPutTheSelectedMotorInTheBoxes) {
 }
 
 TEST_F(MotorBrowserTest, AnImportedMotorIsListedAndSelectedAtOnce) {
-    QTemporaryDir elsewhere;
+    TTempFolder elsewhere;
     const QString source = elsewhere.path() + "/extra.eng";
     // 40 N at 0.25 s between two zeros half a second apart: 10 N·s, 20 N.
     WriteFile(source, "Extra 24 70 0 0.02 0.05 X\n0 0\n0.25 40\n0.5 0\n");

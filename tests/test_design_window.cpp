@@ -1,0 +1,290 @@
+// The rocket as a file in the main window: save and open, the unsaved
+// changes question, broken files, carried motors, dropped files.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QDropEvent>
+#include <QUrl>
+#include <QMimeData>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include "tests/window_fixture.h"
+
+namespace {
+
+// The results that make a flight, to the bit.
+std::vector<double> FlightBits(const TFlight& flight) {
+    const TFlightResults& r = *flight.results;
+    return {r.railExitSpeed, r.maxAltitude1, r.maxRange1, r.maxSpeed1, r.apogeeTime1,
+            r.maxAltitude2, r.maxRange2, r.landingX1, r.flightTime1};
+}
+
+class DesignWindowTest : public MotorWindowTest {
+  protected:
+    void SetUp() override {
+        MotorWindowTest::SetUp();
+        Open();
+        form->SetQuestion([this](const QString& text, QMessageBox::StandardButtons) {
+            questions << text;
+            return answer;
+        });
+    }
+    QStringList Texts() const {
+        QStringList texts;
+        for (const TField& field : kFields) {
+            const QString name = QString::fromUtf8(field.control.data(), qsizetype(field.control.size()));
+            if (auto* edit = form->findChild<QLineEdit*>(name)) texts << edit->text();
+            else texts << form->findChild<QComboBox*>(name)->currentText();
+        }
+        return texts;
+    }
+    TTempFolder files;
+    QStringList questions;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+};
+
+// Saved then opened, a rocket gives the same field texts and flies the same
+// bits; the title names it and marks changes; volute-sim --design flies it
+// the same.
+TEST_F(DesignWindowTest, SaveThenOpenGivesTheSameFieldsAndTheSameFlight) {
+    form->Control<QLineEdit>("TAngleTir")->setText("80");
+    form->Control<QLineEdit>("TVent")->setText("2,5");
+    form->Control<QLineEdit>("TParachute1")->setText("0,4");
+    form->Control<QCheckBox>("Bietage")->setChecked(true);
+    form->Control<QLineEdit>("TMiseAFeu2")->setText("0,5");
+    EXPECT_TRUE(form->DesignModified());
+    EXPECT_EQ(form->windowTitle(), "Volute Ilvarine");
+    const QString path = files.filePath("fusee.volute");
+    ASSERT_TRUE(form->SaveDesignTo(path));
+    EXPECT_FALSE(form->DesignModified());
+    EXPECT_EQ(form->windowTitle(), "fusee.volute[*] — Volute Ilvarine");
+    EXPECT_EQ(form->RecentFiles().value(0), QFileInfo(path).absoluteFilePath());
+    Fire();
+    const QStringList texts = Texts();
+    const std::vector<double> bits = FlightBits(form->CurrentFlight());
+
+    ASSERT_TRUE(form->NewDesign());
+    EXPECT_TRUE(questions.empty());  // nothing unsaved
+    EXPECT_FALSE(form->Control<QCheckBox>("Bietage")->isChecked());
+    EXPECT_EQ(form->Control<QLineEdit>("TAngleTir")->text(), "85");
+    ASSERT_TRUE(form->OpenDesign(path));
+    EXPECT_EQ(Texts(), texts);
+    EXPECT_TRUE(form->Control<QCheckBox>("Bietage")->isChecked());
+    EXPECT_EQ(FlightBits(form->CurrentFlight()), bits);
+    EXPECT_FALSE(form->DesignModified());
+    form->Control<QLineEdit>("TAngleTir")->setText("81");
+    EXPECT_TRUE(form->isWindowModified());
+
+    QProcess sim;
+    sim.start(QStringLiteral(VOLUTE_SIM), {"--design", path, "--json"});
+    ASSERT_TRUE(sim.waitForFinished(60000));
+    ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+    const QJsonObject json =
+        QJsonDocument::fromJson(sim.readAllStandardOutput()).object()["results"].toObject();
+    EXPECT_EQ(json["maxAltitude1"].toDouble(), bits[1]);
+    EXPECT_EQ(json["maxRange1"].toDouble(), bits[2]);
+    EXPECT_EQ(json["maxAltitude2"].toDouble(), bits[5]);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+}
+
+// What would lose changes asks first: Annuler keeps everything, Ne pas
+// enregistrer goes on, Enregistrer saves first.
+TEST_F(DesignWindowTest, UnsavedChangesAreAskedForBeforeTheyAreLost) {
+    const QString path = files.filePath("a.volute");
+    ASSERT_TRUE(form->SaveDesignTo(path));
+    form->Control<QLineEdit>("TPoids")->setText("9");
+    answer = QMessageBox::Cancel;
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->NewDesign());
+    EXPECT_EQ(form->Control<QLineEdit>("TPoids")->text(), "9");
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_EQ(questions[0], "Enregistrer les modifications de « a.volute » ?");
+    answer = QMessageBox::Save;
+    EXPECT_TRUE(form->NewDesign());
+    EXPECT_EQ(ReadDesignFile(path.toStdString()).texts.mass, "9");
+    form->Control<QLineEdit>("TPoids")->setText("8");
+    answer = QMessageBox::Discard;
+    EXPECT_TRUE(form->close());
+}
+
+// The question before changes are lost has French buttons in every language,
+// "Enregistrer", "Ne pas enregistrer", "Annuler" from left to right, and each
+// does what it did: saves then goes on, goes on, or stays.
+TEST_F(DesignWindowTest, TheUnsavedChangesQuestionHasFrenchButtonsThatKeepTheirEffects) {
+    // The program's own question, answered by a click on the button named
+    // `click` (Escape for none) once it is up.
+    const auto askedAndAnswered = [this](const QString& click, QStringList& seen) {
+        form->SetQuestion([this, click, &seen](const QString& text,
+                                               QMessageBox::StandardButtons buttons) {
+            int tries = 0;
+            QTimer timer;
+            QObject::connect(&timer, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box && ++tries < 200) return;
+                timer.stop();
+                if (!box) return;
+                QList<QAbstractButton*> shown = box->buttons();
+                std::sort(shown.begin(), shown.end(), [](QAbstractButton* a, QAbstractButton* b) {
+                    return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+                });
+                for (QAbstractButton* b : shown) seen << b->text();
+                if (click.isEmpty()) {
+                    QTest::keyClick(box, Qt::Key_Escape);
+                    return;
+                }
+                for (QAbstractButton* b : shown)
+                    if (b->text() == click) QTest::mouseClick(b, Qt::LeftButton);
+            });
+            timer.start(10);
+            return AskInABox(form.get(), QStringLiteral("Volute"), text, buttons);
+        });
+    };
+    const QString path = files.filePath("a.volute");
+    ASSERT_TRUE(form->SaveDesignTo(path));
+    const QStringList french = {"Enregistrer", "Ne pas enregistrer", "Annuler"};
+    const struct {
+        const char* click;  // none: Escape
+        const char* mass;   // typed before the question
+        bool goesOn;
+        bool saves;
+    } cases[] = {{"Annuler", "9", false, false},
+                 {"", "9", false, false},
+                 {"Enregistrer", "9", true, true},
+                 {"Ne pas enregistrer", "8", true, false}};
+    for (const auto& c : cases) {
+        QStringList seen;
+        askedAndAnswered(QString::fromUtf8(c.click), seen);
+        const std::string before = ReadDesignFile(path.toStdString()).texts.mass;
+        form->Control<QLineEdit>("TPoids")->setText(c.mass);
+        ASSERT_TRUE(form->DesignModified());
+        EXPECT_EQ(form->NewDesign(), c.goesOn) << c.click;
+        EXPECT_EQ(seen, french) << c.click;
+        EXPECT_EQ(form->Control<QLineEdit>("TPoids")->text() == c.mass, !c.goesOn) << c.click;
+        EXPECT_EQ(ReadDesignFile(path.toStdString()).texts.mass, c.saves ? c.mass : before)
+            << c.click;
+        if (c.goesOn) {
+            ASSERT_TRUE(form->OpenDesign(path));
+        }
+    }
+}
+
+// A file that does not read leaves the window as it was, with a message
+// naming the file and what was wrong; a refused write loses nothing.
+TEST_F(DesignWindowTest, ABrokenFileChangesNothingAndARefusedWriteLosesNothing) {
+    const QString good = files.filePath("bonne.volute");
+    form->Control<QLineEdit>("TAngleTir")->setText("70");
+    ASSERT_TRUE(form->SaveDesignTo(good));
+    const QByteArray saved = Slurp(good);
+    const std::string text = saved.toStdString();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    } cases[] = {
+        {"cassee.volute", "{\"format\": \"volute-design\", ", "cassee.volute"},
+        {"tronquee.volute", saved.left(saved.size() / 2), "tronquee.volute"},
+        {"future.volute", QByteArray::fromStdString(text).replace("\"version\": 1", "\"version\": 2"),
+         "version 2"},
+        {"champ.volute", QByteArray::fromStdString(text).replace("\"mass\": \"9,58\"", "\"mass\": \"9,x\""),
+         "'champ.volute' : « Masse » : '9,x'"},
+        {"moteur.volute", QByteArray::fromStdString(text).replace("\"motor1\": \"Chamois\"", "\"motor1\": \"Z999\""),
+         "Z999"},
+        // Nested deep enough to overflow the stack of whatever walks it.
+        {"profonde.volute",
+         "{\"format\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}",
+         "profonde.volute' : JSON trop imbriqué (plus de 32 niveaux"},
+        // A name that would turn the rest of the line around is shown escaped.
+        {"inverse.volute",
+         QByteArray::fromStdString(text).replace("\"motor1\": \"Chamois\"",
+                                                 "\"motor1\": \"Z\\u202e\\u001b[2J9\""),
+         "« Z\\u202e\\u001b[2J9 »"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(files.filePath(c.name), c.bytes);
+        const QStringList before = Texts();
+        const QString title = form->windowTitle();
+        boxes.clear();
+        EXPECT_FALSE(form->OpenDesign(files.filePath(c.name)));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.startsWith("Impossible d'ouvrir la fusée : ")) << boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf8(c.says))) << boxes[0].text.toStdString();
+        EXPECT_EQ(Texts(), before);
+        EXPECT_EQ(form->windowTitle(), title);
+        EXPECT_EQ(form->DesignPath(), good);
+    }
+    boxes.clear();
+    form->Control<QLineEdit>("TAngleTir")->setText("60");
+    EXPECT_FALSE(form->SaveDesignTo(files.filePath("pas/de/dossier.volute")));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(form->DesignModified());
+    EXPECT_EQ(Slurp(good), saved);
+}
+
+// A file motor travels in the rocket's file: it flies on a machine whose
+// motor folder lacks it, which is offered to import it.
+TEST_F(DesignWindowTest, AFileMotorFliesFromTheFileOnAMachineWithoutIt) {
+    const QString club = files.filePath("club.eng");
+    WriteFile(club, kClubFile);
+    ASSERT_TRUE(form->ImportMotorFile(club));
+    form->Control<QComboBox>("Moteur1")->setEditText("Flat");
+    Fire();
+    const std::vector<double> bits = FlightBits(form->CurrentFlight());
+    const QString path = files.filePath("flat.volute");
+    ASSERT_TRUE(form->SaveDesignTo(path));
+
+    // Another machine: an empty motor folder.
+    form.reset();
+    QDir(data.path()).removeRecursively();
+    Open();
+    form->SetQuestion([this](const QString& text, QMessageBox::StandardButtons) {
+        questions << text;
+        return QMessageBox::Yes;
+    });
+    EXPECT_EQ(form->Control<QComboBox>("Moteur1")->findText("Flat"), -1);
+    ASSERT_TRUE(form->OpenDesign(path));
+    EXPECT_EQ(form->Control<QComboBox>("Moteur1")->currentText(), "Flat");
+    EXPECT_EQ(FlightBits(form->CurrentFlight()), bits);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains("Flat")) << questions[0].toStdString();
+    EXPECT_FALSE(QDir(data.path() + "/Volute/motors").entryList({"*.eng"}).isEmpty());
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+}
+
+// A rocket dropped on the window opens; a motor file dropped is imported.
+TEST_F(DesignWindowTest, DroppedFilesOpenOrImport) {
+    const QString club = files.filePath("club.eng");
+    WriteFile(club, kClubFile);
+    form->Control<QLineEdit>("TAngleTir")->setText("75");
+    const QString path = files.filePath("lachee.volute");
+    ASSERT_TRUE(form->SaveDesignTo(path));
+    ASSERT_TRUE(form->NewDesign());
+    const auto drop = [this](const QString& file) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(file)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.get(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.get(), &dropped);
+    };
+    drop(path);
+    EXPECT_EQ(form->DesignPath(), path);
+    EXPECT_EQ(form->Control<QLineEdit>("TAngleTir")->text(), "75");
+    drop(club);
+    EXPECT_NE(form->Control<QComboBox>("Moteur1")->findText("Flat"), -1);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+}
+
+}  // namespace
