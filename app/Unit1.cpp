@@ -240,7 +240,7 @@ void TForm1::Run() {
 }
 
 void TForm1::ShowResults(const TFlightResults& results) {
-    results_->Show(results, decimalSeparator_);
+    results_->Show(results, flight_.inputs, decimalSeparator_);
 }
 
 void TForm1::BietageClick() {
@@ -341,7 +341,7 @@ bool TForm1::ExportResults(const QString& path) {
 
 QImage TForm1::ReportImage() {
     QStringList lines;
-    const auto rows = results_->Rows(false);
+    const auto rows = results_->Rows(TResultsPanel::coResults);
     const auto add = [&lines, &rows, this](const TFlightResults& results) {
         const TResultTexts texts = ResultTexts(results, decimalSeparator_);
         for (const TResultsPanel::TRow& row : rows)

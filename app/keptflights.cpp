@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 #include "inputs/fields.h"
 #include "results/format.h"
@@ -25,6 +26,7 @@ QString FieldValueText(const TField& field, const TFlightInputs& in,
     if (field.kind == fkMotor) {
         text += QString::fromStdString(in.*field.motor);
     } else {
+        if (std::isnan(in.*field.number)) return text + QStringLiteral("non donnée");
         text += QString::fromStdString(FormatResultValue(in.*field.number, decimalSeparator));
         if (field.unit == "°")
             text += u'°';
@@ -36,8 +38,10 @@ QString FieldValueText(const TField& field, const TFlightInputs& in,
 }
 
 bool Differs(const TField& field, const TFlightInputs& a, const TFlightInputs& b) {
-    return field.kind == fkMotor ? a.*field.motor != b.*field.motor
-                                 : a.*field.number != b.*field.number;
+    if (field.kind == fkMotor) return a.*field.motor != b.*field.motor;
+    // A place not given in both is the same.
+    const double x = a.*field.number, y = b.*field.number;
+    return x != y && !(std::isnan(x) && std::isnan(y));
 }
 
 }  // namespace

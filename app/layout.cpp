@@ -35,6 +35,9 @@ const QString kWidestUsualResult = QStringLiteral("9999 km/h / 9999 km/h");
 // of their ordinary texts.
 constexpr int kDesignLandingColumn = 830;
 const QString kWidestUsualLanding = QStringLiteral("9999 m/s / 9999 m/s");
+// The same for how far and which way the stages land, and where on the map.
+constexpr int kDesignGroundColumn = 1130;
+const QString kWidestUsualGround = QStringLiteral("-122,1234567° / -122,1234567°");
 
 // Puts the result texts of `rows` in one column right of their captions, no
 // further left than `designColumn`; returns the column's right edge for
@@ -96,8 +99,12 @@ void TForm1::PlaceControls() {
     // The result texts stand in one column just right of the widest caption
     // of the panel, so that no caption loses its colon under its value.
     const int resultsRight = std::max(
-        PlaceResultColumn(results_->Rows(false), kDesignResultColumn, kWidestUsualResult, scale_),
-        PlaceResultColumn(results_->Rows(true), kDesignLandingColumn, kWidestUsualLanding, scale_));
+        {PlaceResultColumn(results_->Rows(TResultsPanel::coResults), kDesignResultColumn,
+                           kWidestUsualResult, scale_),
+         PlaceResultColumn(results_->Rows(TResultsPanel::coLanding), kDesignLandingColumn,
+                           kWidestUsualLanding, scale_),
+         PlaceResultColumn(results_->Rows(TResultsPanel::coGround), kDesignGroundColumn,
+                           kWidestUsualGround, scale_)});
 
     // The client area holds the controls above and the status line below,
     // which is no lower than its own font needs; it is wide enough for the

@@ -19,7 +19,7 @@ TResultsPanel::TResultsPanel(QWidget& form, QStatusBar& status,
                              std::function<void(const QLabel*)> keepInView)
     : status_(status), keepInView_(std::move(keepInView)) {
     for (const TResultRow& row : kResults) {
-        if (row.stage != 1) continue;
+        if (row.stage != 1 || !row.panel) continue;
         const auto label = [&form](std::string_view name) {
             return form.findChild<QLabel*>(QString::fromUtf8(name.data(), qsizetype(name.size())));
         };
@@ -28,7 +28,7 @@ TResultsPanel::TResultsPanel(QWidget& form, QStatusBar& status,
         panel.caption->setText(
             QString::fromUtf8(row.caption.data(), qsizetype(row.caption.size())));
         panel.value->setText(QString(row.blanks, u' '));
-        if (row.shown == rsBallistic) {
+        if (row.shown != rsAlways && row.shown != rsLanding) {
             panel.caption->hide();
             panel.value->hide();
         }
@@ -36,7 +36,8 @@ TResultsPanel::TResultsPanel(QWidget& form, QStatusBar& status,
     }
 }
 
-void TResultsPanel::Show(const TFlightResults& results, const std::string& decimalSeparator) {
+void TResultsPanel::Show(const TFlightResults& results, const TFlightInputs& inputs,
+                         const std::string& decimalSeparator) {
     const TResultTexts texts = ResultTexts(results, decimalSeparator);
     // A flight the model computes but should not be trusted as it stands
     // says so on the status line and over every result.
@@ -49,12 +50,19 @@ void TResultsPanel::Show(const TFlightResults& results, const std::string& decim
         keepInView_(label);
     };
     // The panel shows where the stages land after every flight; the
-    // ballistic landing point only for a flight with a parachute.
+    // ballistic landing point only for a flight with a parachute; how far
+    // and which way they land with an input of the third dimension, and
+    // where on the map with the pad's position.
+    const TResultsShown shown{.twoStage = results.twoStage,
+                              .landing = true,
+                              .ballistic = results.ballistic,
+                              .space = ReportsGround(inputs),
+                              .map = ReportsMap(inputs)};
     for (const TRow& row : rows_) {
         show(row.value, texts.*row.result->text);
-        if (row.result->shown == rsBallistic) {
-            row.caption->setVisible(results.ballistic);
-            row.value->setVisible(results.ballistic);
+        if (row.result->shown != rsAlways && row.result->shown != rsLanding) {
+            row.caption->setVisible(Shows(*row.result, shown));
+            row.value->setVisible(Shows(*row.result, shown));
         }
     }
     // The status line is left as it was for a flight without warnings, but
@@ -68,9 +76,20 @@ void TResultsPanel::Show(const TFlightResults& results, const std::string& decim
     shownWarnings_ = warnings;
 }
 
-std::vector<TResultsPanel::TRow> TResultsPanel::Rows(bool landing) const {
+std::vector<TResultsPanel::TRow> TResultsPanel::Rows(TColumn column) const {
+    const auto columnOf = [](const TResultRow& row) {
+        switch (row.shown) {
+            case rsAlways:
+                return coResults;
+            case rsLanding:
+            case rsBallistic:
+                return coLanding;
+            default:
+                return coGround;
+        }
+    };
     std::vector<TRow> rows;
     for (const TRow& row : rows_)
-        if ((row.result->shown != rsAlways) == landing) rows.push_back(row);
+        if (columnOf(*row.result) == column) rows.push_back(row);
     return rows;
 }

@@ -34,12 +34,16 @@ class TResultsPanel {
     // told of each text written, so that the window widens for it.
     TResultsPanel(QWidget& form, QStatusBar& status, std::function<void(const QLabel*)> keepInView);
 
-    // The results' texts, written with `decimalSeparator`.
-    void Show(const TFlightResults& results, const std::string& decimalSeparator);
+    // The results' texts, written with `decimalSeparator`; `inputs` say
+    // which rows of the third dimension are shown.
+    void Show(const TFlightResults& results, const TFlightInputs& inputs,
+              const std::string& decimalSeparator);
 
-    // The rows of the results always shown (`landing` false), or of where
-    // the stages come down, beside them (`landing` true).
-    std::vector<TRow> Rows(bool landing) const;
+    // The panel's columns: the results always shown; where the stages come
+    // down, beside them; how far and which way, and where on the map,
+    // beside those.
+    enum TColumn { coResults, coLanding, coGround };
+    std::vector<TRow> Rows(TColumn column) const;
 
   private:
     QStatusBar& status_;

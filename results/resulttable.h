@@ -50,11 +50,6 @@ struct TResultRow {
     // A bearing: its mean and spread are not those of the directions, so a
     // dispersion does not report it.
     bool circular = false;
-    // A row of the panel and of the printed results (stage 1's; a stage-2
-    // result is in its text); the results across the plane other than the
-    // distance, the bearing and the place on the map are reported in the
-    // JSON, the samples and the dispersion only.
-    bool panel = true;
     // For a flight that had no parachute to fail: what the result is then
     // (a ballistic landing point is the landing point itself).
     double TFlightResults::*withoutParachute = nullptr;
@@ -66,6 +61,11 @@ struct TResultRow {
     std::string_view captionControl = {};
     std::string_view caption = {};
     int blanks = 0;
+    // A row of the panel and of the printed results (stage 1's; a stage-2
+    // result is in its text); the results across the plane other than the
+    // distance, the bearing and the place on the map are reported in the
+    // JSON, the samples and the dispersion only.
+    bool panel = true;
 };
 
 // The results in the order every list of them keeps: the results of the

@@ -160,9 +160,19 @@ TEST(DesignFile, HasTheKeysOfABatchLine) {
     const auto json = nlohmann::ordered_json::parse(DesignToJson(SampleDesign()));
     EXPECT_EQ(json["format"], "volute-design");
     EXPECT_EQ(json["version"], 1);
-    for (const TField& f : kFields) EXPECT_TRUE(json.contains(std::string(f.option))) << f.option;
+    // The fields added with the third dimension are written only when set,
+    // so that a design without them is written as it always was.
+    for (const TField& f : kFields)
+        EXPECT_EQ(json.contains(std::string(f.option)), !f.later) << f.option;
     EXPECT_EQ(json["two-stage"], true);
     EXPECT_EQ(json["ortho"], true);
+    TDesign set = SampleDesign();
+    set.texts.crosswind = "2,5";
+    set.texts.padLatitude = "45,5";
+    const auto withSet = nlohmann::ordered_json::parse(DesignToJson(set));
+    EXPECT_EQ(withSet["crosswind"], "2,5");
+    EXPECT_EQ(withSet["pad-latitude"], "45,5");
+    EXPECT_FALSE(withSet.contains("launch-azimuth"));
 }
 
 TEST(DesignFile, RefusalsNameTheFileAndTheFault) {

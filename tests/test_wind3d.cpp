@@ -275,7 +275,10 @@ TEST(Wind3d, FlightsOutOfThePlaneFlownTogetherAreEachFlownAlone) {
     for (int i = 0; i < 7; ++i) {
         TFlightInputs in = Windy(i % 2 == 0, i % 3 == 0 ? 0.3 : 0.0);
         in.crosswind = 0.5 * (i - 3);
-        if (i == 5) in.windProfile = {{0.0, 1.0, 180.0}, {400.0, 3.0, 250.0}};
+        if (i == 5) {
+            in.crosswind = 0.0;  // the profile replaces it
+            in.windProfile = {{0.0, 1.0, 180.0}, {400.0, 3.0, 250.0}};
+        }
         inputs.push_back(in);
     }
     std::vector<TFlightOutcome> outcomes(inputs.size());

@@ -431,19 +431,23 @@ TEST_F(WindowTest, TheLandingRowsFollowTheWindAndTheParachutes) {
 }
 
 // The panel has a caption and a text for each result of stage 1 in the
-// results table, stage 2's in the same text, the text right of its caption.
+// results table that has a row, stage 2's in the same text, the text right
+// of its caption. A flight with every kind of result shows them all.
 TEST_F(WindowTest, ThePanelHasARowForEachResultOfTheTable) {
     Open();
     Tick(form->Control<QCheckBox>("Bietage"));
     form->Control<QLineEdit>("TParachute1")->setText("1,5");
     form->Control<QLineEdit>("TParachute2")->setText("0,5");
+    form->Control<QLineEdit>("TVentLateral")->setText("2");
+    form->Control<QLineEdit>("TLatitude")->setText("45");
+    form->Control<QLineEdit>("TLongitude")->setText("2");
     Fire();
     ASSERT_TRUE(form->CurrentFlight().results.has_value());
     const TFlightResults& r = *form->CurrentFlight().results;
     ASSERT_TRUE(r.twoStage && r.ballistic);
     const TResultTexts texts = ResultTexts(r, ",");
     for (const TResultRow& row : kResults) {
-        if (row.stage != 1) continue;
+        if (row.stage != 1 || !row.panel) continue;
         const auto* caption = form->Control<QLabel>(std::string(row.captionControl).c_str());
         const auto* value = form->Control<QLabel>(std::string(row.textKey).c_str());
         ASSERT_TRUE(caption && value) << row.name;

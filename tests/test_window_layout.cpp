@@ -163,11 +163,12 @@ TEST_F(WindowTest, TabGoesThroughTheEnabledControlsInOrder) {
         }
         return order;
     };
-    // The specified controls in their order, then the recovery fields.
+    // The specified controls in their order, then the recovery fields, then
+    // the wind across the plane, the azimuth and the pad's place.
     EXPECT_EQ(walk(), QStringList({"TLongRampe", "TAngleTir", "TPoids", "TCx", "BMiseAFeu", "TPas",
                                    "TS", "Ortho", "Bietage", "Moteur1", "Moteur2", "TParachute1",
-                                   "TOuverture1", "TVent", "CalculEnDirect", "BDispersion",
-                                   "TLongRampe", "TAngleTir", "TPoids", "TCx"}));
+                                   "TOuverture1", "TVent", "TVentLateral", "TAzimut", "TLatitude",
+                                   "TLongitude", "TAltitudePas", "CalculEnDirect"}));
     form->Control<QCheckBox>("Bietage")->setChecked(true);
     EXPECT_EQ(walk(), QStringList({"TLongRampe", "TAngleTir", "TPoids", "TCx", "BMiseAFeu", "TPas",
                                    "TS", "Ortho", "Bietage", "TPoids2", "TCx2", "TS2", "TMiseAFeu2",
