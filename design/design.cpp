@@ -4,9 +4,9 @@
 #include <system_error>
 
 #include "files/boundedjson.h"
+#include "files/jsontext.h"
 #include "files/readfile.h"
 #include "motors/motorset.h"
-#include "results/export.h"
 #include "savefile/savefile.h"
 
 namespace {
@@ -97,7 +97,7 @@ std::string DesignToJson(const TDesign& design) {
     for (const TCarriedMotor& carried : design.motors) motors.push_back(CarriedMotorJson(carried));
     json["motors"] = std::move(motors);
     // The window's texts are UTF-8; anything else is replaced rather than lost whole.
-    return json.dump(2, ' ', false, TJson::error_handler_t::replace) + '\n';
+    return JsonText(json, 2, TJson::error_handler_t::replace) + '\n';
 }
 
 TDesign ReadDesign(std::string_view text, std::string_view fileName) {
