@@ -71,7 +71,7 @@ struct TLineFlight {
 };
 
 std::string ErrorLine(std::uint64_t lineNumber, const std::string& message) {
-    return ShortestJson(TJson{{"error", CutInTheMiddle(Where(lineNumber) + message)}});
+    return JsonLine(TJson{{"error", CutInTheMiddle(Where(lineNumber) + message)}});
 }
 
 // Reads one line into `flight`; its answer instead when it cannot be flown.
@@ -151,7 +151,7 @@ std::string Answer(const TLineFlight& flight, const TFlightRecord& record,
                                                       fnBatchKey));
         }
     }
-    return ShortestJson(FlightJson(record, ResultTexts(record.results, options.decimalSeparator)));
+    return JsonLine(FlightJson(record, ResultTexts(record.results, options.decimalSeparator)));
 }
 
 // `answer()`, or the error it ends with: whatever a line holds, it gets its

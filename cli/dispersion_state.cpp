@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "files/boundedjson.h"
+#include "files/jsontext.h"
 #include "files/readfile.h"
 #include "inputs/fields.h"
 
@@ -229,7 +230,7 @@ std::string StateText(const TDispersionState& s) {
                      {"summary", s.summary}};
     // The texts come from the fields and motor files: anything not UTF-8 is
     // replaced rather than losing the whole state.
-    return j.dump(1, ' ', false, TJson::error_handler_t::replace) + "\n";
+    return JsonText(j, 1, TJson::error_handler_t::replace) + "\n";
 }
 
 TDispersionState ReadState(const std::string& path) {

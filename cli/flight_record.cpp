@@ -1,65 +1,14 @@
 #include "cli/flight_record.h"
 
-#include "geo/map.h"
-
-#include <cstdio>
 #include <deque>
 #include <utility>
 #include <vector>
 
 #include "cli/text.h"
+#include "files/jsontext.h"
+#include "geo/map.h"
 #include "results/export.h"
 #include "results/resulttable.h"
-
-namespace {
-
-void AppendString(std::string& out, const std::string& s) {
-    out += '"';
-    for (unsigned char c : s) {
-        if (c == '"') {
-            out += "\\\"";
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    out += '"';
-}
-
-void Append(std::string& out, const TJson& j) {
-    if (j.is_object()) {
-        out += '{';
-        bool first = true;
-        for (const auto& [key, value] : j.items()) {
-            if (!first) out += ',';
-            first = false;
-            AppendString(out, key);
-            out += ':';
-            Append(out, value);
-        }
-        out += '}';
-    } else if (j.is_array()) {
-        out += '[';
-        for (std::size_t i = 0; i < j.size(); ++i) {
-            if (i) out += ',';
-            Append(out, j[i]);
-        }
-        out += ']';
-    } else if (j.is_number_float()) {
-        out += ShortestText(j.get<double>());
-    } else if (j.is_string()) {
-        AppendString(out, j.get<std::string>());
-    } else {
-        out += j.dump();  // integers, booleans, null
-    }
-}
-
-}  // namespace
 
 void FlyRecorded(const TFlightInputs& inputs, TFlightRecord& record,
                  const TMathErrorHandler& onMathError) {
@@ -153,8 +102,8 @@ TJson FlightJson(const TFlightRecord& record, const TResultTexts& t) {
     return out;
 }
 
-std::string ShortestJson(const TJson& json) {
-    std::string out;
-    Append(out, json);
-    return out;
+std::string JsonLine(const TJson& json) {
+    // The texts of a batch line's errors may quote a motor file's bytes:
+    // what is not UTF-8 is replaced, not written as it came.
+    return JsonText(json, -1, TJson::error_handler_t::replace);
 }

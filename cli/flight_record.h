@@ -47,8 +47,7 @@ using TJson = nlohmann::ordered_json;
 // parachute is set, and the warnings when there are any.
 TJson FlightJson(const TFlightRecord& record, const TResultTexts& texts);
 
-// `json` as compact text whose numbers are the shortest text that reads
-// back as the same double (ShortestText: "1", not nlohmann's "1.0"), and
-// whose strings pass every byte but quotes, backslashes and control
-// characters as they are.
-std::string ShortestJson(const TJson& json);
+// `json` as one line of compact text (JsonText): numbers in the shortest
+// text that reads back as the same double ("1", not nlohmann's "1.0"),
+// bytes that are not UTF-8 replaced by U+FFFD.
+std::string JsonLine(const TJson& json);

@@ -8,6 +8,7 @@
 
 #include "cli/messages.h"
 #include "cli/text.h"
+#include "files/jsontext.h"
 #include "motors/eng.h"
 #include "motors/motorfolder.h"
 
@@ -55,7 +56,7 @@ void ListMotors(const TMotorSet& set, bool json, const std::string& decimalSepar
             list.push_back(std::move(entry));
         }
         // A path may hold bytes that are not UTF-8: they are replaced.
-        out << list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        out << JsonText(list, -1, nlohmann::ordered_json::error_handler_t::replace) << '\n';
         return;
     }
 

@@ -87,7 +87,7 @@ TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
     // A flight that is not one to trust as it stands says so on standard error.
     s.err << WarningsText(record.results.warnings);
     if (options.json)
-        s.out << ShortestJson(FlightJson(record, texts)) << '\n';
+        s.out << JsonLine(FlightJson(record, texts)) << '\n';
     else
         s.out << FlightResultsText(record.results, record.flight.inputs, options.decimalSeparator);
     outcome.wroteOut = true;

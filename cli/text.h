@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "results/export.h"  // ShortestText
+#include "files/jsontext.h"  // ShortestText
 
 // Counts the code points of a UTF-8 text.
 inline std::size_t CodePoints(std::string_view s) {

@@ -4,9 +4,9 @@
 #include <system_error>
 
 #include "files/boundedjson.h"
+#include "files/jsontext.h"
 #include "files/readfile.h"
 #include "motors/motorset.h"
-#include "results/export.h"
 #include "savefile/savefile.h"
 
 namespace {
@@ -137,7 +137,7 @@ std::string DesignToJson(const TDesign& design) {
     // A design without a profile is written as it always was.
     if (!design.windProfile.empty()) json["wind-profile"] = WindProfileJson(design.windProfile);
     // The window's texts are UTF-8; anything else is replaced rather than lost whole.
-    return json.dump(2, ' ', false, TJson::error_handler_t::replace) + '\n';
+    return JsonText(json, 2, TJson::error_handler_t::replace) + '\n';
 }
 
 TDesign ReadDesign(std::string_view text, std::string_view fileName) {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "results/export.h"
+#include "files/jsontext.h"
 
 namespace {
 
@@ -233,7 +233,7 @@ std::string JsonReport(const TDispersionReport& r) {
         }
         j["exceedance"] = std::move(exceed);
     }
-    return j.dump(2) + "\n";
+    return JsonText(j, 2) + "\n";
 }
 
 std::string SamplesHeader(const std::vector<TVariation>& variations,

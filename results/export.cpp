@@ -1,11 +1,11 @@
 #include "results/export.h"
 
 #include <cerrno>
-#include <charconv>
 #include <ostream>
 #include <sstream>
 #include <utility>
 
+#include "files/jsontext.h"
 #include "results/resulttable.h"
 
 namespace {
@@ -68,12 +68,6 @@ std::string PointsCsv(const TFlight& current, std::span<const TFlight* const> ke
     std::ostringstream out;
     WritePointsCsv(out, current, kept);
     return std::move(out).str();
-}
-
-std::string ShortestText(double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
 }
 
 namespace {

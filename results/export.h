@@ -14,9 +14,6 @@
 // unknown error; nullptr for any other error.
 const char* WriteErrorReason(int error);
 
-// The shortest decimal text that reads back as the same double.
-std::string ShortestText(double v);
-
 // The points as CSV, the layout volute-sim --points writes: the header
 // "series,x,y,colour", then every point of Series1, Series2 and Series3 in
 // stored order, x and y in the shortest text that reads back as the same

@@ -226,6 +226,38 @@ TEST_F(VoluteSimShards, AKilledRunResumesFromItsCheckpointToTheSameBytes) {
     EXPECT_EQ(Run(With(study, {"--checkpoint", "c.json"})).out, straight.out);
 }
 
+TEST_F(VoluteSimShards, StatesWrittenWithNumbersAsDumpWritesThemStillMergeToTheSameBytes) {
+    // A state's doubles are written in their shortest text ("value": 300);
+    // states written before, with nlohmann's "300.0", read the same.
+    const std::vector<std::string> study{"--dispersion", "300", "--vary", "mass=2%", "--vary",
+                                         "cx=60%", "--exceed", "range=300"};
+    std::string text, json;
+    for (const std::string mode : {"", "--json"}) {
+        const TRun whole = Run(mode.empty() ? study : With(study, {mode}));
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        (mode.empty() ? text : json) = whole.out;
+    }
+    EXPECT_NE(json.find("\"value\": 300,"), std::string::npos) << json;
+    for (int i = 1; i <= 2; ++i) {
+        const std::string name = "s" + std::to_string(i) + ".json";
+        ASSERT_EQ(RunTo(name, With(study, {"--shard", std::to_string(i) + "/2"})).status, 0);
+        std::string state = Slurp(dir_ / name);
+        const std::string shortest = "\"value\": 300,";
+        const auto at = state.find(shortest);
+        ASSERT_NE(at, std::string::npos) << state;
+        std::ofstream(dir_ / ("old" + name), std::ios::binary)
+            << state.replace(at, shortest.size(), "\"value\": 300.0,");
+    }
+    for (const std::string prefix : {"", "old"}) {
+        const TRun t = Run({"--merge", prefix + "s1.json", prefix + "s2.json"});
+        const TRun j = Run({"--merge", prefix + "s2.json", prefix + "s1.json", "--json"});
+        ASSERT_EQ(t.status, 0) << t.err;
+        ASSERT_EQ(j.status, 0) << j.err;
+        EXPECT_EQ(t.out, text) << prefix;
+        EXPECT_EQ(j.out, json) << prefix;
+    }
+}
+
 TEST_F(VoluteSimShards, ExceedanceCountsTheFlightsAboveTheValueWithItsInterval) {
     const TRun r = Run({"--dispersion", "500", "--vary", "launch-angle=2", "--exceed", "range=350",
                         "--exceed", "max-speed=180", "--samples", "s.csv", "--json"});

@@ -216,19 +216,19 @@ TEST(Modes, JsonAndBatchWriteTheSameFlight) {
     EXPECT_EQ(batch.out, line + '\n' + line + '\n');
     // --json keeps the shortest text of each number.
     EXPECT_NE(single.out.find("\"step\":"), std::string::npos);
-    EXPECT_EQ(single.out, ShortestJson(a) + '\n');
+    EXPECT_EQ(single.out, JsonLine(a) + '\n');
 }
 
-TEST(ShortestJson, WritesNumbersAsShortestTextAndEscapesOnlyWhatJsonNeeds) {
+TEST(JsonLine, WritesNumbersAsShortestTextAndEscapesOnlyWhatJsonNeeds) {
     TJson j;
     j["a"] = 1.0;
     j["b"] = 0.1;
     j["c"] = std::int64_t{-3};
     j["d"] = "é\"\\\n\x01";
     j["e"] = {true, nullptr, 1e-7};
-    EXPECT_EQ(ShortestJson(j),
-              "{\"a\":1,\"b\":0.1,\"c\":-3,\"d\":\"é\\\"\\\\\\u000a\\u0001\",\"e\":[true,null,1e-07]}");
-    EXPECT_EQ(TJson::parse(ShortestJson(j)), j);
+    EXPECT_EQ(JsonLine(j),
+              "{\"a\":1,\"b\":0.1,\"c\":-3,\"d\":\"é\\\"\\\\\\n\\u0001\",\"e\":[true,null,1e-07]}");
+    EXPECT_EQ(TJson::parse(JsonLine(j)), j);
 }
 
 TEST(CliRefusals, NameTheOptionOrTheKeyAndTheSeparatorTheTextWasReadWith) {
