@@ -26,6 +26,7 @@
 #include "app/exports.h"
 #include "app/fieldspanel.h"
 #include "app/resultspanel.h"
+#include "app/topview.h"
 #include "charts/chart.h"
 #include "locale/locale.h"
 #include "plot/plot.h"
@@ -71,6 +72,7 @@ TForm1::TForm1(QWidget* parent)
     Series2 = ui.Trajectoire->AddSeries(QStringLiteral("Series2"), siSeries2);
     ui.Chart1->SetTitle(QStringLiteral("TChart"));
     Series3 = ui.Chart1->AddSeries(QStringLiteral("Series3"), siSeries3);
+    SetUpTopView();
 
     // The motor boxes keep whatever is typed, letter case included: only the
     // exact listed name finds a motor.
@@ -84,7 +86,8 @@ TForm1::TForm1(QWidget* parent)
     setPalette(palette);
     centralWidget()->setFont(WindowFont());
 
-    actions_ = new TChartActions(*this, *ui.Trajectoire, *ui.Chart1, *ui.StatusBar1);
+    actions_ =
+        new TChartActions(*this, *ui.Trajectoire, *ui.Chart1, *ui.VueDessus, *ui.StatusBar1);
     KeepAction = actions_->keep;
     ClearKeptAction = actions_->clearKept;
     ExportPointsAction = actions_->exportPoints;
@@ -185,6 +188,7 @@ void TForm1::ReadDecimalSeparator() {
     decimalSeparator_ = separator.toStdString();
     ui.Trajectoire->SetDecimalSeparator(separator);
     ui.Chart1->SetDecimalSeparator(separator);
+    ui.VueDessus->SetDecimalSeparator(separator);
 }
 
 // The fields' first texts are written with the decimal separator in force
@@ -225,6 +229,7 @@ TFlightInputs TForm1::ReadInputs() const {
         inputs.motors = carried;
     else
         inputs.motors = &motors_;
+    inputs.windProfile = document_->WindProfile();
     return inputs;
 }
 
@@ -232,7 +237,8 @@ void TForm1::Run() {
     const TFlightInputs inputs = ReadInputs();
     const TFlightResults& results = FlyInto(
         flight_, inputs, ui.Ortho->isChecked(),
-        [](std::string_view function, std::string_view kind) { ShowMathErrorBox(function, kind); });
+        [](std::string_view function, std::string_view kind) { ShowMathErrorBox(function, kind); },
+        true);
     lastInputs_ = flight_.inputs;
     flownEdits_ = edits_;
     ShowResults(results);
@@ -272,6 +278,7 @@ void TForm1::ShowFlights() {
     }
     ui.Chart1->SetMarkers(std::move(altitude));
     ui.Trajectoire->SetMarkers(std::move(path));
+    ui.VueDessus->SetMarkers(TopViewMarkers(flight_));
 
     // The legend tells the kept flights apart from the last complete flight.
     if (lastInputs_) kept_.Relabel(*lastInputs_, decimalSeparator_);
@@ -281,6 +288,9 @@ void TForm1::ShowFlights() {
     ui.Chart1->SetColourEntries(ParachuteEntries(flight_, {&flight_.series3}));
     ui.Trajectoire->SetFlights(&flight_, kept_.Lines({siSeries1, siSeries2}, details));
     ui.Chart1->SetFlights(&flight_, kept_.Lines({siSeries3}, details));
+    ui.VueDessus->SetColourEntries(
+        ParachuteEntries(flight_, {&flight_.track1.points, &flight_.track2.points}));
+    ui.VueDessus->SetFlights(&flight_, kept_.Lines({siTrack1, siTrack2}, details));
     UpdateKeepAction();
     ClearKeptAction->setEnabled(!kept_.Empty());
 }

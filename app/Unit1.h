@@ -60,6 +60,9 @@ class TForm1 : public QMainWindow {
     TLineSeries* Series1 = nullptr;
     TLineSeries* Series2 = nullptr;
     TLineSeries* Series3 = nullptr;
+    // The ground tracks of each stage on the Vue de dessus.
+    TLineSeries* Track1 = nullptr;
+    TLineSeries* Track2 = nullptr;
 
     // One run: the fields are read, the flight computed, the equal-axes
     // points added when Ortho is ticked, the results shown. An error that
@@ -152,6 +155,15 @@ class TForm1 : public QMainWindow {
     // steps its value by one unit of its last digit (ten with Shift).
     bool LiveMode() const;
 
+    // "Profil de vent…": the dialog of the wind by altitude that every run
+    // flies (its levels replace Vent and Vent latéral), kept in the design.
+    void WindProfileClick();
+    const std::vector<TProfileLevel>& WindProfile() const;
+    // Sets the profile flown from now on (none for an empty one) and marks
+    // the design modified when it changes.
+    void SetWindProfile(std::vector<TProfileLevel> levels);
+    QAction* WindProfileAction = nullptr;
+
     // "Dispersion…" (Ctrl+Shift+D): the dispersion window, made at the first
     // click, non-modal, flying variants of the flight the fields give.
     void DispersionClick();
@@ -228,6 +240,12 @@ class TForm1 : public QMainWindow {
     void AskLiveRun();
     void LiveRun();
     void SetUpMenuBar();
+    // The Vue de dessus: its series, equal axes and read-out.
+    void SetUpTopView();
+    // The wind profile's dialog, its note beside "Vent", and the profile
+    // the design gives when it is opened.
+    void SetUpWindProfile();
+    void ShowWindProfileNote();
     // The design document and the menu's actions on it.
     void SetUpDesignFiles();
     // Copies a .eng text into the motor folder under `fileName` (or the

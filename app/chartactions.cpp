@@ -25,7 +25,8 @@ QAction* MakeAction(QObject* parent, const QString& text, const QKeySequence& ke
 
 }  // namespace
 
-TChartActions::TChartActions(TForm1& form, TChart& path, TChart& altitude, QStatusBar& status)
+TChartActions::TChartActions(TForm1& form, TChart& path, TChart& altitude, TChart& top,
+                             QStatusBar& status)
     : QObject(&form), form_(form), status_(status) {
     // Keeping and clearing work wherever the focus is: no field uses these keys.
     keep = MakeAction(&form, QStringLiteral("Garder ce vol"), QKeySequence(Qt::CTRL | Qt::Key_G),
@@ -64,6 +65,7 @@ TChartActions::TChartActions(TForm1& form, TChart& path, TChart& altitude, QStat
 
     AddChartActions(path, 1);
     AddChartActions(altitude, 2);
+    AddChartActions(top, 3);
 }
 
 void TChartActions::AddChartActions(TChart& chart, int number) {
@@ -75,11 +77,10 @@ void TChartActions::AddChartActions(TChart& chart, int number) {
     TChart* target = &chart;
     connect(copy, &QAction::triggered, this, [this, target] { form_.CopyChartImage(target); });
     connect(save, &QAction::triggered, this, [this, target] { SaveImageClick(*target); });
-    // The keyboard's way to a chart: Ctrl+1 and Ctrl+2 give it the focus;
-    // the menu key or Shift+F10 then opens its menu.
+    // The keyboard's way to a chart: Ctrl+1, Ctrl+2 and Ctrl+3 give it the
+    // focus; the menu key or Shift+F10 then opens its menu.
     QAction* focus = MakeAction(this, QStringLiteral("Aller au graphique %1").arg(number),
-                                QKeySequence(Qt::CTRL | (number == 1 ? Qt::Key_1 : Qt::Key_2)),
-                                Qt::WindowShortcut);
+                                QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + number)), Qt::WindowShortcut);
     connect(focus, &QAction::triggered, target,
             [target] { target->setFocus(Qt::ShortcutFocusReason); });
     form_.addAction(focus);
@@ -104,6 +105,8 @@ void TChartActions::AddChartActions(TChart& chart, int number) {
 void TChartActions::SaveImageClick(TChart& chart) {
     const QString fileName = chart.Title() == QStringLiteral("Trajectoire")
                                  ? QStringLiteral("trajectoire")
+                             : chart.Title() == QStringLiteral("Vue de dessus")
+                                 ? QStringLiteral("vue-de-dessus")
                                  : QStringLiteral("altitude");
     const QString path =
         AskSavePath(&form_, QStringLiteral("Enregistrer l'image"), fileName + QStringLiteral(".png"),

@@ -14,16 +14,17 @@ class TForm1;
 class TChartActions : public QObject {
     Q_OBJECT
   public:
-    // The actions of `form`, put in the menus of `path` and `altitude`; the
-    // first click on a chart says on `status` where its menu is.
-    TChartActions(TForm1& form, TChart& path, TChart& altitude, QStatusBar& status);
+    // The actions of `form`, put in the menus of `path`, `altitude` and
+    // `top`; the first click on a chart says on `status` where its menu is.
+    TChartActions(TForm1& form, TChart& path, TChart& altitude, TChart& top, QStatusBar& status);
 
     QAction* keep = nullptr;
     QAction* clearKept = nullptr;
     QAction* exportPoints = nullptr;
     QAction* exportResults = nullptr;
     QAction* saveReport = nullptr;
-    // Ctrl+1 and Ctrl+2: the focus to the path chart, to the altitude chart.
+    // Ctrl+1, Ctrl+2 and Ctrl+3: the focus to the path chart, to the
+    // altitude chart, to the view from above.
     std::vector<QAction*> focusCharts;
 
     // Asks for a file and the picture's size, then saves the chart's picture.

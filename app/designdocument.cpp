@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -47,7 +48,20 @@ TDesign TDesignDocument::Current() const {
     design.twoStage = w_.twoStage->isChecked();
     design.ortho = w_.ortho->isChecked();
     design.motors = MotorsToCarry(design.texts, *w_.motors, carried_);
+    design.windProfile = windProfile_;
     return design;
+}
+
+bool TDesignDocument::SetWindProfile(std::vector<TProfileLevel> levels) {
+    const auto same = [](const TProfileLevel& a, const TProfileLevel& b) {
+        return a.altitude == b.altitude && a.speed == b.speed && a.direction == b.direction;
+    };
+    if (std::equal(levels.begin(), levels.end(), windProfile_.begin(), windProfile_.end(), same))
+        return false;
+    windProfile_ = std::move(levels);
+    SetModified(true);
+    if (w_.profileChanged) w_.profileChanged();
+    return true;
 }
 
 void TDesignDocument::SetModified(bool modified) {
@@ -99,6 +113,8 @@ void TDesignDocument::Apply(const TDesign& design, const QString& path) {
     w_.fields->SetTexts(merged.texts);
     w_.twoStage->setChecked(merged.twoStage);
     w_.ortho->setChecked(merged.ortho);
+    windProfile_ = std::move(merged.windProfile);
+    if (w_.profileChanged) w_.profileChanged();
     loading_ = false;
     path_ = path;
     modified_ = false;

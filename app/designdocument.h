@@ -44,6 +44,8 @@ class TDesignDocument : public QObject {
         std::function<void()> fly;
         // Copies a .eng text into the motor folder under a file name.
         std::function<bool(const QString& fileName, const QByteArray& bytes)> importMotor;
+        // The wind profile changed (a design opened, a new one, an edit).
+        std::function<void()> profileChanged;
     };
 
     explicit TDesignDocument(TWindow window);
@@ -72,6 +74,10 @@ class TDesignDocument : public QObject {
     // The files opened or saved last, the latest first.
     QStringList RecentFiles() const;
     void SetQuestion(TQuestion ask);
+    // The wind by altitude the design flies; none for an empty one.
+    const std::vector<TProfileLevel>& WindProfile() const { return windProfile_; }
+    // Marks the design modified when the profile changes; true then.
+    bool SetWindProfile(std::vector<TProfileLevel> levels);
     // The carried motors before the window's, while a design carries some.
     const TDesignMotors* Motors() const { return motors_ ? &*motors_ : nullptr; }
 
@@ -90,6 +96,7 @@ class TDesignDocument : public QObject {
     bool modified_ = false;
     bool loading_ = false;
     std::vector<TCarriedMotor> carried_;
+    std::vector<TProfileLevel> windProfile_;
     std::optional<TDesignMotors> motors_;
     QStringList motorNames_;  // added to the boxes for the carried motors
     TQuestion ask_;

@@ -17,6 +17,8 @@
 #include "app/designdocument.h"
 #include "app/exports.h"
 #include "app/fieldspanel.h"
+#include "app/resultspanel.h"
+#include "app/windprofiledialog.h"
 #include "ui_Unit1.h"
 
 void TForm1::SetUpDesignFiles() {
@@ -32,6 +34,7 @@ void TForm1::SetUpDesignFiles() {
         .importMotor = [this](
                            const QString& fileName,
                            const QByteArray& bytes) { return ImportMotorBytes(fileName, bytes); },
+        .profileChanged = [this] { ShowWindProfileNote(); },
     });
     setAcceptDrops(true);
     connect(NewAction, &QAction::triggered, this, &TForm1::NewDesign);
@@ -54,6 +57,9 @@ void TForm1::SetUpDesignFiles() {
     // box is part of it too.
     connect(ui.Ortho, &QCheckBox::toggled, this, [this] { document_->SetModified(true); });
     document_->UpdateTitle();
+    ui.LProfilVent->setToolTip(
+        QStringLiteral("Le profil de vent remplace Vent et Vent latéral : laissez-les à 0"));
+    ShowWindProfileNote();
 }
 
 bool TForm1::NewDesign() {
@@ -127,4 +133,27 @@ void TForm1::dropEvent(QDropEvent* event) {
         if (path.endsWith(QStringLiteral(".eng"), Qt::CaseInsensitive)) ImportMotorFile(path);
     }
     event->acceptProposedAction();
+}
+
+const std::vector<TProfileLevel>& TForm1::WindProfile() const {
+    return document_->WindProfile();
+}
+
+void TForm1::SetWindProfile(std::vector<TProfileLevel> levels) {
+    if (document_->SetWindProfile(std::move(levels))) FieldsEdited();
+}
+
+void TForm1::WindProfileClick() {
+    TWindProfileDialog dialog(this, WindProfile(), decimalSeparator_);
+    if (dialog.exec() == QDialog::Accepted) SetWindProfile(dialog.Levels());
+}
+
+// While a profile is set, a note beside "Vent" says so: its levels replace
+// Vent and Vent latéral, which must then be 0.
+void TForm1::ShowWindProfileNote() {
+    const std::size_t count = WindProfile().size();
+    ui.LProfilVent->setVisible(count > 0);
+    ui.LProfilVent->setText(count == 1 ? QStringLiteral("profil : 1 niveau")
+                                       : QStringLiteral("profil : %1 niveaux").arg(count));
+    FitToText(ui.LProfilVent);
 }

@@ -44,7 +44,8 @@ struct THint {
 constexpr THint kHints[] = {
     {"mass", "2%"},        {"mass2", "2%"},       {"launch-angle", "1"}, {"cx", "10%"},
     {"cx2", "10%"},        {"wind", "2"},         {"parachute1", "10%"}, {"parachute2", "10%"},
-    {"thrust", "3%"},
+    {"thrust", "3%"},      {"crosswind", "2"},    {"launch-azimuth", "2"},
+    {"wind-scale", "20%"}, {"wind-direction", "15"},
 };
 
 // A control's name, as tests and assistive technologies find it: its
@@ -111,11 +112,16 @@ TDispersionWindow::TDispersionWindow(QWidget* parent, TInputsSource inputs,
         captions_.push_back(caption);
         members_.push_back(member);
     };
+    // The pad's place moves the map, not the flight: it has no tolerance.
     for (const TField& field : kFields)
-        if (field.kind == fkDecimal)
+        if (field.kind == fkDecimal && field.varies)
             addTolerance(QString::fromUtf8(field.caption.data(), qsizetype(field.caption.size())),
                          field.option, field.number);
     addTolerance(QStringLiteral("Facteur de poussée"), "thrust", &TFlightInputs::thrustScale);
+    addTolerance(QStringLiteral("Facteur de vent (profil)"), "wind-scale",
+                 &TFlightInputs::windScale);
+    addTolerance(QStringLiteral("Direction du vent (profil)"), "wind-direction",
+                 &TFlightInputs::windDirection);
 
     count_ = new QSpinBox(this);
     Name(count_, QStringLiteral("Variantes"), QStringLiteral("Variantes"));
@@ -249,6 +255,16 @@ bool TDispersionWindow::Start() {
                 tolerances_[i]->selectAll();
                 return false;
             }
+        }
+        if (const std::string problem = WindVariationProblem(setup.nominal, setup.variations);
+            !problem.empty()) {
+            // The problem starts with the option of the tolerance it is about.
+            QString caption;
+            for (std::size_t i = 0; i < names_.size(); ++i)
+                if (problem.starts_with(names_[i] + ' ')) caption = captions_[i];
+            ShowFailureBox(QStringLiteral("Tolérance de « %1 » : %2")
+                               .arg(caption, QString::fromStdString(problem)));
+            return false;
         }
         // The nominal flight is flown here: its error is the one shown.
         run = std::make_unique<TRun>(std::move(setup));

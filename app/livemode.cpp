@@ -42,7 +42,8 @@ void TForm1::LiveRun() {
         FlyInto(liveFlight_, ReadInputs(), ui.Ortho->isChecked(),
                 [&reason](std::string_view function, std::string_view kind) {
                     reason = QString::fromStdString(MathErrorText(function, kind));
-                });
+                },
+                true);
         std::swap(flight_, liveFlight_);
         const TFlightResults& results = *flight_.results;
         lastInputs_ = flight_.inputs;

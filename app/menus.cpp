@@ -48,7 +48,8 @@ void TForm1::SetUpMenuBar() {
     QMenu* pictures = file->addMenu(QStringLiteral("&Images des graphiques"));
     for (const auto& [chart, name] :
          {std::pair{ui.Trajectoire, QStringLiteral("de la trajectoire")},
-          std::pair{ui.Chart1, QStringLiteral("de l'altitude")}}) {
+          std::pair{ui.Chart1, QStringLiteral("de l'altitude")},
+          std::pair{ui.VueDessus, QStringLiteral("de la vue de dessus")}}) {
         TChart* target = chart;
         connect(Add(pictures, QStringLiteral("Copier l'image %1").arg(name)), &QAction::triggered,
                 this, [this, target] { CopyChartImage(target); });
@@ -91,6 +92,8 @@ void TForm1::SetUpMenuBar() {
     QMenu* tools = bar->addMenu(QStringLiteral("&Outils"));
     tools->setObjectName(QStringLiteral("MenuOutils"));
     tools->addAction(DispersionAction);
+    WindProfileAction = Add(tools, QStringLiteral("&Profil de vent…"));
+    connect(WindProfileAction, &QAction::triggered, this, &TForm1::WindProfileClick);
     QAction* clearBands = Add(tools, QStringLiteral("Effacer la dispersion des graphiques"));
     connect(clearBands, &QAction::triggered, this, &TForm1::ClearDispersionBands);
     LiveAction = Add(tools, QStringLiteral("&Calcul en direct"));

@@ -67,6 +67,16 @@ void TChart::SetReadOut(TReadOut readOut) {
     update();
 }
 
+void TChart::SetIndexedReadOut(TIndexedReadOut readOut) {
+    indexedReadOut_ = std::move(readOut);
+    update();
+}
+
+void TChart::SetEqualScale(bool equal) {
+    equalScale_ = equal;
+    MarkDirty();
+}
+
 void TChart::SetTitle(const QString& title) {
     title_ = title;
     update();
@@ -130,14 +140,45 @@ std::optional<TDataRange> TChart::DataRange() const {
 }
 
 std::optional<TDataRange> TChart::VisibleRange() const {
-    if (zoomPan_.Zoom()) return zoomPan_.Zoom();
-    const auto data = DataRange();
-    if (!data) return std::nullopt;
-    return TDataRange{ShownRange(data->x), ShownRange(data->y)};
+    return RangeAt(size());
+}
+
+std::optional<TDataRange> TChart::RangeAt(QSize size) const {
+    std::optional<TDataRange> range = zoomPan_.Zoom();
+    if (!range) {
+        const auto data = DataRange();
+        if (!data) return std::nullopt;
+        range = TDataRange{ShownRange(data->x), ShownRange(data->y)};
+    }
+    if (!equalScale_) return range;
+    // The plot's size depends on the labels of the left axis, which depend
+    // on its range: each pass only widens, and the labels settle in a pass
+    // or two.
+    const TChartTexts texts{title_, leftAxisTitle_, decimalSeparator_};
+    const TTextMeasure text = MeasureOf(font()), title = MeasureOf(TitleFont(font()));
+    for (int pass = 0; pass < 4; ++pass) {
+        const TChartLayout layout = LayOutChart(size, texts, range, text, title);
+        if (!layout.Drawable()) break;
+        const double across = layout.plot.width() - 1, up = layout.plot.height() - 1;
+        const double perPixel =
+            std::max((range->x.max - range->x.min) / across, (range->y.max - range->y.min) / up);
+        if (!std::isfinite(perPixel)) break;
+        bool widened = false;
+        for (auto [axis, pixels] : {std::pair{&range->x, across}, std::pair{&range->y, up}}) {
+            const double half = perPixel * pixels / 2.0;
+            const double middle = axis->min / 2.0 + axis->max / 2.0;
+            if (middle - half < axis->min - half * 1e-9) {
+                *axis = {middle - half, middle + half};
+                widened = true;
+            }
+        }
+        if (!widened) break;
+    }
+    return range;
 }
 
 TChartLayout TChart::Layout(QSize size) const {
-    return LayOutChart(size, {title_, leftAxisTitle_, decimalSeparator_}, VisibleRange(),
+    return LayOutChart(size, {title_, leftAxisTitle_, decimalSeparator_}, RangeAt(size),
                        MeasureOf(font()), MeasureOf(TitleFont(font())));
 }
 
@@ -274,7 +315,7 @@ void TChart::PaintOverlays(QPainter& painter, const TChartLayout& layout, bool v
                          place.text);
     }
     legend_.Paint(painter, LegendRects(layout), LegendEntries(), small, vector, keptGeneration_);
-    if (withHover && zoomPan_.Drag() == TZoomPan::dgNone && hoverAt_ && readOut_) {
+    if (withHover && zoomPan_.Drag() == TZoomPan::dgNone && hoverAt_ && HasReadOut()) {
         if (const auto hover = HoverPoint(layout, *hoverAt_)) {
             const TSeriesPoint& p = PointOf(*hover);
             const QPoint point(static_cast<int>(std::lround(layout.xMap.ToPixel(p.x))),
@@ -300,12 +341,18 @@ const TSeriesPoint& TChart::PointOf(const THoverPoint& hover) const {
 }
 
 QString TChart::ReadOutText(const THoverPoint& hover) const {
-    const QString text = readOut_(hover.series, PointOf(hover));
+    const QString text =
+        indexedReadOut_
+            ? indexedReadOut_(hover.series,
+                              hover.kept >= 0 ? *kept_[hover.kept].series[hover.series]
+                                              : series_[hover.series]->Data(),
+                              hover.index)
+            : readOut_(hover.series, PointOf(hover));
     return hover.kept >= 0 ? kept_[hover.kept].label + u'\n' + text : text;
 }
 
 QString TChart::ReadOutAt(QPoint at) const {
-    if (!readOut_) return {};
+    if (!HasReadOut()) return {};
     const auto hover = HoverPointAt(at);
     if (!hover) return {};
     return ReadOutText(*hover);

@@ -58,6 +58,12 @@ class TChart : public QWidget {
     void SetDecimalSeparator(const QString& separator);
     QString DecimalSeparator() const { return decimalSeparator_; }
 
+    // Equal axes: a unit across takes as many pixels as a unit up, the axis
+    // of the finer scale widened about its middle to the other's (a map seen
+    // from above), zoomed or not. Off at first.
+    void SetEqualScale(bool equal);
+    bool EqualScale() const { return equalScale_; }
+
     // Zoomed or panned: the axes keep their ranges instead of following the
     // data, through later changes of the data, until the zoom is undone.
     bool Zoomed() const { return zoomPan_.Zoom().has_value(); }
@@ -112,6 +118,12 @@ class TChart : public QWidget {
     // the chart shows no read-out.
     using TReadOut = std::function<QString(std::size_t series, const TSeriesPoint& point)>;
     void SetReadOut(TReadOut readOut);
+    // A read-out that needs more than the point (the time and altitude of a
+    // ground track's point): the series' data and the point's index in it;
+    // it replaces the read-out above.
+    using TIndexedReadOut =
+        std::function<QString(std::size_t series, const TSeriesData& data, std::size_t index)>;
+    void SetIndexedReadOut(TIndexedReadOut readOut);
     // The point the read-out shows for the mouse at `at`: the nearest point of
     // the current or the kept flights within a few pixels, the current one's
     // on equal distances; nothing outside the plot area.
@@ -158,6 +170,10 @@ class TChart : public QWidget {
   private:
     TChartLayout Layout(QSize size) const;
     std::optional<TDataRange> DataRange() const;
+    // The ranges shown at `size`: the visible ones, made equal in scale when
+    // asked for.
+    std::optional<TDataRange> RangeAt(QSize size) const;
+    bool HasReadOut() const { return readOut_ || indexedReadOut_; }
     std::vector<const TSeriesData*> CurrentData() const;
     void Paint(QPainter& painter, QSize size, bool vector, bool withHover);
     void PaintLineImages(QPainter& painter, const TChartLayout& layout, const QRect& area,
@@ -190,5 +206,7 @@ class TChart : public QWidget {
     int legendCorner_ = 0;
     TLegend legend_;
     TReadOut readOut_;
+    TIndexedReadOut indexedReadOut_;
+    bool equalScale_ = false;
     std::optional<QPoint> hoverAt_;
 };

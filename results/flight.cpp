@@ -13,11 +13,22 @@ void TFlightRecorder::OnStart() {
     flight_.series2.SetFlightOrder(pathsInFlightOrder_);
     flight_.events.clear();
     flight_.results.reset();
+    flight_.track1.Clear();
+    flight_.track2.Clear();
+}
+
+void TFlightRecorder::AddTrackPoint(const TFlightPoint& p, bool underParachute) {
+    TGroundTrack& track = p.stage == 1 ? flight_.track1 : flight_.track2;
+    const TGroundPoint ground = GroundOf(p.x, p.y, azimuth_);
+    track.points.AddPoint(ground.east, ground.north,
+                          underParachute ? pkParachute : PathKind(p.phase));
+    track.when.push_back({p.t, p.z});
 }
 
 const TFlightResults& FlyInto(TFlight& flight, const TFlightInputs& inputs, bool equalAxes,
-                              TFlightRecorder::TMathErrorHandler onMathError) {
+                              TFlightRecorder::TMathErrorHandler onMathError, bool withTrack) {
     TFlightRecorder recorder(flight, std::move(onMathError), PathsInFlightOrder(inputs));
+    if (withTrack) recorder.KeepTrack(inputs.launchAzimuth);
     TFlightResults results;
     try {
         results = RunFlight(inputs, recorder);

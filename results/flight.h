@@ -13,12 +13,36 @@
 #include <vector>
 
 #include "engine/flight.h"
+#include "engine/ground.h"
 #include "results/series.h"
+
+// A stage's ground track seen from above: its points (east, north, the kind
+// of its path point) in the order of the flight, and for each the time and
+// the altitude it was reached at.
+struct TGroundTrack {
+    struct TWhen {
+        double t;  // s
+        double z;  // m
+    };
+    TSeriesData points;
+    std::vector<TWhen> when;
+
+    TGroundTrack() { points.SetFlightOrder(true); }
+    void Clear() {
+        points.Clear();
+        points.SetFlightOrder(true);
+        when.clear();
+    }
+};
 
 struct TFlight {
     TSeriesData series1;  // stage 1's path: x, z
     TSeriesData series2;  // stage 2's path, on its own from separation on
     TSeriesData series3;  // stage 1's altitude against time
+    // Each stage's ground track, when the run was asked to keep it (see
+    // FlyInto); stage 2's from its separation on.
+    TGroundTrack track1;
+    TGroundTrack track2;
     std::vector<TFlightEvent> events;
     // Only for a run that reached the ground.
     std::optional<TFlightResults> results;
@@ -27,11 +51,24 @@ struct TFlight {
     TFlightInputs inputs;
 
     const TSeriesData& Series(TSeriesId id) const {
-        return id == siSeries1 ? series1 : id == siSeries2 ? series2 : series3;
+        switch (id) {
+            case siSeries1:
+                return series1;
+            case siSeries2:
+                return series2;
+            case siTrack1:
+                return track1.points;
+            case siTrack2:
+                return track2.points;
+            case siSeries3:
+                break;
+        }
+        return series3;
     }
     TSeriesData& Series(TSeriesId id) {
-        return id == siSeries1 ? series1 : id == siSeries2 ? series2 : series3;
+        return const_cast<TSeriesData&>(std::as_const(*this).Series(id));
     }
+    const TGroundTrack& Track(int stage) const { return stage == 1 ? track1 : track2; }
 };
 
 // The series a flight point goes to, with the kind it is stored as, in the
@@ -68,14 +105,24 @@ class TFlightRecorder final : public TFlightObserver {
           keepPoints_(keepPoints) {}
 
     void OnStart() override;
+    // Keeps each stage's ground track too, for a rail pointing `azimuth`
+    // degrees clockwise from north; before the run.
+    void KeepTrack(double azimuth) {
+        keepTrack_ = true;
+        azimuth_ = azimuth;
+    }
+
     void OnPoint(const TFlightPoint& p) override {
+        const bool underParachute = p.step > parachuteSteps_[p.stage - 1];
         ForEachSeriesPoint(
             p,
             [this](TSeriesId s, double x, double y, TPointKind kind) {
                 ++counts_[s];
                 if (keepPoints_) flight_.Series(s).AddPoint(x, y, kind);
             },
-            p.step > parachuteSteps_[p.stage - 1]);
+            underParachute);
+        if (keepTrack_ && p.phase != fpLanded) [[unlikely]]
+            AddTrackPoint(p, underParachute);
     }
     void OnEvent(const TFlightEvent& e) override {
         if (e.kind == evParachute) parachuteSteps_[e.stage - 1] = e.step;
@@ -90,10 +137,14 @@ class TFlightRecorder final : public TFlightObserver {
     }
 
   private:
+    void AddTrackPoint(const TFlightPoint& p, bool underParachute);
+
     TFlight& flight_;
     TMathErrorHandler onMathError_;
     bool pathsInFlightOrder_;
     bool keepPoints_;
+    bool keepTrack_ = false;
+    double azimuth_ = 0.0;
     bool started_ = false;
     std::array<std::uint64_t, 3> counts_{};
     // The step each stage's parachute opened in; none yet: past every step.
@@ -109,7 +160,9 @@ inline bool PathsInFlightOrder(const TFlightInputs& inputs) {
 
 // Flies `inputs` into `flight` (see TFlightRecorder) and keeps the inputs
 // and results; with equal axes asked for, adds the equal-axes points after a
-// complete run. Throws what RunFlight throws; the flight then holds what the
+// complete run; with `withTrack`, keeps the stages' ground tracks too (else
+// they are left empty). Throws what RunFlight throws; the flight then holds what the
 // run reached, or, for a run stopped before its first step, what it held.
 const TFlightResults& FlyInto(TFlight& flight, const TFlightInputs& inputs, bool equalAxes = false,
-                              TFlightRecorder::TMathErrorHandler onMathError = {});
+                              TFlightRecorder::TMathErrorHandler onMathError = {},
+                              bool withTrack = false);

@@ -30,8 +30,9 @@ enum TPointKind : std::uint8_t {
     pkParachuteAltitude,
 };
 
-// Series1: stage-1 path (x, z); Series2: stage-2 path; Series3: stage-1 z against t.
-enum TSeriesId : std::uint8_t { siSeries1, siSeries2, siSeries3 };
+// Series1: stage-1 path (x, z); Series2: stage-2 path; Series3: stage-1 z against t;
+// Track1 and Track2: each stage's ground track seen from above (east, north).
+enum TSeriesId : std::uint8_t { siSeries1, siSeries2, siSeries3, siTrack1, siTrack2 };
 
 constexpr TPlotColour PointColour(TPointKind kind) {
     switch (kind) {

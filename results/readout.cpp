@@ -32,6 +32,15 @@ std::string PathReadOut(double x, double z, TPointKind kind, int stage,
     return text;
 }
 
+std::string TrackReadOut(double east, double north, double z, double t, TPointKind kind, int stage,
+                         std::string_view decimalSeparator) {
+    return "Est : " + FormatResultValue(east, decimalSeparator) +
+           " m\nNord : " + FormatResultValue(north, decimalSeparator) +
+           " m\nAltitude : " + FormatResultValue(z, decimalSeparator) +
+           " m\nTemps : " + FormatResultValue(t, decimalSeparator) + " s\n" + PhaseName(kind) +
+           ", étage " + std::to_string(stage);
+}
+
 std::string AltitudeReadOut(double t, double z, std::string_view decimalSeparator) {
     return "Temps : " + FormatResultValue(t, decimalSeparator) +
            " s\nAltitude : " + FormatResultValue(z, decimalSeparator) + " m";

@@ -18,6 +18,11 @@ std::string PhaseName(TPointKind kind);
 std::string PathReadOut(double x, double z, TPointKind kind, int stage,
                         std::string_view decimalSeparator);
 
+// On the ground track seen from above: "Est : 12,5 m", "Nord : 301,2 m",
+// "Altitude : 1061 m", "Temps : 14,07 s", then the phase and the stage.
+std::string TrackReadOut(double east, double north, double z, double t, TPointKind kind, int stage,
+                         std::string_view decimalSeparator);
+
 // On the altitude chart: "Temps : 14,07 s", "Altitude : 1061 m".
 std::string AltitudeReadOut(double t, double z, std::string_view decimalSeparator);
 
