@@ -26,6 +26,8 @@ void TForm1::SetUpTopView() {
     chart.SetTitle(QStringLiteral("Vue de dessus"));
     chart.SetLeftAxisTitle(QStringLiteral("Nord"));
     chart.SetEqualScale(true);
+    // The pad stays in view: a track starts a step away from it.
+    chart.SetAxesCoverMarkers(true);
     Track1 = chart.AddSeries(QStringLiteral("Trace1"), siTrack1);
     Track2 = chart.AddSeries(QStringLiteral("Trace2"), siTrack2);
     // A point's time and altitude are kept beside the track it belongs to:

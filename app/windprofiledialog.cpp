@@ -81,6 +81,8 @@ TWindProfileDialog::TWindProfileDialog(QWidget* parent, const std::vector<TProfi
     for (QPushButton* b : {add, remove, open, save, clear}) rowButtons->addWidget(b);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("Boutons"));
+    // French whatever Qt's own language.
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
     connect(buttons, &QDialogButtonBox::accepted, this, &TWindProfileDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);

@@ -42,6 +42,11 @@ void TChart::SetMarkers(std::vector<TChartMarker> markers) {
     update();
 }
 
+void TChart::SetAxesCoverMarkers(bool cover) {
+    axesCoverMarkers_ = cover;
+    update();
+}
+
 void TChart::SetFlights(const TFlight* current, std::vector<TKeptLines> kept) {
     current_ = current;
     kept_ = std::move(kept);
@@ -136,6 +141,11 @@ std::optional<TDataRange> TChart::DataRange() const {
         range->x = {std::min(range->x.min, band->x.min), std::max(range->x.max, band->x.max)};
         range->y = {std::min(range->y.min, band->y.min), std::max(range->y.max, band->y.max)};
     }
+    if (axesCoverMarkers_ && range)
+        for (const TChartMarker& m : markers_) {
+            range->x = {std::min(range->x.min, m.x), std::max(range->x.max, m.x)};
+            range->y = {std::min(range->y.min, m.y), std::max(range->y.max, m.y)};
+        }
     return range;
 }
 

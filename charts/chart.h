@@ -86,8 +86,10 @@ class TChart : public QWidget {
     std::vector<QRect> BottomAxisLabelRects() const;
     std::vector<QRect> LeftAxisLabelRects() const;
 
-    // The marks drawn over the lines; they leave the axes as they are.
+    // The marks drawn over the lines; they leave the axes as they are,
+    // unless the axes are to cover them (the pad on a map seen from above).
     void SetMarkers(std::vector<TChartMarker> markers);
+    void SetAxesCoverMarkers(bool cover);
     const std::vector<TChartMarker>& Markers() const { return markers_; }
     // Where the labels of the visible marks are drawn at the current size;
     // no two overlap while the plot has room above them.
@@ -208,5 +210,6 @@ class TChart : public QWidget {
     TReadOut readOut_;
     TIndexedReadOut indexedReadOut_;
     bool equalScale_ = false;
+    bool axesCoverMarkers_ = false;
     std::optional<QPoint> hoverAt_;
 };

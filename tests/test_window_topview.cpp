@@ -138,6 +138,22 @@ TEST_F(WindowTest, TheTopViewShowsEachTrackAlongTheAzimuthOrOffItInACrossWind) {
             EXPECT_LT(std::hypot(last.x - marks[i].x, last.y - marks[i].y), 1.0);
         }
 
+        // The pad is in view, though the track starts a step away from it.
+        const TDataRange shown = *chart.VisibleRange();
+        EXPECT_TRUE(shown.x.min <= 0.0 && shown.x.max >= 0.0 && shown.y.min <= 0.0 &&
+                    shown.y.max >= 0.0);
+        // Coloured by phase as the flight path is: the phases in the order
+        // flown, the step the parachute opens in still a descent's.
+        const auto kinds = [](const TSeriesData& data) {
+            std::vector<int> k;
+            for (const TSeriesPoint& p : data.Points())
+                if (k.empty() || k.back() != p.kind) k.push_back(p.kind);
+            return k;
+        };
+        EXPECT_EQ(kinds(flight.track1.points),
+                  (std::vector<int>{pkRail, pkBoost, pkCoast, pkDescent, pkParachute}));
+        EXPECT_EQ(chart.ColourEntries().size(), 1u);  // "Sous parachute"
+
         // Equal axes, as drawn and zoomed into a wide flat rectangle.
         const auto [across, up] = PixelsPerMetre(chart);
         EXPECT_NEAR(across / up, 1.0, 0.02);
