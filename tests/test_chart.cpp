@@ -164,6 +164,51 @@ TEST_F(Trajectoire, AxesSpanExactlyTheDataOfBothSeries) {
     ExpectRange(chart.VisibleRange(), {{40.0, 331.3}, {-0.2, 900.0}}, 0.0);
 }
 
+// A map seen from above: at any size a unit across takes as many pixels as
+// a unit up, one axis spanning its data and the other widened about its
+// middle; a zoom or a pan keeps the scales equal; marks the axes are to
+// cover widen them.
+TEST_F(Trajectoire, EqualScaleKeepsAUnitAsLongAcrossAsUpWithTheDataInView) {
+    Fill(series1, {{-40.0, 10.0, pkBoost}, {30.0, -20.0, pkCoast}, {100.0, 50.0, pkDescent}});
+    chart.SetEqualScale(true);
+    const auto expectEqual = [this](const char* what) {
+        SCOPED_TRACE(what);
+        const TDataRange r = *chart.VisibleRange();
+        const QRect plot = chart.PlotRect();
+        const double across = (r.x.max - r.x.min) / (plot.width() - 1);
+        const double up = (r.y.max - r.y.min) / (plot.height() - 1);
+        EXPECT_NEAR(across / up, 1.0, 1e-9);
+        return r;
+    };
+    for (const QSize size : {QSize(586, 193), QSize(200, 500), QSize(337, 337), QSize(1200, 120)}) {
+        chart.resize(size);
+        const TDataRange r = expectEqual("sized");
+        EXPECT_TRUE(r.x.min <= -40.0 && r.x.max >= 100.0 && r.y.min <= -20.0 && r.y.max >= 50.0);
+        // No wider than it needs: one axis spans its data, to the pixel.
+        const double perPixel = (r.x.max - r.x.min) / (chart.PlotRect().width() - 1);
+        EXPECT_TRUE(r.x.max - r.x.min < 140.0 + 2 * perPixel ||
+                    r.y.max - r.y.min < 70.0 + 2 * perPixel);
+        // The widened axis keeps the data's middle.
+        EXPECT_NEAR(r.x.min / 2 + r.x.max / 2, 30.0, 1e-9);
+        EXPECT_NEAR(r.y.min / 2 + r.y.max / 2, 15.0, 1e-9);
+    }
+    chart.resize(586, 193);
+    const QRect plot = chart.PlotRect();
+    Drag(chart, Qt::LeftButton, plot.topLeft() + QPoint(5, 5), plot.topLeft() + QPoint(200, 30));
+    ASSERT_TRUE(chart.Zoomed());
+    expectEqual("zoomed");
+    Drag(chart, Qt::RightButton, plot.center(), plot.center() + QPoint(40, -25));
+    expectEqual("panned");
+    chart.UndoZoom();
+
+    chart.SetAxesCoverMarkers(true);
+    chart.SetMarkers({{-300.0, 0.0, QStringLiteral("Pas de tir")}});
+    EXPECT_LE(expectEqual("marked").x.min, -300.0);
+    chart.SetEqualScale(false);
+    chart.SetAxesCoverMarkers(false);
+    ExpectRange(chart.VisibleRange(), {{-40.0, 100.0}, {-20.0, 50.0}}, 0.0);
+}
+
 TEST_F(Trajectoire, AnAxisWithNoExtentStillShowsARangeAroundItsValue) {
     EXPECT_TRUE(chart.BottomAxisLabels().isEmpty());  // empty axes before the first run
     EXPECT_TRUE(chart.LeftAxisLabels().isEmpty());
