@@ -37,10 +37,10 @@ void TForm1::SetUpTopView() {
         const TGroundTrack* track = &flight_.Track(stage);
         for (const TKeptFlight& k : kept_.All())
             if (&k.flight->Track(stage).points == &data) track = &k.flight->Track(stage);
-        if (&track->points != &data || index >= track->when.size()) return QString();
+        if (&track->points != &data || index >= track->when.Count()) return QString();
         const TSeriesPoint& p = data[index];
-        const TGroundTrack::TWhen& when = track->when[index];
+        const TSeriesPoint& when = track->when[index];
         return QString::fromStdString(
-            TrackReadOut(p.x, p.y, when.z, when.t, p.kind, stage, decimalSeparator_));
+            TrackReadOut(p.x, p.y, when.y, when.x, p.kind, stage, decimalSeparator_));
     });
 }

@@ -17,21 +17,18 @@
 #include "results/series.h"
 
 // A stage's ground track seen from above: its points (east, north, the kind
-// of its path point) in the order of the flight, and for each the time and
-// the altitude it was reached at.
+// of its path point) in the order of the flight, and for each, at the same
+// index, the time (x, s) and the altitude (y, m) it was reached at. Both
+// live in series stores: they grow without copying their points and give
+// back the memory a larger run left once read.
 struct TGroundTrack {
-    struct TWhen {
-        double t;  // s
-        double z;  // m
-    };
     TSeriesData points;
-    std::vector<TWhen> when;
+    TSeriesData when;
 
     TGroundTrack() { points.SetFlightOrder(true); }
     void Clear() {
         points.Clear();
-        points.SetFlightOrder(true);
-        when.clear();
+        when.Clear();
     }
 };
 

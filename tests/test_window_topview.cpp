@@ -91,7 +91,7 @@ TEST_F(WindowTest, TheTopViewShowsEachTrackAlongTheAzimuthOrOffItInACrossWind) {
                 continue;
             }
             ASSERT_GT(track.Count(), 100u);
-            EXPECT_EQ(flight.Track(stage).when.size(), track.Count());
+            EXPECT_EQ(flight.Track(stage).when.Count(), track.Count());
             const TLineSeries* series = stage == 1 ? form->Track1 : form->Track2;
             EXPECT_EQ(&series->Data(), &track);
             double across = 0.0;  // the largest distance off the azimuth's line
@@ -184,7 +184,7 @@ TEST_F(WindowTest, TheTopViewReadsOutItsPointsAndShowsKeptFlights) {
     const TFlight& flight = form->CurrentFlight();
     const std::size_t i = flight.track1.points.Count() / 3;
     const TSeriesPoint p = flight.track1.points[i];
-    const TGroundTrack::TWhen when = flight.track1.when[i];
+    const TSeriesPoint when = flight.track1.when[i];
     const QRect plot = chart.PlotRect();
     const TDataRange range = *chart.VisibleRange();
     const TAxisMap xMap(range.x, plot.left(), plot.right());
@@ -205,10 +205,10 @@ TEST_F(WindowTest, TheTopViewReadsOutItsPointsAndShowsKeptFlights) {
     bool found = false;
     for (std::size_t j = i > 50 ? i - 50 : 0; j < i + 50 && !found; ++j) {
         const TSeriesPoint& q = flight.track1.points[j];
-        found = text.toStdString() == TrackReadOut(q.x, q.y, flight.track1.when[j].z,
-                                                   flight.track1.when[j].t, q.kind, 1, ",");
+        found = text.toStdString() == TrackReadOut(q.x, q.y, flight.track1.when[j].y,
+                                                   flight.track1.when[j].x, q.kind, 1, ",");
     }
-    EXPECT_TRUE(found) << text.toStdString() << " for t = " << when.t;
+    EXPECT_TRUE(found) << text.toStdString() << " for t = " << when.x;
 
     form->KeepFlight();
     SetField(*form, "TVentLateral", "-4");
