@@ -435,3 +435,22 @@ TEST_F(WindowTest, TheDispersionWindowVariesTheNewInputsButNotThePadsPlace) {
     EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
     EXPECT_TRUE(d->SummaryText().contains("wind-scale")) << d->SummaryText().toStdString();
 }
+
+// In live mode a profile set, or cleared, is flown at once, as an edit of a
+// field is.
+TEST_F(WindowTest, LiveModeFliesTheProfileAsSoonAsItChanges) {
+    Open();
+    Tick(form->Control<QCheckBox>("CalculEnDirect"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->LiveMode());
+    form->SetWindProfile(kProfile);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->CurrentFlight().results.has_value());
+    EXPECT_TRUE(SameLevels(form->CurrentFlight().inputs.windProfile, kProfile));
+    EXPECT_NE(form->CurrentFlight().results->landingY1, 0.0);
+    form->SetWindProfile({});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->CurrentFlight().inputs.windProfile.empty());
+    EXPECT_EQ(form->CurrentFlight().results->landingY1, 0.0);
+    EXPECT_TRUE(boxes.empty());
+}
