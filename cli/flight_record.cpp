@@ -116,13 +116,16 @@ TJson FlightJson(const TFlightRecord& record, const TResultTexts& t) {
                      {"Series2", record.counts[siSeries2]},
                      {"Series3", record.counts[siSeries3]}};
     TJson list = TJson::array();
-    for (const TFlightEvent& e : record.flight.events)
+    for (const TFlightEvent& e : record.flight.events) {
         list.push_back({{"name", EventName(e.kind)},
                         {"stage", e.stage},
                         {"step", e.step},
                         {"t", e.t},
                         {"x", e.x},
                         {"z", e.z}});
+        // Out of the plane an event has its y as well.
+        if (landing.space) list.back()["y"] = e.y;
+    }
     out["events"] = std::move(list);
     if (r.warnings != 0) {
         TJson warnings = TJson::array();

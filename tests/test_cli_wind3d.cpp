@@ -59,6 +59,14 @@ TEST_F(VoluteSim3d, NeutralValuesWriteTheSameBytesAndSetOnesAddTheGroundKeys) {
     // A rail pointing east: x is east, y north.
     EXPECT_NEAR(r["landingBearing1"].get<double>(),
                 std::fmod(std::atan2(x, y) * 180 / M_PI + 360, 360), 1e-9);
+    // Its events have their y; a flight in its plane's have none.
+    ASSERT_EQ(Run({"--crosswind", "3", "--json"}).status, 0);
+    const nlohmann::json flight = nlohmann::json::parse(Slurp(dir_.File("out")));
+    const nlohmann::json& landing = flight["events"].back();
+    EXPECT_EQ(landing["name"], "landing");
+    EXPECT_EQ(landing["y"], flight["results"]["landingY1"]);
+    ASSERT_EQ(Run({"--wind", "3", "--json"}).status, 0);
+    EXPECT_FALSE(nlohmann::json::parse(Slurp(dir_.File("out")))["events"].back().contains("y"));
     const nlohmann::json m = Results({"--pad-latitude", "45", "--pad-longitude", "2"});
     EXPECT_TRUE(m.contains("landingLatitude1"));
     EXPECT_GT(m["landingLatitude1"].get<double>(), 45.0);  // down-range to the north
