@@ -200,7 +200,10 @@ std::string FieldOptionLines(const std::string& separator) {
         line.append(kColumn > CodePoints(line) ? kColumn - CodePoints(line) : 1, ' ');
         line += f.caption;
         if (!f.unit.empty()) line += ", en " + std::string(f.unit);
-        lines += line + ", par défaut " + defaults.*f.text + '\n';
+        lines += line + (f.emptyIsNone && (defaults.*f.text).empty()
+                             ? std::string(", vide par défaut (pas de position)")
+                             : ", par défaut " + defaults.*f.text) +
+                 '\n';
     }
     return lines;
 }
