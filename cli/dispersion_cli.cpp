@@ -253,6 +253,11 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::o
         setup.asked = *scale.dispersion;
         setup.until = scale.until;
         setup.exceed = scale.exceed;
+        if (const std::string problem = WindVariationProblem(setup.nominal, setup.variations);
+            !problem.empty()) {
+            err << TerminalText("volute-sim : --vary " + problem) << '\n';
+            return 2;
+        }
         TDispersionState part;
         part.study = StudyOf(options, scale);
         if (scale.shard) part.shard = scale.shard->index;

@@ -10,12 +10,43 @@
 #include "results/export.h"
 #include "results/resulttable.h"
 
+namespace {
+
+// Tells two observers each thing, the recorder first.
+class TBoth final : public TFlightObserver {
+  public:
+    TBoth(TFlightObserver& first, TFlightObserver& second) : first_(first), second_(second) {}
+    void OnStart() override {
+        first_.OnStart();
+        second_.OnStart();
+    }
+    void OnPoint(const TFlightPoint& p) override {
+        first_.OnPoint(p);
+        second_.OnPoint(p);
+    }
+    void OnEvent(const TFlightEvent& e) override {
+        first_.OnEvent(e);
+        second_.OnEvent(e);
+    }
+    void OnMathError(std::string_view function, std::string_view kind) override {
+        first_.OnMathError(function, kind);
+    }
+
+  private:
+    TFlightObserver& first_;
+    TFlightObserver& second_;
+};
+
+}  // namespace
+
 void FlyRecorded(const TFlightInputs& inputs, TFlightRecord& record,
-                 const TMathErrorHandler& onMathError) {
+                 const TMathErrorHandler& onMathError, TFlightObserver* also) {
     TFlightRecorder recorder(record.flight, onMathError, PathsInFlightOrder(inputs),
                              record.keepPoints);
+    TBoth both(recorder, also ? *also : recorder);
+    TFlightObserver& told = also ? static_cast<TFlightObserver&>(both) : recorder;
     try {
-        record.results = RunFlight(inputs, recorder);
+        record.results = RunFlight(inputs, told);
     } catch (...) {
         record.started = recorder.Started();
         record.counts = recorder.Counts();
@@ -85,13 +116,16 @@ TJson FlightJson(const TFlightRecord& record, const TResultTexts& t) {
                      {"Series2", record.counts[siSeries2]},
                      {"Series3", record.counts[siSeries3]}};
     TJson list = TJson::array();
-    for (const TFlightEvent& e : record.flight.events)
+    for (const TFlightEvent& e : record.flight.events) {
         list.push_back({{"name", EventName(e.kind)},
                         {"stage", e.stage},
                         {"step", e.step},
                         {"t", e.t},
                         {"x", e.x},
                         {"z", e.z}});
+        // Out of the plane an event has its y as well.
+        if (landing.space) list.back()["y"] = e.y;
+    }
     out["events"] = std::move(list);
     if (r.warnings != 0) {
         TJson warnings = TJson::array();

@@ -29,10 +29,11 @@ struct TFlightRecord {
 
 using TMathErrorHandler = std::function<void(std::string_view function, std::string_view kind)>;
 
-// Flies `inputs` into `record`. Throws what the run throws; what was
-// recorded before the fault is kept, as the charts keep it.
+// Flies `inputs` into `record`, telling `also` (when given) every point and
+// event as well. Throws what the run throws; what was recorded before the
+// fault is kept, as the charts keep it.
 void FlyRecorded(const TFlightInputs& inputs, TFlightRecord& record,
-                 const TMathErrorHandler& onMathError = {});
+                 const TMathErrorHandler& onMathError = {}, TFlightObserver* also = nullptr);
 
 // Flies each of `inputs` into its record, several at a time in this thread
 // (RunFlights), each as FlyRecorded flies it alone: errors[i] holds what

@@ -53,6 +53,18 @@ const TOption kOptions[] = {
      [](TCommandLine& c, const std::string&) { c.options.json = true; }},
     {"points", true, "FICHIER", "points des séries en CSV (- pour la sortie standard)", ogRun,
      [](TCommandLine& c, const std::string& v) { c.options.pointsPath = v; }},
+    {"track", true, "FICHIER",
+     "la trace du vol en CSV : stage,t,x,y,z,east,north\n"
+     "(et latitude, longitude, altitude avec le pas de tir)",
+     ogRun, [](TCommandLine& c, const std::string& v) { c.options.trackPath = v; }},
+    {"kml", true, "FICHIER",
+     "la trace, le pas de tir et les points de chute pour\n"
+     "une carte (KML) ; demande --pad-latitude et\n--pad-longitude",
+     ogRun, [](TCommandLine& c, const std::string& v) { c.options.kmlPath = v; }},
+    {"gpx", true, "FICHIER", "la même chose en GPX", ogRun,
+     [](TCommandLine& c, const std::string& v) { c.options.gpxPath = v; }},
+    {"geojson", true, "FICHIER", "la même chose en GeoJSON", ogRun,
+     [](TCommandLine& c, const std::string& v) { c.options.geoJsonPath = v; }},
     {"motor-file", true, "FICHIER",
      "moteurs d'un fichier .eng, en plus de ceux du dossier\ndes moteurs (option répétable)",
      ogRun, [](TCommandLine& c, const std::string& v) { c.options.motorFiles.push_back(v); }},
@@ -188,7 +200,10 @@ std::string FieldOptionLines(const std::string& separator) {
         line.append(kColumn > CodePoints(line) ? kColumn - CodePoints(line) : 1, ' ');
         line += f.caption;
         if (!f.unit.empty()) line += ", en " + std::string(f.unit);
-        lines += line + ", par défaut " + defaults.*f.text + '\n';
+        lines += line + (f.emptyIsNone && (defaults.*f.text).empty()
+                             ? std::string(", vide par défaut (pas de position)")
+                             : ", par défaut " + defaults.*f.text) +
+                 '\n';
     }
     return lines;
 }
@@ -277,6 +292,9 @@ void ResolveScaleOptions(TScaleOptions& s, const TSimOptions& options) {
         throw TUsageError{"--threads demande --batch ou --dispersion"};
     if ((s.batch || s.dispersion) && options.pointsPath)
         throw TUsageError{"--points ne vaut que pour un vol seul"};
+    if ((s.batch || s.dispersion) &&
+        (options.trackPath || options.kmlPath || options.gpxPath || options.geoJsonPath))
+        throw TUsageError{"--track, --kml, --gpx et --geojson ne valent que pour un vol seul"};
     if (s.batch && options.json)
         throw TUsageError{"--batch écrit déjà du JSON : --json est de trop"};
 

@@ -29,6 +29,9 @@ struct TSimOptions {
     bool ortho = false;
     bool json = false;
     std::optional<std::string> pointsPath;  // "-" for standard output
+    // The flight's track as a table, and as map files (those need the pad's
+    // position).
+    std::optional<std::string> trackPath, kmlPath, gpxPath, geoJsonPath;
     std::string decimalSeparator;
     std::vector<std::string> motorFiles;  // --motor-file, in order
     // --wind-profile FILE: read once, before any run, into windProfile

@@ -13,6 +13,7 @@
 #include "cli/motors_cli.h"
 #include "cli/options.h"
 #include "design/design.h"
+#include "geo/track.h"
 #include "engine/errors.h"
 #include "inputs/inputs.h"
 #include "results/export.h"
@@ -43,6 +44,74 @@ std::string RefusalText(const std::exception& e, const TSimOptions& options) {
     return RunErrorText(e, options.texts, options.decimalSeparator, fnOption);
 }
 
+// The flight's track as a table, written row by row as the flight goes,
+// and the map files once it has landed.
+class TTrackOutputs {
+  public:
+    explicit TTrackOutputs(const TSimOptions& options) : options_(options) {}
+
+    bool Wanted() const {
+        return options_.trackPath || options_.kmlPath || options_.gpxPath || options_.geoJsonPath;
+    }
+    // Before the flight: the map files need the pad's position. Empty, or
+    // why they cannot be written.
+    std::string Prepare(const TFlightInputs& inputs) {
+        inputs_ = inputs;
+        const bool maps = options_.kmlPath || options_.gpxPath || options_.geoJsonPath;
+        if (const auto problem = MapFileProblem(inputs); problem && maps)
+            return "Impossible d'écrire la carte : " + *problem + ".";
+        if (const auto pad = PadOf(inputs); pad && !PadProblem(*pad)) {
+            pad_ = *pad;
+            frame_.emplace(*pad);
+        }
+        if (options_.trackPath) {
+            table_.emplace(*options_.trackPath);
+            table_->Stream() << TrackCsvHeader(frame_.has_value());
+        }
+        return {};
+    }
+    TTrackRecorder& Recorder() { return recorder_; }
+    // After the flight (`landed`: it reached the ground): every file, each
+    // whole or not at all; false, with the message on `err`, when one is lost.
+    bool Write(const TFlightResults& results, bool landed, std::ostream& err) {
+        bool ok = true;
+        if (table_ && !table_->Commit()) {
+            err << TerminalText("Impossible d'écrire la trace dans '" + *options_.trackPath +
+                                "' : " + table_->Reason() + ".")
+                << '\n';
+            ok = false;
+        }
+        if (!landed || !pad_) return ok;
+        const TMapFlight map = MapFlightOf(recorder_, results, inputs_, *pad_);
+        for (const auto& [path, text] :
+             {std::pair{&options_.kmlPath, &KmlText}, std::pair{&options_.gpxPath, &GpxText},
+              std::pair{&options_.geoJsonPath, &GeoJsonText}}) {
+            if (!*path) continue;
+            TSaveFile file(**path);
+            file.Stream() << text(map);
+            if (!file.Commit()) {
+                err << TerminalText("Impossible d'écrire la carte dans '" + **path + "' : " +
+                                    file.Reason() + ".")
+                    << '\n';
+                ok = false;
+            }
+        }
+        return ok;
+    }
+
+  private:
+    const TSimOptions& options_;
+    TFlightInputs inputs_;
+    std::optional<TPadPosition> pad_;
+    std::optional<TMapFrame> frame_;
+    std::optional<TSaveFile> table_;
+    TTrackRecorder recorder_{[this](const TTrackRow& row) {
+        if (table_)
+            table_->Stream() << TrackCsvRow(row, inputs_.launchAzimuth,
+                                            frame_ ? &*frame_ : nullptr, inputs_.padAltitude);
+    }};
+};
+
 // One flight: its five texts, or its JSON, and its points when asked.
 TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
     TFlightRecord record;
@@ -51,8 +120,18 @@ TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
         s.err << TerminalText(MathErrorText(function, kind)) << '\n';
     };
     TOutcome outcome;
+    TTrackOutputs track(options);
+    bool landed = false;
     try {
-        FlyRecorded(FlightInputsOf(options), record, onMathError);
+        const TFlightInputs inputs = FlightInputsOf(options);
+        if (track.Wanted()) {
+            if (const std::string problem = track.Prepare(inputs); !problem.empty()) {
+                s.err << TerminalText(problem) << '\n';
+                return {1};
+            }
+        }
+        FlyRecorded(inputs, record, onMathError, track.Wanted() ? &track.Recorder() : nullptr);
+        landed = true;
         if (options.ortho) {
             TSeriesData& series1 = record.flight.series1;
             const auto before = series1.Count();
@@ -81,6 +160,9 @@ TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
             return {1};
         }
     }
+    if (track.Wanted() && (record.started || landed) &&
+        !track.Write(record.results, landed, s.err))
+        return {1};
     if (outcome.status != 0) return outcome;
 
     const TResultTexts texts = ResultTexts(record.results, options.decimalSeparator);
@@ -111,7 +193,11 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s,
         {&options.pointsPath, "les points"},
         {&c.scale.samplesPath, "les variantes"},
         {&c.scale.plotPath, "l'image"},
-        {&c.scale.checkpointPath, "l'état"}};
+        {&c.scale.checkpointPath, "l'état"},
+        {&options.trackPath, "la trace"},
+        {&options.kmlPath, "la carte"},
+        {&options.gpxPath, "la carte"},
+        {&options.geoJsonPath, "la carte"}};
     for (const auto& [path, what] : outputs) {
         if (!*path || **path == "-") continue;
         if (const std::string problem = OutputProblem(**path); !problem.empty()) {

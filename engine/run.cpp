@@ -88,18 +88,11 @@ TStepContext MakeContext(const TFlightInputs& in, const TMotorModel& motor1,
     TStepContext ctx{};
     ctx.timeStep = in.timeStep;
     // A profile of one level is a constant wind, its components as they are.
-    ctx.wind = in.wind;
-    ctx.crosswind = in.crosswind;
-    ctx.levels = nullptr;
-    ctx.levelCount = 0;
-    if (levels.size() == 1) {
-        ctx.wind = levels.front().wx;
-        ctx.crosswind = levels.front().wy;
-    } else if (levels.size() > 1) {
-        ctx.wind = ctx.crosswind = 0.0;
-        ctx.levels = levels.data();
-        ctx.levelCount = levels.size();
-    }
+    ctx.air = {in.wind, in.crosswind, nullptr, 0};
+    if (levels.size() == 1)
+        ctx.air = {levels.front().wx, levels.front().wy, nullptr, 0};
+    else if (levels.size() > 1)
+        ctx.air = {0.0, 0.0, levels.data(), levels.size()};
     ctx.mass2 = in.mass2;
     ctx.thrustScale = in.thrustScale;
     ctx.a0 = in.launchAngle * kDegreesToRadians;
@@ -178,10 +171,11 @@ TFlightResults Results(const TFlightState& state, bool twoStage, double azimuth)
 int LoopOf(const TStepContext& ctx) {
     // A flight leaves its plane when the wind has a component across it at
     // some altitude.
-    bool planar = ctx.crosswind == 0.0;
-    for (std::size_t i = 0; i < ctx.levelCount; ++i) planar = planar && ctx.levels[i].wy == 0.0;
+    const TWindField& air = ctx.air;
+    bool planar = air.crosswind == 0.0;
+    for (std::size_t i = 0; i < air.levelCount; ++i) planar = planar && air.levels[i].wy == 0.0;
     if (!planar) return lpSpace;
-    if (ctx.wind != 0.0 || ctx.levelCount != 0 || ctx.stage1.parachute != 0.0 ||
+    if (air.wind != 0.0 || air.levelCount != 0 || ctx.stage1.parachute != 0.0 ||
         ctx.stage2.parachute != 0.0)
         return lpPlane;
     return lpStill;

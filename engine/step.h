@@ -9,6 +9,7 @@
 
 #include "engine/faults.h"
 #include "engine/flight.h"
+#include "engine/wind.h"
 #include "motors/motors.h"
 
 namespace volute_engine {
@@ -44,12 +45,7 @@ struct TStageConfig {
 // What is fixed for a run: every step reads it, none changes it.
 struct TStepContext {
     double timeStep;  // s
-    // The wind: constant (wind, crosswind) when levelCount is 0, else the
-    // levelCount levels (at least two) of the flight's inputs.
-    double wind;       // m/s towards +x
-    double crosswind;  // m/s towards +y
-    const TWindLevel* levels;
-    std::size_t levelCount;
+    TWindField air;
     double a0;        // rad
     double cosA0, sinA0;
     double mass2;  // kg
@@ -130,90 +126,6 @@ template <bool kChecked>
     const double lost = cfg.catalogueMass ? Ck<kChecked>(rate * time)
                                           : Ck<kChecked>(cfg.motor->PropellantBurnt(time));
     return Ck<kChecked>(start - lost);
-}
-
-// The wind at altitude z: a constant wind as it is given; else the nearest
-// level's below the first level and from the last on, and between levels i
-// and i + 1 (i the last with z_i <= z), W_i + (W_i+1 - W_i) f with
-// f = (z - z_i) / (z_i+1 - z_i), each component alike.
-template <bool kChecked>
-[[gnu::always_inline]] inline void WindAt(const TStepContext& ctx, double z, double& wx,
-                                          double& wy) {
-    if (ctx.levelCount == 0) {
-        wx = ctx.wind;
-        wy = ctx.crosswind;
-        return;
-    }
-    const TWindLevel* const levels = ctx.levels;
-    const std::size_t last = ctx.levelCount - 1;
-    if (!(z > levels[0].altitude)) {
-        wx = levels[0].wx;
-        wy = levels[0].wy;
-        return;
-    }
-    if (z >= levels[last].altitude) {
-        wx = levels[last].wx;
-        wy = levels[last].wy;
-        return;
-    }
-    std::size_t i = 0;
-    while (i + 1 < last && levels[i + 1].altitude <= z) ++i;
-    const TWindLevel& a = levels[i];
-    const TWindLevel& b = levels[i + 1];
-    const double f = Ck<kChecked>(Ck<kChecked>(z - a.altitude) /
-                                  Ck<kChecked>(b.altitude - a.altitude));
-    wx = Ck<kChecked>(a.wx + Ck<kChecked>(Ck<kChecked>(b.wx - a.wx) * f));
-    wy = Ck<kChecked>(a.wy + Ck<kChecked>(Ck<kChecked>(b.wy - a.wy) * f));
-}
-
-// The velocity relative to the air in the launch plane, for a wind that
-// blows: u = vx - Wx(z), then va = sqrt(u u + vz vz). In still air u and va
-// are left as they are given. A run without wind or parachute (lpStill)
-// compiles none of this.
-template <bool kChecked, int kLoop>
-[[gnu::always_inline]] inline void AirVelocity(const TStepContext& ctx, double vx, double vz,
-                                               double z, const TMathFunctions& math, double& u,
-                                               double& va) {
-    if constexpr (kLoop == lpStill) return;
-    if (ctx.levelCount == 0 && ctx.wind == 0.0) return;
-    double wx, wy;
-    WindAt<kChecked>(ctx, z, wx, wy);
-    u = Ck<kChecked>(vx - wx);
-    const double u2 = Ck<kChecked>(u * u);
-    const double vz2 = Ck<kChecked>(vz * vz);
-    va = Ck<kChecked>(math.Sqrt(Ck<kChecked>(u2 + vz2)));
-}
-
-// The same out of the plane: u = vx - Wx(z), w = vy - Wy(z), and
-// va = sqrt((u u + w w) + vz vz).
-template <bool kChecked>
-[[gnu::always_inline]] inline void AirVelocity3(const TStepContext& ctx, const TStageMotion& st,
-                                                const TMathFunctions& math, double& u, double& w,
-                                                double& va) {
-    double wx, wy;
-    WindAt<kChecked>(ctx, st.z, wx, wy);
-    u = Ck<kChecked>(st.vx - wx);
-    w = Ck<kChecked>(st.vy - wy);
-    const double u2 = Ck<kChecked>(u * u);
-    const double w2 = Ck<kChecked>(w * w);
-    const double vz2 = Ck<kChecked>(st.vz * st.vz);
-    va = Ck<kChecked>(math.Sqrt(Ck<kChecked>(Ck<kChecked>(u2 + w2) + vz2)));
-}
-
-// The forces' directions out of the plane for the next step: on the rail
-// those of the rail; off it the air velocity's, its vertical one a magnitude.
-template <bool kChecked>
-[[gnu::always_inline]] inline void Directions(TStageMotion& st, const TStepContext& ctx,
-                                              bool onRail, double u, double w, double va) {
-    if (onRail) {
-        st.dirX = ctx.cosA0;
-        st.dirY = 0.0;
-        st.dirZ = ctx.sinA0;
-        return;
-    }
-    st.dirX = Ck<kChecked>(u / va);
-    st.dirY = Ck<kChecked>(w / va);
-    st.dirZ = Ck<kChecked>(std::fabs(st.vz) / va);
 }
 
 // The cosine and sine of the stage's angle, computed ahead when they were.
@@ -379,9 +291,9 @@ template <bool kChecked, int kLoop, bool kAhead = false>
     // replace the angle.
     double u = st.vx, va = st.v, w = 0.0;
     if constexpr (kLoop == lpSpace)
-        AirVelocity3<kChecked>(ctx, st, math, u, w, va);
+        AirVelocity3<kChecked>(ctx.air, st, math, u, w, va);
     else
-        AirVelocity<kChecked, kLoop>(ctx, st.vx, st.vz, st.z, math, u, va);
+        AirVelocity<kChecked, kLoop != lpStill>(ctx.air, st.vx, st.vz, st.z, math, u, va);
     // drag = (((0.5 rho) cx) s) (va va), plus ((0.5 rho) CxSp) (va va) under
     // an open parachute
     const double halfDensity = Ck<kChecked>(0.5 * run.density);
@@ -393,7 +305,7 @@ template <bool kChecked, int kLoop, bool kAhead = false>
         st.drag = Ck<kChecked>(st.drag + parachute);
     }
     if constexpr (kLoop == lpSpace) {
-        Directions<kChecked>(st, ctx, st.phase == fpRail, u, w, va);
+        Directions<kChecked>(st, ctx.cosA0, ctx.sinA0, st.phase == fpRail, u, w, va);
     } else if (st.phase == fpRail) {
         st.angle = ctx.a0;
     } else {
@@ -457,9 +369,9 @@ template <bool kChecked, int kLoop>
     static_cast<TStageMotion&>(s2) = s1;
     double u = s2.vx, va = s2.v, w = 0.0;
     if constexpr (kLoop == lpSpace)
-        AirVelocity3<kChecked>(ctx, s2, math, u, w, va);
+        AirVelocity3<kChecked>(ctx.air, s2, math, u, w, va);
     else
-        AirVelocity<kChecked, kLoop>(ctx, s2.vx, s2.vz, s2.z, math, u, va);
+        AirVelocity<kChecked, kLoop != lpStill>(ctx.air, s2.vx, s2.vz, s2.z, math, u, va);
     // drag = (((0.5 rho) cx2) s2) (va va)
     const double halfDensity = Ck<kChecked>(0.5 * state.run.density);
     const double area = Ck<kChecked>(Ck<kChecked>(halfDensity * ctx.stage2.cx) * ctx.stage2.s);

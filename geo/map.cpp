@@ -4,12 +4,24 @@
 #include <GeographicLib/LocalCartesian.hpp>
 #include <cmath>
 
-TMapPoint MapOf(const TPadPosition& pad, TGroundPoint point, double up) {
-    const GeographicLib::LocalCartesian frame(pad.latitude, pad.longitude, pad.altitude,
-                                              GeographicLib::Geocentric::WGS84());
+struct TMapFrame::TImpl {
+    GeographicLib::LocalCartesian frame;
+};
+
+TMapFrame::TMapFrame(const TPadPosition& pad)
+    : impl_(new TImpl{GeographicLib::LocalCartesian(pad.latitude, pad.longitude, pad.altitude,
+                                                    GeographicLib::Geocentric::WGS84())}) {}
+TMapFrame::~TMapFrame() = default;
+TMapFrame::TMapFrame(TMapFrame&&) noexcept = default;
+
+TMapPoint TMapFrame::At(TGroundPoint point, double up) const {
     TMapPoint out;
-    frame.Reverse(point.east, point.north, up, out.latitude, out.longitude, out.altitude);
+    impl_->frame.Reverse(point.east, point.north, up, out.latitude, out.longitude, out.altitude);
     return out;
+}
+
+TMapPoint MapOf(const TPadPosition& pad, TGroundPoint point, double up) {
+    return TMapFrame(pad).At(point, up);
 }
 
 std::optional<const char*> PadProblem(const TPadPosition& pad) {

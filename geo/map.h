@@ -2,6 +2,7 @@
 // Where a point of the ground around the pad lies on the map: latitude,
 // longitude and altitude above sea level on the WGS84 ellipsoid.
 
+#include <memory>
 #include <optional>
 
 #include "engine/flight.h"
@@ -20,9 +21,22 @@ struct TMapPoint {
     double altitude = 0.0;   // m above sea level
 };
 
-// The point `up` metres above the pad's altitude, east and north of it in
-// the plane tangent to the WGS84 ellipsoid at the pad (GeographicLib's
-// LocalCartesian).
+// The frame tangent to the WGS84 ellipsoid at the pad (GeographicLib's
+// LocalCartesian), made once for the many points of a track.
+class TMapFrame {
+  public:
+    explicit TMapFrame(const TPadPosition& pad);
+    ~TMapFrame();
+    TMapFrame(TMapFrame&&) noexcept;
+    // The point `up` metres above the pad's altitude, east and north of it.
+    TMapPoint At(TGroundPoint point, double up = 0.0) const;
+
+  private:
+    struct TImpl;
+    std::unique_ptr<TImpl> impl_;
+};
+
+// The same, for one point.
 TMapPoint MapOf(const TPadPosition& pad, TGroundPoint point, double up = 0.0);
 
 // A pad position that can be used: latitude within [-90, 90], longitude

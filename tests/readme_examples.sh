@@ -28,7 +28,7 @@ rm -rf "$work" "$work.data" "$work.out"
 mkdir -p "$work/build/cli" "$work/docs" "$work.data" "$work.out"
 work=$(realpath "$work")
 ln -s "$volute_sim" "$work/build/cli/volute-sim"
-cp "$(dirname "$readme")"/docs/*.volute "$work/docs/"
+cp "$(dirname "$readme")"/docs/*.volute "$(dirname "$readme")"/docs/*.csv "$work/docs/"
 export XDG_DATA_HOME="$work.data"
 made=(build docs)
 

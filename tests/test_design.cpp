@@ -213,6 +213,18 @@ TEST(DesignFile, RefusalsNameTheFileAndTheFault) {
          "'d.volute' : moteur « K1 » : le texte .eng doit décrire un moteur, il en décrit 0."},
         {with("motors", R"([{"name": "K1", "eng": "x"}])"),
          "'d.volute' : \"motors\"[0] : \"file\" attend un texte."},
+        {with("wind-profile", R"([])"),
+         "'d.volute' : \"wind-profile\" : une liste de niveaux {\"altitude\", \"speed\", "
+         "\"direction\"} est attendue."},
+        {with("wind-profile", R"([{"altitude": 0, "speed": 3}])"),
+         "'d.volute' : \"wind-profile\" : niveau 1 : un objet {\"altitude\", \"speed\", "
+         "\"direction\"} est attendu."},
+        {with("wind-profile", R"([{"altitude": 0, "speed": "3", "direction": 1}])"),
+         "'d.volute' : \"wind-profile\" : niveau 1 : \"speed\" attend un nombre."},
+        {with("wind-profile",
+              R"([{"altitude": 10, "speed": 3, "direction": 1}, {"altitude": 5, "speed": 3, "direction": 1}])"),
+         "'d.volute' : \"wind-profile\" : niveau 2 : les altitudes doivent croître strictement "
+         "d'un niveau au suivant."},
     };
     for (const auto& c : cases) {
         try {
@@ -222,6 +234,22 @@ TEST(DesignFile, RefusalsNameTheFileAndTheFault) {
             EXPECT_EQ(std::string(e.what()), c.message) << c.text;
         }
     }
+}
+
+// A design carries its wind profile by its levels, and gives it to a run
+// under volute-sim's own --wind-profile.
+TEST(DesignFile, CarriesItsWindProfile) {
+    TDesign design = SampleDesign();
+    design.windProfile = {{0, 3, 250}, {300, 6.5, 265.25}};
+    const TDesign back = ReadDesign(DesignToJson(design), "p.volute");
+    ASSERT_EQ(back.windProfile.size(), 2u);
+    EXPECT_EQ(back.windProfile[1].altitude, 300);
+    EXPECT_EQ(back.windProfile[1].speed, 6.5);
+    EXPECT_EQ(back.windProfile[1].direction, 265.25);
+    EXPECT_EQ(DesignToJson(back), DesignToJson(design));
+    EXPECT_EQ(MergeDesign(back, ",").windProfile.size(), 2u);
+    // Without a profile, no key: the file is what it always was.
+    EXPECT_EQ(DesignToJson(SampleDesign()).find("wind-profile"), std::string::npos);
 }
 
 TEST(DesignFile, RefusedWriteKeepsTheOldFile) {

@@ -81,6 +81,15 @@ TEST_F(HostileFiles, ForgedStatesAreRefusedNamingTheFileAndWhatIsWrong) {
          "état de version 1, écrit par une version plus ancienne de volute-sim"},
         {"unknown field", [](TJson& s) { s["study"]["fields"]["plot"] = "stolen.png"; },
          "champ inconnu \"plot\""},
+        // A wind profile is carried as levels, each checked; never a file's name.
+        {"profile file", [](TJson& s) { s["study"]["wind-profile"] = "/etc/passwd"; },
+         "\"wind-profile\" : une liste de niveaux"},
+        {"profile levels",
+         [](TJson& s) {
+             s["study"]["wind-profile"] = {{{"altitude", 5}, {"speed", 1}, {"direction", 0}},
+                                           {{"altitude", 5}, {"speed", 1}, {"direction", 0}}};
+         },
+         "niveau 2 : les altitudes doivent croître strictement"},
         {"deep summary", [](TJson& s) { s["summary"]["failed"] = "@DEEP@"; },
          "JSON trop imbriqué (plus de 32 niveaux", {"\"@DEEP@\"", Deep(100000)}},
         {"deep failed", [](TJson& s) { s["summary"]["failed"] = {{"x", "@DEEP@"}}; },

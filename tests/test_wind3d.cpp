@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/flight.h"
-#include "engine/step.h"
+#include "engine/wind.h"
 
 namespace {
 
@@ -65,9 +65,7 @@ TFlightInputs Windy(bool twoStage, double parachute) {
 
 TEST(WindProfile, IsTheNearestLevelOutsideAndLinearBetween) {
     const TWindLevel levels[] = {{10.0, 0.0, 2.0}, {110.0, 4.0, -2.0}, {1110.0, 4.0, 8.0}};
-    volute_engine::TStepContext ctx{};
-    ctx.levels = levels;
-    ctx.levelCount = std::size(levels);
+    const volute_engine::TWindField ctx{0.0, 0.0, levels, std::size(levels)};
     struct TCase {
         double z, wx, wy;
     };
