@@ -34,12 +34,12 @@ void TForm1::SetUpTopView() {
     // the current flight's or a kept one's.
     chart.SetIndexedReadOut([this](std::size_t series, const TSeriesData& data, std::size_t index) {
         const int stage = series == 0 ? 1 : 2;
-        const TGroundTrack* track = &flight_.Track(stage);
+        const TFlight* flight = &flight_;
         for (const TKeptFlight& k : kept_.All())
-            if (&k.flight->Track(stage).points == &data) track = &k.flight->Track(stage);
-        if (&track->points != &data || index >= track->when.Count()) return QString();
+            if (&k.flight->Track(stage).points == &data) flight = k.flight.get();
+        if (&flight->Track(stage).points != &data || index >= data.Count()) return QString();
         const TSeriesPoint& p = data[index];
-        const TSeriesPoint& when = track->when[index];
+        const TSeriesPoint& when = flight->TrackWhen(stage, index);
         return QString::fromStdString(
             TrackReadOut(p.x, p.y, when.y, when.x, p.kind, stage, decimalSeparator_));
     });

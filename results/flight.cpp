@@ -22,7 +22,7 @@ void TFlightRecorder::AddTrackPoint(const TFlightPoint& p, bool underParachute) 
     const TGroundPoint ground = GroundOf(p.x, p.y, azimuth_);
     track.points.AddPoint(ground.east, ground.north,
                           underParachute ? pkParachute : PathKind(p.phase));
-    track.when.AddPoint(p.t, p.z, pkAltitude);
+    if (p.stage == 2) track.when.AddPoint(p.t, p.z, pkAltitude);
 }
 
 const TFlightResults& FlyInto(TFlight& flight, const TFlightInputs& inputs, bool equalAxes,
@@ -41,6 +41,6 @@ const TFlightResults& FlyInto(TFlight& flight, const TFlightInputs& inputs, bool
     if (equalAxes) AddEqualAxesPoints(flight.series1, results.maxRange1, results.maxAltitude1);
     // The times are read only under the mouse: what a larger run left of
     // their memory goes back now.
-    for (const TGroundTrack* track : {&flight.track1, &flight.track2}) track->when.Points();
+    flight.track2.when.Points();
     return flight.results.emplace(results);
 }

@@ -17,10 +17,11 @@
 #include "results/series.h"
 
 // A stage's ground track seen from above: its points (east, north, the kind
-// of its path point) in the order of the flight, and for each, at the same
-// index, the time (x, s) and the altitude (y, m) it was reached at. Both
-// live in series stores: they grow without copying their points and give
-// back the memory a larger run left once read.
+// of its path point) in the order of the flight and, for stage 2, at the
+// same index, the time (x, s) and the altitude (y, m) each was reached at
+// (stage 1's are its altitude line's: see TFlight::TrackWhen). Both live in
+// series stores: they grow without copying their points and give back the
+// memory a larger run left once read.
 struct TGroundTrack {
     TSeriesData points;
     TSeriesData when;
@@ -66,6 +67,12 @@ struct TFlight {
         return const_cast<TSeriesData&>(std::as_const(*this).Series(id));
     }
     const TGroundTrack& Track(int stage) const { return stage == 1 ? track1 : track2; }
+    // The time (x) and altitude (y) point i of stage `stage`'s track was
+    // reached at. Stage 1's track holds a point for each of its points in
+    // the air, which come first on its altitude line, in the same order.
+    const TSeriesPoint& TrackWhen(int stage, std::size_t i) const {
+        return stage == 1 ? series3[i] : track2.when[i];
+    }
 };
 
 // The series a flight point goes to, with the kind it is stored as, in the

@@ -91,7 +91,12 @@ TEST_F(WindowTest, TheTopViewShowsEachTrackAlongTheAzimuthOrOffItInACrossWind) {
                 continue;
             }
             ASSERT_GT(track.Count(), 100u);
-            EXPECT_EQ(flight.Track(stage).when.Count(), track.Count());
+            // Each point's time and altitude: stage 2's kept beside its track,
+            // stage 1's on its altitude line.
+            if (stage == 2)
+                EXPECT_EQ(flight.track2.when.Count(), track.Count());
+            else
+                EXPECT_GE(flight.series3.Count(), track.Count());
             const TLineSeries* series = stage == 1 ? form->Track1 : form->Track2;
             EXPECT_EQ(&series->Data(), &track);
             double across = 0.0;  // the largest distance off the azimuth's line
@@ -132,10 +137,23 @@ TEST_F(WindowTest, TheTopViewShowsEachTrackAlongTheAzimuthOrOffItInACrossWind) {
             const double bearing = stage == 1 ? r.landingBearing1 : r.landingBearing2;
             EXPECT_NEAR(std::hypot(marks[i].x, marks[i].y), distance, 1e-9 * (1 + distance));
             EXPECT_NEAR(BearingOf({marks[i].x, marks[i].y}), bearing, 1e-9);
-            // The track ends within a step of its landing point.
+            // The track ends with the step its stage lands in (or, for a stage
+            // 1 that lands while stage 2 flies on, the step before, as its
+            // path does), just about the ground.
             const TSeriesData& track = flight.Track(stage).points;
             const TSeriesPoint& last = track[track.Count() - 1];
             EXPECT_LT(std::hypot(last.x - marks[i].x, last.y - marks[i].y), 1.0);
+            const TSeriesPoint& lastWhen = flight.TrackWhen(stage, track.Count() - 1);
+            for (const TFlightEvent& e : flight.events) {
+                if (e.kind != evLanding || e.stage != stage) continue;
+                EXPECT_LE(lastWhen.x, e.t);
+                EXPECT_GE(lastWhen.x, e.t - 0.0101);
+            }
+            EXPECT_LT(std::abs(lastWhen.y), 1.0);
+            // Stage 2's track starts at its separation, a step after stage 1's.
+            if (stage == 2) {
+                EXPECT_GT(flight.TrackWhen(2, 0).x, flight.TrackWhen(1, 0).x);
+            }
         }
 
         // The pad is in view, though the track starts a step away from it.
@@ -184,7 +202,7 @@ TEST_F(WindowTest, TheTopViewReadsOutItsPointsAndShowsKeptFlights) {
     const TFlight& flight = form->CurrentFlight();
     const std::size_t i = flight.track1.points.Count() / 3;
     const TSeriesPoint p = flight.track1.points[i];
-    const TSeriesPoint when = flight.track1.when[i];
+    const TSeriesPoint when = flight.TrackWhen(1, i);
     const QRect plot = chart.PlotRect();
     const TDataRange range = *chart.VisibleRange();
     const TAxisMap xMap(range.x, plot.left(), plot.right());
@@ -205,8 +223,8 @@ TEST_F(WindowTest, TheTopViewReadsOutItsPointsAndShowsKeptFlights) {
     bool found = false;
     for (std::size_t j = i > 50 ? i - 50 : 0; j < i + 50 && !found; ++j) {
         const TSeriesPoint& q = flight.track1.points[j];
-        found = text.toStdString() == TrackReadOut(q.x, q.y, flight.track1.when[j].y,
-                                                   flight.track1.when[j].x, q.kind, 1, ",");
+        found = text.toStdString() == TrackReadOut(q.x, q.y, flight.TrackWhen(1, j).y,
+                                                   flight.TrackWhen(1, j).x, q.kind, 1, ",");
     }
     EXPECT_TRUE(found) << text.toStdString() << " for t = " << when.x;
 
