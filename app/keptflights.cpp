@@ -61,6 +61,15 @@ QString DifferenceLabel(const TFlightInputs& kept, const TFlightInputs& current,
                 if (field.stage == stage && group(field) == g && Differs(field, kept, current))
                     parts << FieldValueText(field, kept, decimalSeparator);
     }
+    // The wind by altitude is no field: said whole when it differs.
+    const auto sameLevel = [](const TProfileLevel& a, const TProfileLevel& b) {
+        return a.altitude == b.altitude && a.speed == b.speed && a.direction == b.direction;
+    };
+    if (!std::equal(kept.windProfile.begin(), kept.windProfile.end(), current.windProfile.begin(),
+                    current.windProfile.end(), sameLevel))
+        parts << (kept.windProfile.empty() ? QStringLiteral("sans profil de vent")
+                                           : QStringLiteral("profil de vent à %1 niveaux")
+                                                 .arg(kept.windProfile.size()));
     if (parts.isEmpty()) return QStringLiteral("même réglage");
     return parts.join(QStringLiteral(", "));
 }

@@ -29,8 +29,9 @@ inline constexpr int kMaxKeptFlights = 8;
 // What distinguishes a flight from another, for the legend ("Koudou, 80°,
 // 9,58 kg"), walked from the field table: the stage-1 fields then, for a
 // two-stage flight, the stage-2 ones, each stage's motor first, then the
-// values its unit names, then the named ones; "même réglage" when nothing
-// differs.
+// values its unit names, then the named ones, then the wind profile when it
+// differs ("profil de vent à 3 niveaux", "sans profil de vent"); "même
+// réglage" when nothing differs.
 QString DifferenceLabel(const TFlightInputs& kept, const TFlightInputs& current,
                         std::string_view decimalSeparator);
 

@@ -455,7 +455,7 @@ TEST_F(WindowTest, TheDispersionWindowVariesTheNewInputsButNotThePadsPlace) {
 }
 
 // In live mode a profile set, or cleared, is flown at once, as an edit of a
-// field is.
+// field is; a kept flight's label says the profile it flew.
 TEST_F(WindowTest, LiveModeFliesTheProfileAsSoonAsItChanges) {
     Open();
     Tick(form->Control<QCheckBox>("CalculEnDirect"));
@@ -466,9 +466,16 @@ TEST_F(WindowTest, LiveModeFliesTheProfileAsSoonAsItChanges) {
     ASSERT_TRUE(form->CurrentFlight().results.has_value());
     EXPECT_TRUE(SameLevels(form->CurrentFlight().inputs.windProfile, kProfile));
     EXPECT_NE(form->CurrentFlight().results->landingY1, 0.0);
+    form->KeepFlight();
     form->SetWindProfile({});
     QCoreApplication::processEvents();
     EXPECT_TRUE(form->CurrentFlight().inputs.windProfile.empty());
     EXPECT_EQ(form->CurrentFlight().results->landingY1, 0.0);
+    // A kept flight says the profile it flew.
+    ASSERT_EQ(form->KeptFlights().size(), 1u);
+    EXPECT_EQ(form->KeptFlights()[0].label, "profil de vent à 3 niveaux");
+    form->SetWindProfile(kProfile);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->KeptFlights()[0].label, "même réglage");
     EXPECT_TRUE(boxes.empty());
 }
