@@ -156,10 +156,11 @@ class TFlightRecorder final : public TFlightObserver {
     std::array<std::int64_t, 2> parachuteSteps_{kNoParachute, kNoParachute};
 };
 
-// Whether a flight's paths are kept in flight order: with a wind, a stage
-// may drift back over the ground it flew over.
+// Whether a flight's paths are kept in flight order: with a wind (along
+// the plane, across it or by altitude), a stage may drift back over the
+// ground it flew over.
 inline bool PathsInFlightOrder(const TFlightInputs& inputs) {
-    return inputs.wind != 0.0;
+    return inputs.wind != 0.0 || inputs.crosswind != 0.0 || !inputs.windProfile.empty();
 }
 
 // Flies `inputs` into `flight` (see TFlightRecorder) and keeps the inputs

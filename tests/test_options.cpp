@@ -138,7 +138,9 @@ TEST(CommandLine, HelpListsEveryOptionOfTheTableAtItsColumn) {
             std::string line = "\n  --" + std::string(f.option) + " T";
             line.append(27 - CodePoints(line) + 1, ' ');
             line += std::string(f.caption) + (f.unit.empty() ? "" : ", en " + std::string(f.unit)) +
-                    ", par défaut " + defaults.*f.text + "\n";
+                    ((defaults.*f.text).empty() ? ", vide par défaut (pas de position)"
+                                                : ", par défaut " + defaults.*f.text) +
+                    "\n";
             EXPECT_NE(help.find(line), std::string::npos) << line;
         }
     }
