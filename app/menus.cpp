@@ -15,7 +15,10 @@
 #include <QVBoxLayout>
 
 #include "app/Unit1.h"
+#include "app/application.h"
 #include "app/chartactions.h"
+#include "app/exports.h"
+#include "app/trackexports.h"
 #include "charts/chart.h"
 #include "ui_Unit1.h"
 
@@ -58,6 +61,24 @@ void TForm1::SetUpMenuBar() {
     }
     file->addAction(ExportPointsAction);
     file->addAction(ExportResultsAction);
+    // The flight's track over the ground, and its map files.
+    QMenu* maps = file->addMenu(QStringLiteral("&Trace et cartes"));
+    maps->setObjectName(QStringLiteral("MenuCartes"));
+    for (const TTrackFile kind : {tfCsv, tfKml, tfGpx, tfGeoJson}) {
+        connect(Add(maps, TrackFileAction(kind)), &QAction::triggered, this, [this, kind] {
+            if (!flight_.results) {
+                ShowFailureBox(QStringLiteral("Pas encore de vol : appuyez sur « Mise à feu ! »."));
+                return;
+            }
+            if (const QString problem = TrackFileProblem(flight_.inputs, kind); !problem.isEmpty()) {
+                ShowFailureBox(problem);
+                return;
+            }
+            const QString path = AskSavePath(this, TrackFileAction(kind).chopped(1),
+                                             TrackFileName(kind), TrackFileFilter(kind));
+            if (!path.isEmpty()) ExportTrack(flight_.inputs, kind, path);
+        });
+    }
     file->addAction(SaveReportAction);
     file->addSeparator();
     QuitAction = Add(file, QStringLiteral("&Quitter"), QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -10,11 +10,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 #include <cmath>
 
+#include "app/trackexports.h"
 #include "app/windprofiledialog.h"
 #include "engine/ground.h"
 #include "inputs/windprofile.h"
@@ -478,4 +480,43 @@ TEST_F(WindowTest, LiveModeFliesTheProfileAsSoonAsItChanges) {
     QCoreApplication::processEvents();
     EXPECT_EQ(form->KeptFlights()[0].label, "même réglage");
     EXPECT_TRUE(boxes.empty());
+}
+
+// The track and map files of the window's Fichier menu are volute-sim's
+// bytes for the same flight; a map without the pad's position is refused
+// before anything is asked or written.
+TEST_F(WindowTest, TheWindowsTrackAndMapFilesAreThoseOfVoluteSim) {
+    TTempFolder dir;
+    Open();
+    form->Control<QLineEdit>("TVentLateral")->setText(QStringLiteral("2,5"));
+    form->Control<QLineEdit>("TAzimut")->setText(QStringLiteral("30"));
+    Fire();
+    EXPECT_FALSE(TrackFileProblem(form->CurrentFlight().inputs, tfKml).isEmpty());
+    EXPECT_TRUE(TrackFileProblem(form->CurrentFlight().inputs, tfCsv).isEmpty());
+
+    form->Control<QLineEdit>("TLatitude")->setText(QStringLiteral("44,8"));
+    form->Control<QLineEdit>("TLongitude")->setText(QStringLiteral("-0,6"));
+    Fire();
+    const struct {
+        TTrackFile kind;
+        const char* option;
+        const char* name;
+    } files[] = {{tfCsv, "--track", "t.csv"},
+                 {tfKml, "--kml", "t.kml"},
+                 {tfGpx, "--gpx", "t.gpx"},
+                 {tfGeoJson, "--geojson", "t.geojson"}};
+    for (const auto& f : files) {
+        const QString window = dir.filePath(QStringLiteral("window-") + f.name);
+        const QString sim = dir.filePath(QStringLiteral("sim-") + f.name);
+        ASSERT_TRUE(ExportTrack(form->CurrentFlight().inputs, f.kind, window)) << f.name;
+        QProcess process;
+        process.start(QStringLiteral(VOLUTE_SIM),
+                      {"--decimal-separator", ",", "--crosswind", "2,5", "--launch-azimuth", "30",
+                       "--pad-latitude", "44,8", "--pad-longitude", "-0,6", f.option, sim});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QByteArray expected = Slurp(sim);
+        ASSERT_FALSE(expected.isEmpty()) << f.name;
+        EXPECT_TRUE(Slurp(window) == expected) << f.name;
+    }
 }
