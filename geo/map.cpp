@@ -20,6 +20,12 @@ TMapPoint TMapFrame::At(TGroundPoint point, double up) const {
     return out;
 }
 
+TGroundPoint TMapFrame::GroundAt(double latitude, double longitude) const {
+    double east = 0.0, north = 0.0, up = 0.0;
+    impl_->frame.Forward(latitude, longitude, impl_->frame.HeightOrigin(), east, north, up);
+    return {east, north};
+}
+
 TMapPoint MapOf(const TPadPosition& pad, TGroundPoint point, double up) {
     return TMapFrame(pad).At(point, up);
 }

@@ -30,6 +30,9 @@ class TMapFrame {
     TMapFrame(TMapFrame&&) noexcept;
     // The point `up` metres above the pad's altitude, east and north of it.
     TMapPoint At(TGroundPoint point, double up = 0.0) const;
+    // Where a place on the map lies east and north of the pad, at the pad's
+    // altitude.
+    TGroundPoint GroundAt(double latitude, double longitude) const;
 
   private:
     struct TImpl;

@@ -6,7 +6,12 @@
 
 #include <cmath>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "engine/ground.h"
+#include "geo/field.h"
 #include "geo/map.h"
 
 namespace {
@@ -79,6 +84,171 @@ TEST(Map, APadOffTheGlobeIsNamed) {
     EXPECT_TRUE(PadProblem({NAN, 2.0, 0.0}));
     EXPECT_TRUE(PadProblem({45.0, 360.0, 0.0}));
     EXPECT_TRUE(PadProblem({45.0, 2.0, INFINITY}));
+}
+
+}  // namespace
+
+// ---- Areas on the ground: a field and the areas inside it that count as
+// outside.
+
+namespace {
+
+TGroundPolygon Square(double half, double cx = 0.0, double cy = 0.0) {
+    return {{{{cx - half, cy - half}, {cx + half, cy - half}, {cx + half, cy + half},
+              {cx - half, cy + half}}}};
+}
+
+TEST(Area, EvenOddOverEveryRingWithHolesAndConcaveOutlines) {
+    TGroundPolygon holed = Square(100);
+    holed.rings.push_back(Square(20, 50, 0).rings[0]);
+    // An L: the square 0..100 without its upper right quarter.
+    const TGroundPolygon ell{{{{0, 0}, {100, 0}, {100, 50}, {50, 50}, {50, 100}, {0, 100}}}};
+    struct TCase {
+        const TGroundPolygon* polygon;
+        TGroundPoint point;
+        bool inside;
+    };
+    const TCase cases[] = {
+        {&holed, {0, 0}, true},     {&holed, {50, 0}, false},  {&holed, {50, 25}, true},
+        {&holed, {-99, 99}, true},  {&holed, {101, 0}, false}, {&holed, {0, -150}, false},
+        {&ell, {25, 75}, true},     {&ell, {75, 25}, true},    {&ell, {75, 75}, false},
+        {&ell, {-1, 50}, false},    {&ell, {49, 99}, true},    {&ell, {51, 51}, false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(InsidePolygon(*c.polygon, c.point), c.inside)
+            << c.point.east << ", " << c.point.north;
+    EXPECT_TRUE(InsideAny({ell, holed}, {75, 25}));
+    EXPECT_FALSE(InsideAny({ell, holed}, {500, 500}));
+}
+
+// A field drawn on a map comes back to the ground where it was drawn: the
+// corners of squares placed with MapOf, written as GeoJSON, read back, holes
+// and several polygons included. MapOf puts a point d from the pad on the
+// tangent plane, d2 / 2R above the pad's height; read back at the pad's
+// height it moves in by about d h / R: 1.2e-5 m at a kilometre.
+TEST(Area, GeoJsonPolygonsComeBackToTheGroundTheyWereDrawnOn) {
+    const TPadPosition pad{44.8, -0.6, 50.0};
+    const auto position = [&](TGroundPoint g) {
+        const TMapPoint p = MapOf(pad, g);
+        char text[96];
+        std::snprintf(text, sizeof text, "[%.12f, %.12f]", p.longitude, p.latitude);
+        return std::string(text);
+    };
+    const auto ring = [&](const TGroundPolygon& square) {
+        std::string text = "[";
+        for (const TGroundPoint& g : square.rings[0]) text += position(g) + ", ";
+        return text + position(square.rings[0][0]) + "]";
+    };
+    const std::string text =
+        R"({"type": "FeatureCollection", "features": [
+          {"type": "Feature", "properties": {"name": "terrain"},
+           "geometry": {"type": "Polygon", "coordinates": [)" +
+        ring(Square(400)) + ", " + ring(Square(30, 200, 100)) + R"(]}},
+          {"type": "Feature", "properties": null,
+           "geometry": {"type": "MultiPolygon", "coordinates": [[)" +
+        ring(Square(10, 1000, -1000)) + "]]}}]}";
+    const std::vector<TGroundPolygon> polygons = ReadGeoJsonArea(text, "terrain.geojson", pad);
+    ASSERT_EQ(polygons.size(), 2u);
+    ASSERT_EQ(polygons[0].rings.size(), 2u);
+    ASSERT_EQ(polygons[0].rings[0].size(), 4u);
+    EXPECT_NEAR(polygons[0].rings[0][2].east, 400, 1e-5);
+    EXPECT_NEAR(polygons[0].rings[0][2].north, 400, 1e-5);
+    EXPECT_NEAR(polygons[0].rings[1][0].east, 170, 1e-5);
+    EXPECT_NEAR(polygons[1].rings[0][0].north, -1010, 5e-5);
+    EXPECT_TRUE(InsideAny(polygons, {0, 0}));
+    EXPECT_FALSE(InsideAny(polygons, {200, 100}));  // in the hole
+    EXPECT_TRUE(InsideAny(polygons, {1000, -1000}));
+}
+
+TEST(Area, WhatDoesNotReadIsRefusedNamingTheFileAndTheMember) {
+    const TPadPosition pad{44.8, -0.6, 50.0};
+    const std::string ok = "[[0,0],[0.001,0],[0.001,0.001],[0,0]]";
+    struct TCase {
+        std::string text;
+        const char* message;
+    };
+    const TCase cases[] = {
+        {"[1, 2", "Zone « z.geojson » : le fichier est tronqué (le JSON s'arrête avant sa fin)"},
+        {"[", "Zone « z.geojson » : le fichier est tronqué (le JSON s'arrête avant sa fin)"},
+        {std::string(40, '[') + std::string(40, ']'),
+         "Zone « z.geojson » : JSON trop imbriqué (plus de 32 niveaux, à l'octet 33)"},
+        {R"({"type": "LineString", "coordinates": [[0, 0], [1, 1]]})",
+         "Zone « z.geojson » : type « LineString » : un Polygon ou un MultiPolygon est attendu"},
+        {R"({"type": "Polygon"})", "Zone « z.geojson » : il manque \"coordinates\""},
+        {R"({"type": "Polygon", "coordinates": [[[0,0],[1,0],[0,0]]]})",
+         "Zone « z.geojson » : coordinates[0] : un anneau a au moins quatre positions, la "
+         "dernière répétant la première"},
+        {R"({"type": "Polygon", "coordinates": [[[0,0],[1,0],[1,1],[0,1]]]})",
+         "Zone « z.geojson » : coordinates[0] : l'anneau n'est pas fermé (sa dernière position "
+         "doit répéter la première)"},
+        {R"({"type": "Polygon", "coordinates": [[[0,0],[1,95],[1,1],[0,0]]]})",
+         "Zone « z.geojson » : coordinates[0][1] : la longitude doit être entre -180 et 180 "
+         "degrés et la latitude entre -90 et 90"},
+        {R"({"type": "Polygon", "coordinates": [[[0,0],["1",0],[1,1],[0,0]]]})",
+         "Zone « z.geojson » : coordinates[0][1] : une position [longitude, latitude] est "
+         "attendue"},
+        {R"({"type": "FeatureCollection", "features": []})", "Zone « z.geojson » : aucun polygone"},
+        {R"({"type": "FeatureCollection", "features": [{"type": "Point"}]})",
+         "Zone « z.geojson » : features[0] : un Feature est attendu"},
+        {R"({"type": "Feature", "geometry": {"type": "Polygon", "coordinates": "x"}})",
+         "Zone « z.geojson » : geometry.coordinates : une liste d'anneaux est attendue (le "
+         "contour, puis les trous)"},
+    };
+    for (const TCase& c : cases) {
+        try {
+            ReadGeoJsonArea(c.text, "z.geojson", pad);
+            ADD_FAILURE() << "read: " << c.text;
+        } catch (const EAreaRefused& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.text;
+        }
+    }
+    EXPECT_EQ(ReadGeoJsonArea(R"({"type": "Polygon", "coordinates": [)" + ok + "]}", "z", pad)
+                  .size(),
+              1u);
+    const TCase tables[] = {
+        {"", "Zone « t.csv » : le fichier est vide (il faut la ligne « east,north » puis un "
+             "sommet par ligne)"},
+        {"x,y\n0,0\n", "Zone « t.csv », ligne 1 : la première ligne doit être « east,north », "
+                       "pas « x,y »"},
+        {"east,north\n0,0\n1,0\n", "Zone « t.csv » : il faut au moins trois sommets"},
+        {"east,north\n0,0\n1;0\n0,1\n",
+         "Zone « t.csv », ligne 3 : deux valeurs séparées par une virgule sont attendues (est, "
+         "nord)"},
+        {"east,north\n0,0\n1,0\n0,nord\n",
+         "Zone « t.csv », ligne 4 : « 0,nord » : deux nombres en mètres, avec un point décimal, "
+         "sont attendus"},
+        {"east,north\n0,0\n1,0\n0,1,2\n",
+         "Zone « t.csv », ligne 4 : deux valeurs séparées par une virgule sont attendues (est, "
+         "nord)"},
+    };
+    for (const TCase& c : tables) {
+        try {
+            ReadCsvArea(c.text, "t.csv");
+            ADD_FAILURE() << "read: " << c.text;
+        } catch (const EAreaRefused& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.text;
+        }
+    }
+    const auto field = ReadCsvArea("# terrain\neast,north\n-100,-100\n100,-100\n100,100\n"
+                                   "-100,100\n-100,-100\n",
+                                   "t.csv");
+    ASSERT_EQ(field.size(), 1u);
+    EXPECT_EQ(field[0].rings[0].size(), 4u);  // the closing vertex is the first
+    EXPECT_TRUE(InsidePolygon(field[0], {0, 0}));
+    try {
+        ReadAreaFile("/dev/zero", pad);
+        ADD_FAILURE();
+    } catch (const EAreaRefused& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Impossible de lire la zone « /dev/zero » : ", 0), 0u)
+            << e.what();
+    }
+    try {
+        ReadAreaFile("terrain.geojson", std::nullopt);
+        ADD_FAILURE();
+    } catch (const EAreaRefused& e) {
+        EXPECT_NE(std::string(e.what()).find("demande la position du pas de tir"),
+                  std::string::npos);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// Areas on the ground around the pad, in east and north metres from it: a
+// launch field, or an area inside it where a landing counts as outside (a
+// road, a building). Read from files from elsewhere (GeoJSON in longitude
+// and latitude, or a CSV table of east and north metres) with the same care
+// as every other: bounded in size, depth and vertices, refused with a
+// French message naming the file and the member or line at fault.
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/ground.h"
+#include "geo/map.h"
+
+// A polygon's rings, the first its outline, the others its holes; each
+// closed without repeating its first point.
+struct TGroundPolygon {
+    std::vector<std::vector<TGroundPoint>> rings;
+};
+
+// Whether `point` is inside by the even-odd rule over every ring: inside
+// the outline and outside its holes. A point on an edge may fall either way.
+bool InsidePolygon(const TGroundPolygon& polygon, TGroundPoint point);
+bool InsideAny(const std::vector<TGroundPolygon>& polygons, TGroundPoint point);
+
+class EAreaRefused : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr std::size_t kAreaMaxFileBytes = 8 * 1024 * 1024;
+inline constexpr std::size_t kAreaMaxVertices = 200000;
+
+// The polygons of a GeoJSON text: a Polygon or MultiPolygon geometry, a
+// Feature of one, or a FeatureCollection of them (longitude, latitude
+// positions, rings closed as GeoJSON closes them), turned into east and
+// north metres of `pad` (GeographicLib's local frame at the pad).
+std::vector<TGroundPolygon> ReadGeoJsonArea(std::string_view text, std::string_view fileName,
+                                            const TPadPosition& pad);
+
+// One polygon from a CSV table with the header "east,north" and a vertex a
+// line (metres from the pad, decimal point, lines starting with # skipped).
+std::vector<TGroundPolygon> ReadCsvArea(std::string_view text, std::string_view fileName);
+
+// The file at `path`: a table when its name ends in ".csv", else GeoJSON,
+// which needs the pad's position (refused without it, saying so).
+std::vector<TGroundPolygon> ReadAreaFile(const std::string& path,
+                                         const std::optional<TPadPosition>& pad);
