@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "files/boundedjson.h"
+#include "files/linetext.h"
 #include "files/readfile.h"
 
 bool InsidePolygon(const TGroundPolygon& polygon, TGroundPoint p) {
@@ -142,26 +143,12 @@ class TGeoJsonReader {
     std::size_t vertices_ = 0;
 };
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::optional<double> Number(std::string_view text) {
     double v = 0.0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
     if (r.ec != std::errc{} || r.ptr != text.data() + text.size() || !std::isfinite(v))
         return std::nullopt;
     return v;
-}
-
-std::string Cut(std::string_view text) {
-    if (text.size() <= 40) return std::string(text);
-    std::size_t end = 40;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return std::string(text.substr(0, end)) + "…";
 }
 
 }  // namespace
@@ -186,7 +173,7 @@ std::vector<TGroundPolygon> ReadCsvArea(std::string_view text, std::string_view 
     std::size_t lineNumber = 0;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        const std::string_view line = Trimmed(text.substr(0, end));
+        const std::string_view line = TrimmedLine(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         ++lineNumber;
         const std::string at = file + ", ligne " + std::to_string(lineNumber) + " : ";
@@ -194,7 +181,7 @@ std::vector<TGroundPolygon> ReadCsvArea(std::string_view text, std::string_view 
         if (!header) {
             if (line != "east,north")
                 throw EAreaRefused(at + "la première ligne doit être « east,north », pas « " +
-                                   Cut(line) + " »");
+                                   QuotedStart(line) + " »");
             header = true;
             continue;
         }
@@ -202,10 +189,10 @@ std::vector<TGroundPolygon> ReadCsvArea(std::string_view text, std::string_view 
         if (comma == std::string_view::npos || line.find(',', comma + 1) != std::string_view::npos)
             throw EAreaRefused(at + "deux valeurs séparées par une virgule sont attendues (est, "
                                     "nord)");
-        const auto east = Number(Trimmed(line.substr(0, comma)));
-        const auto north = Number(Trimmed(line.substr(comma + 1)));
+        const auto east = Number(TrimmedLine(line.substr(0, comma)));
+        const auto north = Number(TrimmedLine(line.substr(comma + 1)));
         if (!east || !north)
-            throw EAreaRefused(at + "« " + Cut(line) +
+            throw EAreaRefused(at + "« " + QuotedStart(line) +
                                " » : deux nombres en mètres, avec un point décimal, sont "
                                "attendus");
         if (vertices.size() == kAreaMaxVertices)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <variant>
 
+#include "files/linetext.h"
 #include "files/readfile.h"
 #include "inputs/inputs.h"
 
@@ -12,21 +13,6 @@ namespace {
 
 std::string Quoted(std::string_view text) {
     return "« " + std::string(text) + " »";
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
-
-// A cut of an outside text short enough to quote.
-std::string Cut(std::string_view text) {
-    if (text.size() <= 40) return std::string(text);
-    std::size_t end = 40;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return std::string(text.substr(0, end)) + "…";
 }
 
 }  // namespace
@@ -57,7 +43,7 @@ std::vector<TProfileLevel> ReadWindProfile(std::string_view text, std::string_vi
         const std::string_view raw = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         ++lineNumber;
-        const std::string_view line = Trimmed(raw);
+        const std::string_view line = TrimmedLine(raw);
         const std::string at = file + ", ligne " + std::to_string(lineNumber) + " : ";
         if (line.empty() || line.front() == '#') continue;
         if (line.find('\0') != std::string_view::npos)
@@ -66,7 +52,7 @@ std::vector<TProfileLevel> ReadWindProfile(std::string_view text, std::string_vi
             if (line != kProfileHeader)
                 throw EProfileRefused(at + "la première ligne doit être « " +
                                       std::string(kProfileHeader) + " », pas " +
-                                      Quoted(Cut(line)));
+                                      Quoted(QuotedStart(line)));
             header = true;
             continue;
         }
@@ -77,25 +63,25 @@ std::vector<TProfileLevel> ReadWindProfile(std::string_view text, std::string_vi
             throw EProfileRefused(at + "trois valeurs séparées par des virgules sont attendues "
                                        "(altitude, vitesse, direction)");
         const std::size_t first = line.find(','), second = line.find(',', first + 1);
-        const std::string_view cells[3] = {Trimmed(line.substr(0, first)),
-                                           Trimmed(line.substr(first + 1, second - first - 1)),
-                                           Trimmed(line.substr(second + 1))};
+        const std::string_view cells[3] = {TrimmedLine(line.substr(0, first)),
+                                           TrimmedLine(line.substr(first + 1, second - first - 1)),
+                                           TrimmedLine(line.substr(second + 1))};
         static constexpr const char* kNames[] = {"l'altitude", "la vitesse", "la direction"};
         double values[3];
         for (int k = 0; k < 3; ++k) {
             try {
                 values[k] = StrToFloat(cells[k], ".");
             } catch (const std::exception&) {
-                throw EProfileRefused(at + kNames[k] + " " + Quoted(Cut(cells[k])) +
+                throw EProfileRefused(at + kNames[k] + " " + Quoted(QuotedStart(cells[k])) +
                                       " n'est pas un nombre (avec un point décimal)");
             }
         }
         const TProfileLevel level{values[0], values[1], values[2]};
         if (level.speed < 0.0)
-            throw EProfileRefused(at + "la vitesse " + Quoted(Cut(cells[1])) +
+            throw EProfileRefused(at + "la vitesse " + Quoted(QuotedStart(cells[1])) +
                                   " est négative");
         if (!levels.empty() && !(levels.back().altitude < level.altitude))
-            throw EProfileRefused(at + "l'altitude " + Quoted(Cut(cells[0])) +
+            throw EProfileRefused(at + "l'altitude " + Quoted(QuotedStart(cells[0])) +
                                   " ne dépasse pas celle de la ligne d'avant : les altitudes "
                                   "doivent croître strictement");
         levels.push_back(level);
