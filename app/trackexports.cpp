@@ -55,9 +55,10 @@ bool ExportTrack(const TFlightInputs& inputs, TTrackFile kind, const QString& pa
     std::optional<TMapFrame> frame;
     if (pad && !PadProblem(*pad)) frame.emplace(*pad);
     std::string table = TrackCsvHeader(frame.has_value());
+    const TGroundFrame ground(inputs.launchAzimuth);
     TTrackRecorder recorder([&](const TTrackRow& row) {
         if (kind == tfCsv)
-            table += TrackCsvRow(row, inputs.launchAzimuth, frame ? &*frame : nullptr,
+            table += TrackCsvRow(row, ground, frame ? &*frame : nullptr,
                                  inputs.padAltitude);
     });
     TFlightResults results;

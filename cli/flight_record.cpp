@@ -10,40 +10,12 @@
 #include "results/export.h"
 #include "results/resulttable.h"
 
-namespace {
-
-// Tells two observers each thing, the recorder first.
-class TBoth final : public TFlightObserver {
-  public:
-    TBoth(TFlightObserver& first, TFlightObserver& second) : first_(first), second_(second) {}
-    void OnStart() override {
-        first_.OnStart();
-        second_.OnStart();
-    }
-    void OnPoint(const TFlightPoint& p) override {
-        first_.OnPoint(p);
-        second_.OnPoint(p);
-    }
-    void OnEvent(const TFlightEvent& e) override {
-        first_.OnEvent(e);
-        second_.OnEvent(e);
-    }
-    void OnMathError(std::string_view function, std::string_view kind) override {
-        first_.OnMathError(function, kind);
-    }
-
-  private:
-    TFlightObserver& first_;
-    TFlightObserver& second_;
-};
-
-}  // namespace
 
 void FlyRecorded(const TFlightInputs& inputs, TFlightRecord& record,
                  const TMathErrorHandler& onMathError, TFlightObserver* also) {
     TFlightRecorder recorder(record.flight, onMathError, PathsInFlightOrder(inputs),
                              record.keepPoints);
-    TBoth both(recorder, also ? *also : recorder);
+    TBothObservers both(recorder, also ? *also : recorder);
     TFlightObserver& told = also ? static_cast<TFlightObserver&>(both) : recorder;
     try {
         record.results = RunFlight(inputs, told);

@@ -57,6 +57,7 @@ class TTrackOutputs {
     // why they cannot be written.
     std::string Prepare(const TFlightInputs& inputs) {
         inputs_ = inputs;
+        ground_ = TGroundFrame(inputs.launchAzimuth);
         const bool maps = options_.kmlPath || options_.gpxPath || options_.geoJsonPath;
         if (const auto problem = MapFileProblem(inputs); problem && maps)
             return "Impossible d'écrire la carte : " + *problem + ".";
@@ -102,12 +103,13 @@ class TTrackOutputs {
   private:
     const TSimOptions& options_;
     TFlightInputs inputs_;
+    TGroundFrame ground_{0.0};
     std::optional<TPadPosition> pad_;
     std::optional<TMapFrame> frame_;
     std::optional<TSaveFile> table_;
     TTrackRecorder recorder_{[this](const TTrackRow& row) {
         if (table_)
-            table_->Stream() << TrackCsvRow(row, inputs_.launchAzimuth,
+            table_->Stream() << TrackCsvRow(row, ground_,
                                             frame_ ? &*frame_ : nullptr, inputs_.padAltitude);
     }};
 };

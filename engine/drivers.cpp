@@ -5,13 +5,13 @@
 
 #include <array>
 #include <cfenv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <span>
 #include <utility>
 #include <vector>
-#include <cmath>
 
 #include "engine/errors.h"
 #include "engine/faults.h"
@@ -94,7 +94,7 @@ void StartLane(TLane& lane, const TFlightInputs& in, TFlightObserver& observer,
     lane.faults = 0;
     try {
         const TMathFunctions math(observer, &lane.faults);
-        lane.levels = WindLevels(in);
+        WindLevels(in, lane.levels);
         ClearFaultFlags();  // of the levels' arithmetic, checked by what it gives
         for (const TWindLevel& l : lane.levels)
             if (!std::isfinite(l.wx) || !std::isfinite(l.wy))
@@ -128,7 +128,7 @@ template <int kLoop>
     ClearFaultFlags();
     if (seen != 0) std::feraiseexcept(seen);
     RaiseFirstFault<kLoop>(lane.ctx, lane.checkpoint, lane.checkpointStep,
-                               lane.steps - lane.checkpointStep);
+                           lane.steps - lane.checkpointStep);
 }
 
 // The angle the stage's last update left to take, if it left one.

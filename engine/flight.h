@@ -235,6 +235,33 @@ class TFlightObserver {
     virtual void OnMathError(std::string_view /*function*/, std::string_view /*kind*/) {}
 };
 
+// Hands every report to two observers, in turn.
+class TBothObservers final : public TFlightObserver {
+  public:
+    TBothObservers(TFlightObserver& first, TFlightObserver& second)
+        : first_(first), second_(second) {}
+    void OnStart() override {
+        first_.OnStart();
+        second_.OnStart();
+    }
+    void OnPoint(const TFlightPoint& p) override {
+        first_.OnPoint(p);
+        second_.OnPoint(p);
+    }
+    void OnEvent(const TFlightEvent& e) override {
+        first_.OnEvent(e);
+        second_.OnEvent(e);
+    }
+    void OnMathError(std::string_view function, std::string_view kind) override {
+        first_.OnMathError(function, kind);
+        second_.OnMathError(function, kind);
+    }
+
+  private:
+    TFlightObserver& first_;
+    TFlightObserver& second_;
+};
+
 // A stable machine name: "rail-exit", "burn-out", "separation", "apogee",
 // "landing", "parachute".
 const char* EventName(TFlightEventKind kind);
@@ -252,6 +279,8 @@ std::string MathErrorText(std::string_view function, std::string_view kind);
 // Wx = -(S cos d), Wy = S sin d with d = delta kDegreesToRadians. Empty
 // without a profile.
 std::vector<TWindLevel> WindLevels(const TFlightInputs& inputs);
+// The same into `levels`, whose room is kept from one flight to the next.
+void WindLevels(const TFlightInputs& inputs, std::vector<TWindLevel>& levels);
 
 // The largest number of steps a run may take; past it the run ends with
 // EStepLimit.

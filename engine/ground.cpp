@@ -4,12 +4,20 @@
 
 #include "engine/flight.h"
 
-TGroundPoint GroundOf(double x, double y, double azimuth) {
-    // A rail due north leaves x and y as they are, turned: no rounding.
-    if (azimuth == 0.0) return {-y, x};
+TGroundFrame::TGroundFrame(double azimuth) : north_(azimuth == 0.0) {
+    if (north_) return;
     const double a = azimuth * kDegreesToRadians;
-    const double s = std::sin(a), c = std::cos(a);
-    return {x * s - y * c, x * c + y * s};
+    sin_ = std::sin(a);
+    cos_ = std::cos(a);
+}
+
+TGroundPoint TGroundFrame::At(double x, double y) const {
+    if (north_) return {-y, x};
+    return {x * sin_ - y * cos_, x * cos_ + y * sin_};
+}
+
+TGroundPoint GroundOf(double x, double y, double azimuth) {
+    return TGroundFrame(azimuth).At(x, y);
 }
 
 double DistanceOf(double x, double y) {

@@ -8,9 +8,21 @@ struct TGroundPoint {
     double north = 0.0;  // m
 };
 
-// x and y of the launch frame on the ground, for a rail pointing `azimuth`
-// degrees clockwise from north: east = x sin A - y cos A,
-// north = x cos A + y sin A. An azimuth of 0 gives east = -y, north = x.
+// The launch frame on the ground, for a rail pointing `azimuth` degrees
+// clockwise from north: east = x sin A - y cos A, north = x cos A + y sin A.
+// An azimuth of 0 gives east = -y, north = x. The sine and cosine are taken
+// once, for the many points of a track.
+class TGroundFrame {
+  public:
+    explicit TGroundFrame(double azimuth);
+    TGroundPoint At(double x, double y) const;
+
+  private:
+    bool north_;  // a rail due north: x and y as they are, turned, no rounding
+    double sin_ = 0.0, cos_ = 1.0;
+};
+
+// One point of it.
 TGroundPoint GroundOf(double x, double y, double azimuth);
 
 // How far from the pad: sqrt(x x + y y).

@@ -201,7 +201,12 @@ void AddBallistic(TFlightResults& results, const TFlightResults& without) {
 
 std::vector<TWindLevel> WindLevels(const TFlightInputs& in) {
     std::vector<TWindLevel> levels;
-    levels.reserve(in.windProfile.size());
+    WindLevels(in, levels);
+    return levels;
+}
+
+void WindLevels(const TFlightInputs& in, std::vector<TWindLevel>& levels) {
+    levels.clear();
     for (const TProfileLevel& p : in.windProfile) {
         const double speed = p.speed * in.windScale;
         const double direction = p.direction + in.windDirection;
@@ -223,5 +228,4 @@ std::vector<TWindLevel> WindLevels(const TFlightInputs& in) {
         }
         levels.push_back(level);
     }
-    return levels;
 }

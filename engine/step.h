@@ -197,16 +197,19 @@ template <bool kChecked, int kLoop, bool kAhead = false>
             break;
         }
         case fpBoost: {
-            const double f = Ck<kChecked>(Ck<kChecked>(st.thrust - drag) / m);
             if constexpr (kLoop == lpSpace) {
+                const double f = Ck<kChecked>(Ck<kChecked>(st.thrust - drag) / m);
                 st.ax = Ck<kChecked>(st.dirX * f);
                 st.ay = Ck<kChecked>(st.dirY * f);
                 st.az = Ck<kChecked>(Ck<kChecked>(st.dirZ * f) - g);
                 break;
             }
+            // The angle's cosine and sine come before the force: a domain
+            // error of theirs is the step's first fault.
             double c, s;
             StageCosSin<kAhead>(st, ahead, math, c, s);
             CheckFlags<kChecked>();
+            const double f = Ck<kChecked>(Ck<kChecked>(st.thrust - drag) / m);
             st.ax = Ck<kChecked>(c * f);
             st.az = Ck<kChecked>(Ck<kChecked>(s * f) - g);
             break;

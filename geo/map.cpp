@@ -47,11 +47,13 @@ std::optional<TPadPosition> PadOf(const TFlightInputs& in) {
 void AddMapResults(TFlightResults& r, const TFlightInputs& in) {
     const std::optional<TPadPosition> pad = PadOf(in);
     if (!pad || PadProblem(*pad)) return;
-    const TMapPoint one = MapOf(*pad, GroundOf(r.landingX1, r.landingY1, in.launchAzimuth));
+    const TMapFrame map(*pad);
+    const TGroundFrame ground(in.launchAzimuth);
+    const TMapPoint one = map.At(ground.At(r.landingX1, r.landingY1));
     r.landingLatitude1 = one.latitude;
     r.landingLongitude1 = one.longitude;
     if (!r.twoStage) return;
-    const TMapPoint two = MapOf(*pad, GroundOf(r.landingX2, r.landingY2, in.launchAzimuth));
+    const TMapPoint two = map.At(ground.At(r.landingX2, r.landingY2));
     r.landingLatitude2 = two.latitude;
     r.landingLongitude2 = two.longitude;
 }

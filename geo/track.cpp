@@ -99,11 +99,12 @@ struct TPlaces {
 
 TPlaces PlacesOf(const TMapFlight& f) {
     const TMapFrame frame(f.pad);
+    const TGroundFrame ground(f.azimuth);
     TPlaces places;
     places.pad = {f.pad.longitude, f.pad.latitude, f.pad.altitude};
     for (int s = 0; s < (f.twoStage ? 2 : 1); ++s) {
         for (const TTrackRow& r : f.tracks[s])
-            places.tracks[s].push_back(PlaceOf(frame, f, GroundOf(r.x, r.y, f.azimuth), r.z));
+            places.tracks[s].push_back(PlaceOf(frame, f, ground.At(r.x, r.y), r.z));
         if (f.landings[s]) places.landings[s] = PlaceOf(frame, f, *f.landings[s], 0.0);
     }
     return places;
@@ -120,9 +121,9 @@ std::string TrackCsvHeader(bool map) {
                : "stage,t,x,y,z,east,north\n";
 }
 
-std::string TrackCsvRow(const TTrackRow& row, double azimuth, const TMapFrame* frame,
+std::string TrackCsvRow(const TTrackRow& row, const TGroundFrame& ground, const TMapFrame* frame,
                         double padAltitude) {
-    const TGroundPoint g = GroundOf(row.x, row.y, azimuth);
+    const TGroundPoint g = ground.At(row.x, row.y);
     std::string line = std::to_string(row.stage) + ',' + ShortestText(row.t) + ',' +
                        ShortestText(row.x) + ',' + ShortestText(row.y) + ',' +
                        ShortestText(row.z) + ',' + ShortestText(g.east + 0.0) + ',' +
@@ -227,9 +228,10 @@ TMapFlight MapFlightOf(const TTrackRecorder& track, const TFlightResults& result
     f.twoStage = inputs.twoStage;
     f.name = "Vol Volute";
     for (int s = 0; s < 2; ++s) f.tracks[s] = track.Stage(s + 1).Points();
-    f.landings[0] = GroundOf(results.landingX1, results.landingY1, inputs.launchAzimuth);
+    const TGroundFrame ground(inputs.launchAzimuth);
+    f.landings[0] = ground.At(results.landingX1, results.landingY1);
     if (inputs.twoStage && results.flightTime2 > 0.0)
-        f.landings[1] = GroundOf(results.landingX2, results.landingY2, inputs.launchAzimuth);
+        f.landings[1] = ground.At(results.landingX2, results.landingY2);
     return f;
 }
 

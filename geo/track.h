@@ -59,7 +59,7 @@ class TTrackRecorder : public TFlightObserver {
 // shortest texts that read back as the same doubles, latitude and longitude
 // with 9 decimals, the altitude above sea level (the pad's plus z) in mm.
 std::string TrackCsvHeader(bool map);
-std::string TrackCsvRow(const TTrackRow& row, double azimuth, const TMapFrame* frame,
+std::string TrackCsvRow(const TTrackRow& row, const TGroundFrame& ground, const TMapFrame* frame,
                         double padAltitude);
 
 // What a map file shows of a flight.

@@ -77,7 +77,7 @@ namespace {
 std::string ResultLines(const TResultTexts& texts, bool shown(const TResultRow&)) {
     std::string text;
     for (const TResultRow& row : kResults) {
-        if (row.stage != 1 || !shown(row)) continue;
+        if (row.stage != 1 || !row.panel || !shown(row)) continue;
         const std::string& value = texts.*row.text;
         if ((row.shown == rsBallistic || row.shown == rsGroundBallistic) && value.empty()) continue;
         text += row.caption;
@@ -102,7 +102,7 @@ std::string LandingText(const TResultTexts& texts) {
 
 std::string GroundText(const TResultTexts& texts, bool map) {
     std::string text = ResultLines(texts, [](const TResultRow& row) {
-        return (row.shown == rsGround || row.shown == rsGroundBallistic) && !row.caption.empty();
+        return row.shown == rsGround || row.shown == rsGroundBallistic;
     });
     if (map)
         text += ResultLines(texts, [](const TResultRow& row) { return row.shown == rsMap; });

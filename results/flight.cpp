@@ -19,7 +19,7 @@ void TFlightRecorder::OnStart() {
 
 void TFlightRecorder::AddTrackPoint(const TFlightPoint& p, bool underParachute) {
     TGroundTrack& track = p.stage == 1 ? flight_.track1 : flight_.track2;
-    const TGroundPoint ground = GroundOf(p.x, p.y, azimuth_);
+    const TGroundPoint ground = ground_.At(p.x, p.y);
     track.points.AddPoint(ground.east, ground.north,
                           underParachute ? pkParachute : PathKind(p.phase));
     if (p.stage == 2) track.when.AddPoint(p.t, p.z, pkAltitude);

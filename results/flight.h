@@ -113,7 +113,7 @@ class TFlightRecorder final : public TFlightObserver {
     // degrees clockwise from north; before the run.
     void KeepTrack(double azimuth) {
         keepTrack_ = true;
-        azimuth_ = azimuth;
+        ground_ = TGroundFrame(azimuth);
     }
 
     void OnPoint(const TFlightPoint& p) override {
@@ -148,7 +148,7 @@ class TFlightRecorder final : public TFlightObserver {
     bool pathsInFlightOrder_;
     bool keepPoints_;
     bool keepTrack_ = false;
-    double azimuth_ = 0.0;
+    TGroundFrame ground_{0.0};
     bool started_ = false;
     std::array<std::uint64_t, 3> counts_{};
     // The step each stage's parachute opened in; none yet: past every step.

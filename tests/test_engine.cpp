@@ -78,30 +78,7 @@ class TCountingSink final : public TFlightObserver {
 };
 
 // Hands every report to two observers, in turn.
-class TBoth final : public TFlightObserver {
-  public:
-    TBoth(TFlightObserver& a, TFlightObserver& b) : a_(a), b_(b) {}
-    void OnStart() override {
-        a_.OnStart();
-        b_.OnStart();
-    }
-    void OnPoint(const TFlightPoint& p) override {
-        a_.OnPoint(p);
-        b_.OnPoint(p);
-    }
-    void OnEvent(const TFlightEvent& e) override {
-        a_.OnEvent(e);
-        b_.OnEvent(e);
-    }
-    void OnMathError(std::string_view f, std::string_view k) override {
-        a_.OnMathError(f, k);
-        b_.OnMathError(f, k);
-    }
-
-  private:
-    TFlightObserver& a_;
-    TFlightObserver& b_;
-};
+using TBoth = TBothObservers;
 
 TFlightResults RunFlight(const TFlightInputs& in, TFlightObserver& points,
                          TFlightObserver& events) {
