@@ -21,14 +21,13 @@ TExactSum SumFrom(const TJson& text) {
     return *sum;
 }
 
-// n Σvw - Σv Σw, exactly, rounded once.
+}  // namespace
+
 double CoMoment(std::uint64_t n, const TExactSum& vw, const TExactSum& v, const TExactSum& w) {
     TExactSum c = TExactSum::OfInteger(n) * vw;
     c.Subtract(v * w);
     return c.Value();
 }
-
-}  // namespace
 
 void TMoments::Add(double v) {
     ++n_;

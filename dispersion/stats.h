@@ -113,6 +113,10 @@ class TSensitivity {
     std::vector<TExactSum> products_;  // Σvw for v before or at w, by Pair
 };
 
+// n Σvw - Σv Σw from the exact sums of n pairs, exactly, rounded once: n (n - 1)
+// times their covariance.
+double CoMoment(std::uint64_t n, const TExactSum& vw, const TExactSum& v, const TExactSum& w);
+
 // The half-width of the 95 % confidence interval of a mean: 1.96 σ / √n.
 double MeanHalfWidth95(const TMoments& m);
 

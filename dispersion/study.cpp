@@ -18,8 +18,13 @@ TDispersionStudy::TDispersionStudy(TStudySetup setup)
 }
 
 TDispersionSummary TDispersionStudy::NewSummary() const {
+    std::optional<std::size_t> azimuth;
+    for (std::size_t k = 0; k < setup_.variations.size(); ++k)
+        if (setup_.variations[k].input == &TFlightInputs::launchAzimuth) azimuth = k;
+    TLandingZone zone(CloudKinds(setup_.nominal.twoStage, rows_.landing, rows_.ballistic),
+                      setup_.field, setup_.nominal.launchAzimuth, azimuth);
     return TDispersionSummary(setup_.variations.size(), setup_.nominal.twoStage, rows_,
-                              setup_.exceed);
+                              setup_.exceed, std::move(zone));
 }
 
 std::string TDispersionStudy::AddPart(const nlohmann::ordered_json& summaryState,

@@ -33,6 +33,9 @@ struct TStudySetup {
     std::uint64_t first = 0, end = 0;
     std::vector<TUntil> until;
     std::vector<TExceed> exceed;
+    // The field the landings are judged against (none: no landing is
+    // outside).
+    TLandingField field;
 };
 
 // Where a run's outcomes go besides the summary, and what may stop it.

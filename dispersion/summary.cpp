@@ -57,13 +57,14 @@ std::optional<std::size_t> TDispersionSummary::Find(std::string_view name) const
 }
 
 TDispersionSummary::TDispersionSummary(std::size_t variations, bool twoStage, TLandingRows rows,
-                                       std::vector<TExceed> exceed)
+                                       std::vector<TExceed> exceed, TLandingZone zone)
     : results_(DispersionResults(twoStage, rows)),
       exceed_(std::move(exceed)),
       exceeding_(exceed_.size(), 0),
       stats_(results_.size()),
       sensitivity_(variations, results_.size()),
-      y_(results_.size()) {}
+      y_(results_.size()),
+      zone_(std::move(zone)) {}
 
 void TDispersionSummary::Add(const TVariantOutcome& outcome) {
     ++variants_;
@@ -83,6 +84,7 @@ void TDispersionSummary::Add(const TVariantOutcome& outcome) {
     sensitivity_.Add(outcome.drawn, y_);
     for (std::size_t i = 0; i < exceed_.size(); ++i)
         if (y_[exceed_[i].result] > exceed_[i].value) ++exceeding_[i];
+    zone_.Add(outcome.results, outcome.drawn);
 }
 
 namespace {
@@ -96,7 +98,9 @@ bool SameExceed(const std::vector<TExceed>& a, const std::vector<TExceed>& b) {
 }  // namespace
 
 bool TDispersionSummary::Merge(const TDispersionSummary& other) {
-    if (other.results_.size() != results_.size() || !SameExceed(exceed_, other.exceed_)) return false;
+    if (other.results_.size() != results_.size() || !SameExceed(exceed_, other.exceed_) ||
+        other.zone_.Kinds().size() != zone_.Kinds().size())
+        return false;
     for (std::size_t r = 0; r < results_.size(); ++r)
         if (results_[r].name != other.results_[r].name) return false;
     if (!sensitivity_.Merge(other.sensitivity_)) return false;
@@ -108,6 +112,7 @@ bool TDispersionSummary::Merge(const TDispersionSummary& other) {
         stats_[r].quantiles.Merge(other.stats_[r].quantiles);
     }
     for (std::size_t i = 0; i < exceeding_.size(); ++i) exceeding_[i] += other.exceeding_[i];
+    zone_.Merge(other.zone_);
     return true;
 }
 
@@ -122,9 +127,11 @@ nlohmann::ordered_json TDispersionSummary::State() const {
         exceed.push_back({{"result", std::string(results_[exceed_[i].result].name)},
                           {"value", exceed_[i].value},
                           {"count", exceeding_[i]}});
-    return {{"variants", variants_},   {"impossible", impossible_},
-            {"failed", failed_},       {"results", std::move(results)},
-            {"exceed", std::move(exceed)}, {"sensitivity", sensitivity_.State()}};
+    TJson state = {{"variants", variants_},   {"impossible", impossible_},
+                   {"failed", failed_},       {"results", std::move(results)},
+                   {"exceed", std::move(exceed)}, {"sensitivity", sensitivity_.State()}};
+    if (!zone_.Kinds().empty()) state["landing"] = zone_.State();
+    return state;
 }
 
 namespace {
@@ -190,8 +197,13 @@ void TDispersionSummary::LoadState(const nlohmann::ordered_json& state) {
             if (stats[r].moments.Count() != flown || stats[r].quantiles.Count() != flown ||
                 !sensitivity.SameSums(sensitivity.Inputs() + r, stats[r].moments))
                 throw std::runtime_error("comptes incohérents");
+        TLandingZone zone = zone_;
+        if (!zone.Kinds().empty()) zone.LoadState(state.at("landing"), flown);
+        else if (state.contains("landing"))
+            throw std::runtime_error("autres zones de chute que celles de l'étude");
         stats_ = std::move(stats);
         exceeding_ = std::move(exceeding);
+        zone_ = std::move(zone);
         sensitivity_ = std::move(sensitivity);
         variants_ = variants;
         impossible_ = std::move(impossible);
@@ -201,10 +213,32 @@ void TDispersionSummary::LoadState(const nlohmann::ordered_json& state) {
     }
 }
 
+double UntilHalfWidth(const TDispersionSummary& summary, const TUntil& rule) {
+    const std::uint64_t n = summary.Flown();
+    switch (rule.kind) {
+        case ukMean:
+            return MeanHalfWidth95(summary.Stats()[rule.result].moments);
+        case ukRadius: {
+            const TLandingCloud& cloud = summary.Zone().Clouds()[rule.result];
+            const auto [low, high] = cloud.RadiusInterval95(rule.share);
+            const double half = (high - low) / 2;
+            if (!rule.relative) return half;
+            const double r = cloud.Radius(rule.share);
+            return r > 0 ? half / r : INFINITY;
+        }
+        case ukOutside: {
+            if (n == 0) return INFINITY;
+            const TInterval ci = ClopperPearson95(summary.Zone().AnyOutside(), n);
+            return (ci.high - ci.low) / 2;
+        }
+    }
+    return INFINITY;
+}
+
 bool UntilMet(const TDispersionSummary& summary, std::span<const TUntil> rules) {
     if (rules.empty() || summary.Flown() < kUntilMinimum) return false;
     for (const TUntil& rule : rules)
-        if (!(MeanHalfWidth95(summary.Stats()[rule.result].moments) < rule.halfWidth)) return false;
+        if (!(UntilHalfWidth(summary, rule) < rule.halfWidth)) return false;
     return true;
 }
 
@@ -224,10 +258,70 @@ std::pair<std::size_t, double> ReadResultValue(std::string_view text, bool twoSt
     return {*result, ReadEitherSeparator(text.substr(eq + 1), decimalSeparator).value_or(NAN)};
 }
 
+namespace {
+
+// The radius rules' names of `kinds`, with their cloud and share:
+// "R95", "R95-2", "ballistic-R95", "ballistic-R95-2".
+struct TRadiusName {
+    std::string name;
+    std::size_t cloud;
+    double share;
+};
+std::vector<TRadiusName> RadiusNames(const std::vector<TCloudKind>& kinds) {
+    std::vector<TRadiusName> names;
+    for (std::size_t k = 0; k < kinds.size(); ++k)
+        for (const double share : kLandingShares) {
+            std::string name = kinds[k].ballistic ? "ballistic-R" : "R";
+            name += std::to_string(static_cast<int>(share * 100 + 0.5));
+            if (kinds[k].stage == 2) name += "-2";
+            names.push_back({std::move(name), k, share});
+        }
+    return names;
+}
+
+}  // namespace
+
 TUntil ReadUntil(std::string_view text, bool twoStage, TLandingRows rows,
                  const std::string& decimalSeparator) {
-    const auto [result, h] = ReadResultValue(text, twoStage, rows, decimalSeparator, "DEMI-LARGEUR");
+    const auto eq = text.find('=');
+    const std::string_view name = text.substr(0, eq);
+    const auto kinds = CloudKinds(twoStage, rows.landing, rows.ballistic);
+    TUntil rule;
+    const auto radius = RadiusNames(kinds);
+    const auto found = std::find_if(radius.begin(), radius.end(),
+                                    [&](const TRadiusName& r) { return r.name == name; });
+    if (eq != std::string_view::npos && (found != radius.end() || (name == "outside" && !kinds.empty()))) {
+        std::string_view value = text.substr(eq + 1);
+        const bool percent = value.ends_with('%');
+        if (percent) value.remove_suffix(1);
+        const double h = ReadEitherSeparator(value, decimalSeparator).value_or(NAN);
+        if (!(h > 0) || !std::isfinite(h))
+            throw TToleranceError("la demi-largeur doit être un nombre strictement positif");
+        if (name == "outside") {
+            rule.kind = ukOutside;
+            rule.halfWidth = percent ? h / 100 : h;
+        } else {
+            rule.kind = ukRadius;
+            rule.result = found->cloud;
+            rule.share = found->share;
+            rule.relative = percent;
+            rule.halfWidth = percent ? h / 100 : h;
+        }
+        return rule;
+    }
+    std::pair<std::size_t, double> read;
+    try {
+        read = ReadResultValue(text, twoStage, rows, decimalSeparator, "DEMI-LARGEUR");
+    } catch (const TToleranceError& e) {
+        if (kinds.empty()) throw;
+        std::string names = e.what();
+        for (const TRadiusName& r : radius) names += ", " + r.name;
+        throw TToleranceError(names + ", outside");
+    }
+    const auto [result, h] = read;
     if (!(h > 0) || !std::isfinite(h))
         throw TToleranceError("la demi-largeur doit être un nombre strictement positif");
-    return {result, h};
+    rule.result = result;
+    rule.halfWidth = h;
+    return rule;
 }

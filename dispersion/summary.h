@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dispersion/landing.h"
 #include "dispersion/runner.h"
 #include "dispersion/stats.h"
 #include "dispersion/variation.h"
@@ -62,8 +63,10 @@ struct TExceed {
 
 class TDispersionSummary {
   public:
+    // `zone`: where the landings are gathered, empty of landings (its
+    // clouds those of CloudKinds for these rows).
     TDispersionSummary(std::size_t variations, bool twoStage, TLandingRows rows = {},
-                       std::vector<TExceed> exceed = {});
+                       std::vector<TExceed> exceed = {}, TLandingZone zone = {});
 
     void Add(const TVariantOutcome& outcome);
     // Adds what another summary of the same dispersion found (other
@@ -92,6 +95,7 @@ class TDispersionSummary {
     const std::vector<TExceed>& Exceed() const { return exceed_; }
     // The flights above exceed[i]'s value.
     std::uint64_t Exceeding(std::size_t i) const { return exceeding_[i]; }
+    const TLandingZone& Zone() const { return zone_; }
 
   private:
     std::vector<TResultKind> results_;
@@ -100,18 +104,30 @@ class TDispersionSummary {
     std::vector<TResultStats> stats_;
     TSensitivity sensitivity_;
     std::vector<double> y_;
+    TLandingZone zone_;
     std::uint64_t variants_ = 0;
     std::map<std::string, std::uint64_t> impossible_, failed_;
 };
 
-// The stopping rule: stop once the 95 % half-width of the mean of result
-// `result` is below `halfWidth`, judged when at least kUntilMinimum flights
-// were flown.
+// A stopping rule, met once the 95 % interval of a figure is narrow enough:
+// its half-width below `halfWidth` (in the figure's SI unit, or as a share
+// of the figure when `relative`). The figures: the mean of a result, the
+// radius within which a share of a cloud's landings lie, the share of the
+// flights landing outside the field. The rules are judged after each chunk,
+// once at least kUntilMinimum flights were flown.
+enum TUntilKind : std::uint8_t { ukMean, ukRadius, ukOutside };
 struct TUntil {
-    std::size_t result = 0;
+    std::size_t result = 0;  // ukMean: the result; ukRadius: the cloud
     double halfWidth = 0.0;
+    TUntilKind kind = ukMean;
+    double share = 0.0;  // ukRadius: 0.5, 0.9, 0.95 or 0.99
+    bool relative = false;
 };
 inline constexpr std::uint64_t kUntilMinimum = 100;
+
+// The half-width of the 95 % interval a rule judges, in its unit or as a
+// share of its figure (infinite while it cannot be told).
+double UntilHalfWidth(const TDispersionSummary& summary, const TUntil& rule);
 
 bool UntilMet(const TDispersionSummary& summary, std::span<const TUntil> rules);
 
@@ -126,7 +142,12 @@ std::pair<std::size_t, double> ReadResultValue(std::string_view text, bool twoSt
                                                std::string_view valueName);
 
 // A stopping rule as typed, "RÉSULTAT=DEMI-LARGEUR", the half-width in the
-// result's SI unit (m, s or m/s), read with `decimalSeparator` or a point. Throws
-// TToleranceError with the French reason; the caller says where.
+// result's SI unit (m, s or m/s), read with `decimalSeparator` or a point;
+// or "R95=DEMI-LARGEUR" (R50, R90, R95 or R99 of stage 1's landings; "-2"
+// after it for stage 2's, "ballistic-" before it for the ballistic ones),
+// in metres or, ending with %, in percent of the radius; or
+// "outside=DEMI-LARGEUR", the share outside the field in percent when it
+// ends with %. Throws TToleranceError with the French reason; the caller
+// says where.
 TUntil ReadUntil(std::string_view text, bool twoStage, TLandingRows rows,
                  const std::string& decimalSeparator);

@@ -8,6 +8,7 @@
 #include "files/boundedjson.h"
 #include "files/linetext.h"
 #include "files/readfile.h"
+#include "inputs/inputs.h"
 
 bool InsidePolygon(const TGroundPolygon& polygon, TGroundPoint p) {
     bool inside = false;
@@ -224,4 +225,33 @@ std::vector<TGroundPolygon> ReadAreaFile(const std::string& path,
                            refused->reason + ".");
     const std::string& text = std::get<std::string>(read);
     return table ? ReadCsvArea(text, path) : ReadGeoJsonArea(text, path, *pad);
+}
+
+bool TLandingField::Outside(TGroundPoint point, double distance) const {
+    if (radius > 0 && !(distance <= radius)) return true;
+    if (!areas.empty() && !InsideAny(areas, point)) return true;
+    return InsideAny(keepOut, point);
+}
+
+TLandingField ReadLandingField(const TFieldChoice& choice, const std::optional<TPadPosition>& pad,
+                               std::string_view decimalSeparator) {
+    TLandingField field;
+    if (!choice.radius.empty() && !choice.file.empty())
+        throw EAreaRefused("Terrain : donnez un rayon ou un fichier, pas les deux");
+    if (!choice.radius.empty()) {
+        const auto r = ReadEitherSeparator(TrimmedLine(choice.radius), decimalSeparator);
+        if (!r || !(*r > 0) || !std::isfinite(*r))
+            throw EAreaRefused("Terrain : le rayon « " + QuotedStart(choice.radius) +
+                               " » doit être un nombre de mètres strictement positif");
+        field.radius = *r;
+    }
+    if (!choice.file.empty()) {
+        field.areas = ReadAreaFile(choice.file, pad);
+        field.areasFile = choice.file;
+    }
+    for (const std::string& path : choice.keepOut) {
+        for (TGroundPolygon& p : ReadAreaFile(path, pad)) field.keepOut.push_back(std::move(p));
+        field.keepOutFiles.push_back(path);
+    }
+    return field;
 }

@@ -50,3 +50,39 @@ std::vector<TGroundPolygon> ReadCsvArea(std::string_view text, std::string_view 
 // which needs the pad's position (refused without it, saying so).
 std::vector<TGroundPolygon> ReadAreaFile(const std::string& path,
                                          const std::optional<TPadPosition>& pad);
+
+// The field a dispersion's landings are judged against: a circle around the
+// pad or the polygons of a file (a landing in any of them is inside), and
+// the areas inside it where a landing counts as outside all the same. With
+// keep-out areas alone, the field is the whole ground but them.
+struct TLandingField {
+    double radius = 0.0;  // m; 0: no circle
+    std::vector<TGroundPolygon> areas;
+    std::vector<TGroundPolygon> keepOut;
+    // The files they were read from, for the reports.
+    std::string areasFile;
+    std::vector<std::string> keepOutFiles;
+
+    bool Set() const { return radius > 0 || !areas.empty() || !keepOut.empty(); }
+    // Outside the circle (`distance`, the point's distance from the pad, as
+    // the flight reports it, beyond the radius) or the field's polygons, or
+    // inside a keep-out area.
+    bool Outside(TGroundPoint point, double distance) const;
+};
+
+// The field as a user gives it: a radius in metres (a text read with the
+// decimal separator or a point) or an area file, and keep-out files.
+struct TFieldChoice {
+    std::string radius;
+    std::string file;
+    std::vector<std::string> keepOut;
+
+    bool Empty() const { return radius.empty() && file.empty() && keepOut.empty(); }
+    friend bool operator==(const TFieldChoice&, const TFieldChoice&) = default;
+};
+
+// The field of `choice`, its files read with ReadAreaFile. Throws
+// EAreaRefused (French, naming the file) for a radius that is not a number
+// above zero, both a radius and a file, or a file that does not read.
+TLandingField ReadLandingField(const TFieldChoice& choice, const std::optional<TPadPosition>& pad,
+                               std::string_view decimalSeparator);
