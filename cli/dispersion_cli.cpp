@@ -23,6 +23,7 @@
 #include "dispersion/report.h"
 #include "dispersion/study.h"
 #include "engine/errors.h"
+#include "geo/map.h"
 #include "inputs/inputs.h"
 #include "motors/motorset.h"
 #include "savefile/savefile.h"
@@ -242,12 +243,25 @@ int FlyStudy(TDispersionStudy& study, const TDispersionState& state, const TScal
 
 }  // namespace
 
-int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::ostream& out,
+int RunDispersion(const TSimOptions& options, const TScaleOptions& givenScale, std::ostream& out,
                   std::ostream& err, const std::vector<TDispersionState>* merged) {
     TStudySetup setup;
     std::optional<TDispersionStudy> study;
+    TScaleOptions scale = givenScale;
     try {
         setup.nominal = FlightInputsOf(options);
+        // The field's files are read once, with the pad's position of the
+        // flight; a merged study carries its field read.
+        if (!scale.field) {
+            try {
+                scale.field = ReadLandingField(scale.fieldChoice, PadOf(setup.nominal),
+                                               options.decimalSeparator);
+            } catch (const EAreaRefused& e) {
+                err << TerminalText(std::string("volute-sim : ") + e.what()) << '\n';
+                return 2;
+            }
+        }
+        setup.field = *scale.field;
         setup.variations = scale.variations;
         setup.seed = scale.seed;
         setup.asked = *scale.dispersion;

@@ -1,5 +1,6 @@
 #include "cli/dispersion_state.h"
 
+#include <cstdio>
 #include <map>
 #include <variant>
 
@@ -32,6 +33,7 @@ TStudy StudyOf(const TSimOptions& options, const TScaleOptions& scale) {
     s.exceed = scale.exceedTexts;
     s.until = scale.untilTexts;
     s.shards = scale.shard ? scale.shard->count : 1;
+    if (scale.field) s.field = *scale.field;
     return s;
 }
 
@@ -50,6 +52,7 @@ TCommandLine StudyCommandLine(const TStudy& study, bool json,
     c.scale.exceedTexts = study.exceed;
     c.scale.untilTexts = study.until;
     c.scale.plotPath = plotPath;
+    if (study.field.Set()) c.scale.field = study.field;
     try {
         ResolveScaleOptions(c.scale, c.options);
     } catch (const TUsageError& e) {
@@ -82,6 +85,8 @@ TJson StudyJson(const TStudy& s) {
     study["exceed"] = s.exceed;
     study["until"] = s.until;
     study["shards"] = s.shards;
+    // A study without a field is written as it always was.
+    if (s.field.Set()) study["field"] = LandingFieldJson(s.field);
     return study;
 }
 
@@ -141,7 +146,7 @@ TStudy StudyFromJson(const TJson& j) {
     const std::string where = "étude : ";
     if (!j.is_object()) throw TStateError(where + "un objet JSON est attendu");
     OnlyKeys(j, {"fields", "two-stage", "decimal-separator", "motors", "wind-profile", "variants",
-                 "vary", "seed", "exceed", "until", "shards"},
+                 "vary", "seed", "exceed", "until", "shards", "field"},
              where);
     TStudy s;
     const TJson& fields = Member(j, "fields", where);
@@ -191,6 +196,14 @@ TStudy StudyFromJson(const TJson& j) {
     s.exceed = Texts(j, "exceed", where);
     s.until = Texts(j, "until", where);
     s.shards = Integer(j, "shards", 1, kMaxShards, where);
+    if (const auto field = j.find("field"); field != j.end()) {
+        try {
+            s.field = LandingFieldFromJson(*field);
+        } catch (const EAreaRefused& e) {
+            throw TStateError(where + e.what());
+        }
+        if (!s.field.Set()) throw TStateError(where + "terrain vide");
+    }
     return s;
 }
 
@@ -213,6 +226,20 @@ std::vector<std::string> StudyItems(const TStudy& s) {
     items.push_back("--seed=" + std::to_string(s.seed));
     for (const std::string& e : s.exceed) items.push_back("--exceed=" + e);
     for (const std::string& u : s.until) items.push_back("--until=" + u);
+    // The field by what was given and, for its polygons, a digest of their
+    // vertices: two fields read from different files differ there.
+    if (s.field.Set()) {
+        std::string field = "terrain";
+        if (s.field.radius > 0) field += " --field-radius=" + ShortestText(s.field.radius);
+        if (!s.field.areasFile.empty()) field += " --field=" + s.field.areasFile;
+        for (const std::string& k : s.field.keepOutFiles) field += " --keep-out=" + k;
+        std::uint64_t digest = 0xcbf29ce484222325ULL;
+        for (const char c : LandingFieldJson(s.field).dump())
+            digest = (digest ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+        char hex[20];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+        items.push_back(field + " (sommets " + hex + ")");
+    }
     return items;
 }
 

@@ -47,6 +47,9 @@ struct TStudy {
     std::vector<std::string> exceed;
     std::vector<std::string> until;
     std::uint64_t shards = 1;
+    // The field the landings are judged against, carried as read (none:
+    // not set).
+    TLandingField field;
 };
 
 struct TDispersionState {
@@ -63,7 +66,8 @@ struct TDispersionState {
 std::pair<std::uint64_t, std::uint64_t> ShardRange(std::uint64_t n, std::uint64_t index,
                                                    std::uint64_t count);
 
-// The study of a dispersion's options (options.carried: its file motors).
+// The study of a dispersion's options (options.carried: its file motors;
+// scale.field: its field, read).
 TStudy StudyOf(const TSimOptions& options, const TScaleOptions& scale);
 
 // The command line that runs `study`, as if typed: its texts, its motors

@@ -105,13 +105,29 @@ const TOption kOptions[] = {
      }},
     {"until", true, "RÉSULTAT=H",
      "s'arrête quand la demi-largeur à 95 % de la moyenne\n"
-     "passe sous H (ex. apogee=2), au plus N variantes",
+     "passe sous H (ex. apogee=2), au plus N variantes ;\n"
+     "R95=H : du rayon de 95 % des chutes (en m, ou en %\n"
+     "du rayon : R95=2%) ; outside=H : de la part hors\n"
+     "du terrain (ex. outside=0.1%)",
      ogScale, [](TCommandLine& c, const std::string& v) { c.scale.untilTexts.push_back(v); }},
     {"exceed", true, "RÉSULTAT=V",
      "part des vols dont RÉSULTAT dépasse V (unités SI, ex.\n"
      "range=400), avec son intervalle de confiance à 95 %\n"
      "(Clopper-Pearson), répétable",
      ogScale, [](TCommandLine& c, const std::string& v) { c.scale.exceedTexts.push_back(v); }},
+    {"field-radius", true, "R",
+     "le terrain : un cercle de R mètres autour du pas de tir ;\n"
+     "la part des vols qui tombent hors du terrain est donnée",
+     ogScale, [](TCommandLine& c, const std::string& v) { c.scale.fieldChoice.radius = v; }},
+    {"field", true, "FICHIER",
+     "le terrain : un polygone GeoJSON en longitude et latitude\n"
+     "(avec --pad-latitude et --pad-longitude), ou un CSV\n"
+     "east,north en mètres depuis le pas de tir",
+     ogScale, [](TCommandLine& c, const std::string& v) { c.scale.fieldChoice.file = v; }},
+    {"keep-out", true, "FICHIER",
+     "une zone interdite dans le terrain (une route, un\n"
+     "bâtiment), même forme que --field, répétable",
+     ogScale, [](TCommandLine& c, const std::string& v) { c.scale.fieldChoice.keepOut.push_back(v); }},
     {"samples", true, "FICHIER", "une ligne CSV par variante (valeurs tirées, résultats)", ogScale,
      [](TCommandLine& c, const std::string& v) { c.scale.samplesPath = v; }},
     {"plot", true, "FICHIER", "histogrammes de l'altitude et de la portée (.png, .svg)", ogScale,
@@ -277,6 +293,13 @@ void ResolveScaleOptions(TScaleOptions& s, const TSimOptions& options) {
         throw TUsageError{"--vary, --seed, --until, --samples et --plot demandent --dispersion N"};
     if ((!s.exceedTexts.empty() || s.shard || s.checkpointPath) && !s.dispersion)
         throw TUsageError{"--exceed, --shard et --checkpoint demandent --dispersion N"};
+    if ((!s.fieldChoice.Empty() || s.field) && !s.dispersion)
+        throw TUsageError{"--field-radius, --field et --keep-out demandent --dispersion N"};
+    if (!s.fieldChoice.radius.empty() && !s.fieldChoice.file.empty())
+        throw TUsageError{"--field-radius et --field ne vont pas ensemble : le terrain est l'un "
+                          "ou l'autre"};
+    if (s.fieldChoice.keepOut.size() > kMaxKeepOut)
+        throw TUsageError{"--keep-out : au plus " + std::to_string(kMaxKeepOut) + " zones"};
     if (s.merge && s.mergeFiles.empty())
         throw TUsageError{"--merge attend les fichiers d'état des tranches"};
     if (s.shard && !s.untilTexts.empty())
@@ -312,7 +335,7 @@ void ResolveScaleOptions(TScaleOptions& s, const TSimOptions& options) {
         try {
             landing = LandingRows(
                 ReadFlightInputs(options.texts, options.twoStage, options.decimalSeparator),
-                s.variations);
+                s.variations, !s.fieldChoice.Empty() || (s.field && s.field->Set()));
         } catch (const std::exception&) {
         }
     }
@@ -324,6 +347,11 @@ void ResolveScaleOptions(TScaleOptions& s, const TSimOptions& options) {
             throw TUsageError{"--until " + text + " : " + e.what()};
         }
     }
+    if (s.fieldChoice.Empty() && !s.field)
+        for (const TUntil& rule : s.until)
+            if (rule.kind == ukOutside)
+                throw TUsageError{"--until outside=… demande un terrain (--field-radius, --field "
+                                  "ou --keep-out)"};
     for (const std::string& text : s.exceedTexts) {
         const auto [result, v] = ResultValue("--exceed", text, "VALEUR", options, landing);
         if (!std::isfinite(v))

@@ -13,6 +13,7 @@
 #include "design/design.h"
 #include "dispersion/summary.h"
 #include "dispersion/variation.h"
+#include "geo/field.h"
 #include "inputs/fields.h"
 
 class TMotorLookup;
@@ -74,6 +75,10 @@ struct TScaleOptions {
     std::optional<std::string> checkpointPath;
     bool merge = false;
     std::vector<std::string> mergeFiles;  // the arguments after --merge
+    // --field-radius, --field and --keep-out as given; the field they give,
+    // once read (a merged study gives it read).
+    TFieldChoice fieldChoice;
+    std::optional<TLandingField> field;
 
     // The threads to use: the option's count, else one per core.
     unsigned Threads() const;

@@ -167,17 +167,22 @@ TLandingPoint InFrame(TLandingPoint p, double azimuth, double nominal) {
 
 }  // namespace
 
+double TLandingZone::AzimuthOf(std::span<const double> drawn) const {
+    return azimuthDrawn_ && *azimuthDrawn_ < drawn.size() ? drawn[*azimuthDrawn_] : azimuth_;
+}
+
+bool TLandingZone::OutsideAt(TLandingPoint own, double azimuth) const {
+    return field_.Set() && field_.Outside(GroundOf(own.x, own.y, azimuth), DistanceOf(own.x, own.y));
+}
+
 void TLandingZone::Add(const TFlightResults& results, std::span<const double> drawn) {
-    const double azimuth =
-        azimuthDrawn_ && *azimuthDrawn_ < drawn.size() ? drawn[*azimuthDrawn_] : azimuth_;
+    const double azimuth = AzimuthOf(drawn);
     bool anyOutside = false;
     for (std::size_t k = 0; k < kinds_.size(); ++k) {
         const TLandingPoint own = LandingOf(results, kinds_[k]);
-        const double distance = DistanceOf(own.x, own.y);
-        const bool outside =
-            field_.Set() && field_.Outside(GroundOf(own.x, own.y, azimuth), distance);
+        const bool outside = OutsideAt(own, azimuth);
         if (!kinds_[k].ballistic) anyOutside = anyOutside || outside;
-        clouds_[k].Add(InFrame(own, azimuth, azimuth_), distance, outside);
+        clouds_[k].Add(InFrame(own, azimuth, azimuth_), DistanceOf(own.x, own.y), outside);
     }
     if (anyOutside) ++anyOutside_;
 }
@@ -189,8 +194,12 @@ void TLandingZone::Merge(const TLandingZone& other) {
 }
 
 bool TLandingZone::Outside(const TFlightResults& results, const TCloudKind& kind) const {
-    const TLandingPoint p = LandingOf(results, kind);
-    return field_.Set() && field_.Outside(GroundOf(p.x, p.y, azimuth_), DistanceOf(p.x, p.y));
+    return OutsideAt(LandingOf(results, kind), azimuth_);
+}
+
+bool TLandingZone::OutsideDrawn(const TFlightResults& results, std::span<const double> drawn,
+                                const TCloudKind& kind) const {
+    return OutsideAt(LandingOf(results, kind), AzimuthOf(drawn));
 }
 
 TJson TLandingZone::State() const {

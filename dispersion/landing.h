@@ -131,6 +131,9 @@ class TLandingZone {
     // Whether the landing of `kind` of `results` (a flight of the nominal
     // azimuth) is outside the field.
     bool Outside(const TFlightResults& results, const TCloudKind& kind) const;
+    // The same for a variant, launched towards its own drawn azimuth.
+    bool OutsideDrawn(const TFlightResults& results, std::span<const double> drawn,
+                      const TCloudKind& kind) const;
 
     nlohmann::ordered_json State() const;
     // Throws std::runtime_error (French) for a state that does not read, is
@@ -138,6 +141,9 @@ class TLandingZone {
     void LoadState(const nlohmann::ordered_json& state, std::uint64_t flown);
 
   private:
+    double AzimuthOf(std::span<const double> drawn) const;
+    bool OutsideAt(TLandingPoint own, double azimuth) const;
+
     std::vector<TCloudKind> kinds_;
     TLandingField field_;
     double azimuth_ = 0.0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "engine/ground.h"
 #include "files/jsontext.h"
 
 namespace {
@@ -43,6 +44,71 @@ std::string VariationText(const TVariation& v, const std::string& separator) {
     if (v.law == vlUniform)
         return v.name + " uniforme " + Human(v.low, separator) + ".." + Human(v.high, separator);
     return v.name + " écart type " + Human(v.deviation, separator) + (v.percent ? " %" : "");
+}
+
+// A share with its 95 % Clopper-Pearson interval, for people:
+// "1,2 % (24 sur 1987), [0,77 % ; 1,8 %]".
+std::string ShareText(std::uint64_t k, std::uint64_t n, const std::string& sep) {
+    const TInterval ci = ClopperPearson95(k, n);
+    return Human(100.0 * static_cast<double>(k) / static_cast<double>(n), sep) + " % (" +
+           std::to_string(k) + " sur " + std::to_string(n) + "), [" + Human(100.0 * ci.low, sep) +
+           " % ; " + Human(100.0 * ci.high, sep) + " %]";
+}
+
+// "95" for 0.95, after `prefix`.
+std::string ShareName(double share, std::string prefix = {}) {
+    prefix += std::to_string(static_cast<int>(share * 100 + 0.5));
+    return prefix;
+}
+
+// Where the flights came down: each cloud's mean point and spread, the
+// ellipses of the normal law fitted to it, the radii measured, the share
+// outside the field.
+std::string ZoneText(const TDispersionReport& r, const std::string& sep) {
+    const TDispersionSummary& s = r.summary;
+    const TLandingZone& zone = s.Zone();
+    if (zone.Kinds().empty()) return {};
+    const bool none = s.Flown() == 0;
+    const auto shown = [&](double v) { return none ? std::string(kNone) : Human(v, sep); };
+    const bool twoStage = zone.Kinds().size() > 1 && zone.Kinds()[1].stage == 2;
+    const TLandingField& field = zone.Field();
+    std::string out;
+    if (field.Set()) {
+        out += "\nTerrain :";
+        if (field.radius > 0) out += " cercle de " + Human(field.radius, sep) + " m autour du pas de tir";
+        if (!field.areasFile.empty()) out += " zone « " + field.areasFile + " »";
+        if (field.radius <= 0 && field.areasFile.empty()) out += " tout le sol";
+        for (const std::string& k : field.keepOutFiles) out += ", hors zone interdite « " + k + " »";
+        out += "\n";
+        if (!none)
+            out += "Hors du terrain, un étage au moins : " +
+                   ShareText(zone.AnyOutside(), s.Flown(), sep) + "\n";
+    }
+    for (std::size_t k = 0; k < zone.Kinds().size(); ++k) {
+        const TCloudKind& kind = zone.Kinds()[k];
+        const TLandingCloud& c = zone.Clouds()[k];
+        out += "\n" + CloudLabel(kind, twoStage) + " (x dans l'axe du tir, y à sa gauche, en m)\n";
+        const double sx = std::sqrt(c.CovXX()), sy = std::sqrt(c.CovYY());
+        out += "  point moyen x " + shown(c.Mean().x) + "   y " + shown(c.Mean().y) +
+               "   écarts types x " + shown(sx) + "   y " + shown(sy) + "   corrélation " +
+               shown(sx > 0 && sy > 0 ? c.CovXY() / (sx * sy) : 0.0) + "\n";
+        out += "  ellipses d'une loi normale de même moyenne et covariance (un modèle du nuage) :\n";
+        for (const double share : kLandingShares) {
+            const TLandingEllipse e = c.Ellipse(share);
+            out += "    " + ShareName(share) + " % : demi-axes " + shown(e.major) + " et " +
+                   shown(e.minor) + " m, grand axe à " + shown(e.angle) + "° de x vers y\n";
+        }
+        out += "  distance au pas de tir mesurée :";
+        for (const double share : kLandingShares)
+            out += std::string(share == kLandingShares[0] ? " " : ", ") + ShareName(share, "R") + " " + shown(c.Radius(share)) + " m";
+        out += ", la plus grande " + shown(c.MaxDistance()) + " m\n";
+        if (field.Set()) {
+            out += std::string("  vol nominal : ") +
+                   (zone.Outside(r.nominal, kind) ? "hors du terrain" : "dans le terrain") + "\n";
+            out += "  hors du terrain : " + (none ? std::string(kNone) : ShareText(c.Outside(), s.Flown(), sep)) + "\n";
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -129,6 +195,8 @@ std::string HumanReport(const TDispersionReport& r, const std::string& sep) {
         }
     }
 
+    out += ZoneText(r, sep);
+
     if (!r.variations.empty()) {
         out +=
             "\nCe qui compte le plus (coefficient de régression standardisé ; son carré est la "
@@ -159,6 +227,56 @@ namespace {
 TJson ResultsJson(const TFlightResults& r, const std::vector<TResultKind>& kinds) {
     TJson j = TJson::object();
     for (const TResultKind& k : kinds) j[std::string(k.name)] = k.Of(r);
+    return j;
+}
+
+TJson ZoneJson(const TDispersionReport& r) {
+    const TDispersionSummary& s = r.summary;
+    const TLandingZone& zone = s.Zone();
+    const bool none = s.Flown() == 0;
+    const auto value = [&](double v) { return none ? TJson(nullptr) : TJson(v); };
+    const auto share = [&](std::uint64_t k) {
+        const TInterval ci = none ? TInterval{} : ClopperPearson95(k, s.Flown());
+        return TJson{{"count", k},
+                     {"fraction", value(static_cast<double>(k) / static_cast<double>(s.Flown()))},
+                     {"ci95", {value(ci.low), value(ci.high)}}};
+    };
+    TJson j;
+    const TLandingField& field = zone.Field();
+    if (field.Set()) {
+        TJson f;
+        if (field.radius > 0) f["radius"] = field.radius;
+        if (!field.areasFile.empty()) f["file"] = field.areasFile;
+        f["keepOut"] = field.keepOutFiles;
+        j["field"] = std::move(f);
+        j["anyOutside"] = share(zone.AnyOutside());
+    }
+    TJson clouds = TJson::object();
+    for (std::size_t k = 0; k < zone.Kinds().size(); ++k) {
+        const TLandingCloud& c = zone.Clouds()[k];
+        TJson e;
+        e["mean"] = {value(c.Mean().x), value(c.Mean().y)};
+        e["covariance"] = {{value(c.CovXX()), value(c.CovXY())}, {value(c.CovXY()), value(c.CovYY())}};
+        TJson ellipses = TJson::array();
+        for (const double p : kLandingShares) {
+            const TLandingEllipse el = c.Ellipse(p);
+            ellipses.push_back({{"share", p},
+                                {"semiMajor", value(el.major)},
+                                {"semiMinor", value(el.minor)},
+                                {"angle", value(el.angle)}});
+        }
+        e["ellipses"] = std::move(ellipses);
+        TJson radii = TJson::object();
+        for (const double p : kLandingShares) radii[ShareName(p, "R")] = value(c.Radius(p));
+        e["radii"] = std::move(radii);
+        e["maxDistance"] = value(c.MaxDistance());
+        if (field.Set()) {
+            e["nominalOutside"] = zone.Outside(r.nominal, zone.Kinds()[k]);
+            e["outside"] = share(c.Outside());
+        }
+        clouds[std::string(zone.Kinds()[k].name)] = std::move(e);
+    }
+    j["clouds"] = std::move(clouds);
     return j;
 }
 
@@ -233,19 +351,62 @@ std::string JsonReport(const TDispersionReport& r) {
         }
         j["exceedance"] = std::move(exceed);
     }
+    if (!s.Zone().Kinds().empty()) j["landingZone"] = ZoneJson(r);
     return JsonText(j, 2) + "\n";
 }
 
+namespace {
+
+// The samples' columns of the landing zone after the results': the landing
+// point across the plane and its distance from the pad when the results do
+// not report them (a flight that stays in its plane), and whether it is
+// outside the field when one is set.
+enum TZoneColumnWhat : std::uint8_t { zcY, zcDistance, zcOutside };
+struct TZoneColumn {
+    std::string name;
+    std::size_t cloud;
+    TZoneColumnWhat what;
+};
+
+std::vector<TZoneColumn> ZoneColumns(const TLandingZone* zone,
+                                     const std::vector<TResultKind>& kinds) {
+    std::vector<TZoneColumn> columns;
+    if (!zone) return columns;
+    for (std::size_t k = 0; k < zone->Kinds().size(); ++k) {
+        const TCloudKind& c = zone->Kinds()[k];
+        const std::string prefix = c.ballistic ? "ballistic-" : "";
+        const std::string suffix = c.stage == 2 ? "2" : "";
+        const std::string y = prefix + "landing-y" + suffix;
+        if (std::none_of(kinds.begin(), kinds.end(),
+                         [&](const TResultKind& r) { return r.name == y; })) {
+            columns.push_back({y, k, zcY});
+            columns.push_back({prefix + "landing-distance" + suffix, k, zcDistance});
+        }
+    }
+    if (zone->Field().Set())
+        for (std::size_t k = 0; k < zone->Kinds().size(); ++k) {
+            const TCloudKind& c = zone->Kinds()[k];
+            columns.push_back({std::string(c.ballistic ? "ballistic-" : "") + "outside" +
+                                   (c.stage == 2 ? "2" : ""),
+                               k, zcOutside});
+        }
+    return columns;
+}
+
+}  // namespace
+
 std::string SamplesHeader(const std::vector<TVariation>& variations,
-                          const std::vector<TResultKind>& kinds) {
+                          const std::vector<TResultKind>& kinds, const TLandingZone* zone) {
     std::string line = "variant";
     for (const TVariation& v : variations) line += ',' + v.name;
     line += ",status";
     for (const TResultKind& k : kinds) line += ',' + std::string(k.name);
+    for (const TZoneColumn& c : ZoneColumns(zone, kinds)) line += ',' + c.name;
     return line + ",reason\n";
 }
 
-std::string SampleRow(const TVariantOutcome& o, const std::vector<TResultKind>& kinds) {
+std::string SampleRow(const TVariantOutcome& o, const std::vector<TResultKind>& kinds,
+                      const TLandingZone* zone) {
     std::string line = std::to_string(o.index);
     for (double v : o.drawn) line += ',' + ShortestText(v);
     static const char* const kStatus[] = {"flown", "impossible", "failed"};
@@ -254,6 +415,15 @@ std::string SampleRow(const TVariantOutcome& o, const std::vector<TResultKind>& 
     for (const TResultKind& k : kinds) {
         line += ',';
         if (o.status == osFlown) line += ShortestText(k.Of(o.results));
+    }
+    for (const TZoneColumn& c : ZoneColumns(zone, kinds)) {
+        line += ',';
+        if (o.status != osFlown) continue;
+        const TCloudKind& kind = zone->Kinds()[c.cloud];
+        const TLandingPoint p = LandingOf(o.results, kind);
+        if (c.what == zcY) line += ShortestText(p.y);
+        if (c.what == zcDistance) line += ShortestText(DistanceOf(p.x, p.y));
+        if (c.what == zcOutside) line += zone->OutsideDrawn(o.results, o.drawn, kind) ? '1' : '0';
     }
     line += ',';
     if (!o.reason.empty()) {

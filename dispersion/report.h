@@ -27,9 +27,14 @@ std::string JsonReport(const TDispersionReport& report);
 
 // The samples file's header line and one variant's line, each with its
 // newline: the drawn values, the status, the results and the reason.
+// With a landing zone, the landing point across the plane and its distance
+// when the results do not report them, then whether each cloud's landing
+// is outside the field (1) or not (0) when a field is set.
 std::string SamplesHeader(const std::vector<TVariation>& variations,
-                          const std::vector<TResultKind>& kinds);
-std::string SampleRow(const TVariantOutcome& outcome, const std::vector<TResultKind>& kinds);
+                          const std::vector<TResultKind>& kinds,
+                          const TLandingZone* zone = nullptr);
+std::string SampleRow(const TVariantOutcome& outcome, const std::vector<TResultKind>& kinds,
+                      const TLandingZone* zone = nullptr);
 
 // The inputs ranked by the size of their coefficient on one result, the
 // largest first; ties keep the inputs' order.

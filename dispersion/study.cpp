@@ -11,7 +11,7 @@ unsigned StudyThreads(unsigned asked) {
 
 TDispersionStudy::TDispersionStudy(TStudySetup setup)
     : setup_(std::move(setup)),
-      rows_(LandingRows(setup_.nominal, setup_.variations)),
+      rows_(LandingRows(setup_.nominal, setup_.variations, setup_.field.Set())),
       nominal_(RunFlight(setup_.nominal)),
       summary_(NewSummary()) {
     if (setup_.end == 0) setup_.end = setup_.asked;
@@ -59,7 +59,7 @@ TDispersionPlan TDispersionStudy::Plan(unsigned threads) const {
 
 void TDispersionStudy::Run(const TStudyRun& run) {
     if (run.samples && run.samplesHeader)
-        run.samples(SamplesHeader(setup_.variations, summary_.Results()));
+        run.samples(SamplesHeader(setup_.variations, summary_.Results(), &summary_.Zone()));
     TDispersionPlan plan = Plan(StudyThreads(run.threads));
     plan.first = setup_.first + before_;
     plan.count = stoppedByRule_ ? plan.first : setup_.end;
@@ -72,7 +72,7 @@ void TDispersionStudy::Run(const TStudyRun& run) {
             summary_.Add(o);
         }
         ++flownNow_;
-        if (run.samples) run.samples(SampleRow(o, kinds));
+        if (run.samples) run.samples(SampleRow(o, kinds, &summary_.Zone()));
     };
     hooks.stopAfterChunk = [&](std::uint64_t) {
         if (!setup_.until.empty()) {

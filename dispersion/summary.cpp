@@ -8,11 +8,12 @@
 
 #include "inputs/inputs.h"
 
-TLandingRows LandingRows(const TFlightInputs& nominal, std::span<const TVariation> variations) {
+TLandingRows LandingRows(const TFlightInputs& nominal, std::span<const TVariation> variations,
+                         bool field) {
     TLandingRows rows;
     rows.ballistic = nominal.parachute1 != 0.0 || nominal.parachute2 != 0.0;
     rows.space = ReportsGround(nominal);
-    rows.landing = rows.ballistic || nominal.wind != 0.0 || rows.space;
+    rows.landing = rows.ballistic || nominal.wind != 0.0 || rows.space || field;
     for (const TVariation& v : variations) {
         if (v.input == &TFlightInputs::parachute1 || v.input == &TFlightInputs::parachute2)
             rows.ballistic = rows.landing = true;

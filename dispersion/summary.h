@@ -37,7 +37,9 @@ struct TLandingRows {
     // a wind across the plane, a profile or an azimuth, set or varied.
     bool space = false;
 };
-TLandingRows LandingRows(const TFlightInputs& nominal, std::span<const TVariation> variations);
+// A field to judge the landings against asks for them too (`field`).
+TLandingRows LandingRows(const TFlightInputs& nominal, std::span<const TVariation> variations,
+                         bool field = false);
 
 // The results a dispersion reports, in kResults' order: stage 1's, then
 // stage 2's in two-stage mode, then each stage's landing results when

@@ -255,3 +255,87 @@ TLandingField ReadLandingField(const TFieldChoice& choice, const std::optional<T
     }
     return field;
 }
+
+namespace {
+
+TJson PolygonsJson(const std::vector<TGroundPolygon>& polygons) {
+    TJson list = TJson::array();
+    for (const TGroundPolygon& p : polygons) {
+        TJson rings = TJson::array();
+        for (const auto& ring : p.rings) {
+            TJson points = TJson::array();
+            for (const TGroundPoint& v : ring) points.push_back({v.east, v.north});
+            rings.push_back(std::move(points));
+        }
+        list.push_back(std::move(rings));
+    }
+    return list;
+}
+
+std::vector<TGroundPolygon> PolygonsFromJson(const TJson& j, const char* key,
+                                             std::size_t& vertices) {
+    const auto refuse = [key](const std::string& what) {
+        throw EAreaRefused("terrain : \"" + std::string(key) + "\" " + what);
+    };
+    if (!j.is_array()) refuse("attend une liste de polygones");
+    std::vector<TGroundPolygon> polygons;
+    for (const TJson& rings : j) {
+        if (!rings.is_array() || rings.empty()) refuse("attend des polygones faits d'anneaux");
+        TGroundPolygon polygon;
+        for (const TJson& ring : rings) {
+            if (!ring.is_array() || ring.size() < 3) refuse("attend des anneaux d'au moins trois sommets");
+            std::vector<TGroundPoint> points;
+            for (const TJson& v : ring) {
+                if (++vertices > kAreaMaxVertices)
+                    refuse("a plus de " + std::to_string(kAreaMaxVertices) + " sommets");
+                if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() ||
+                    !std::isfinite(v[0].get<double>()) || !std::isfinite(v[1].get<double>()))
+                    refuse("attend des sommets [est, nord] en mètres");
+                points.push_back({v[0].get<double>(), v[1].get<double>()});
+            }
+            polygon.rings.push_back(std::move(points));
+        }
+        polygons.push_back(std::move(polygon));
+    }
+    return polygons;
+}
+
+}  // namespace
+
+TJson LandingFieldJson(const TLandingField& field) {
+    return {{"radius", field.radius},
+            {"file", field.areasFile},
+            {"areas", PolygonsJson(field.areas)},
+            {"keepOutFiles", field.keepOutFiles},
+            {"keepOut", PolygonsJson(field.keepOut)}};
+}
+
+TLandingField LandingFieldFromJson(const TJson& j) {
+    if (!j.is_object() || j.size() != 5)
+        throw EAreaRefused("terrain : un objet radius, file, areas, keepOutFiles, keepOut est attendu");
+    TLandingField field;
+    const auto member = [&](const char* key) -> const TJson& {
+        const auto it = j.find(key);
+        if (it == j.end()) throw EAreaRefused("terrain : il manque \"" + std::string(key) + "\"");
+        return *it;
+    };
+    const TJson& radius = member("radius");
+    if (!radius.is_number() || !std::isfinite(radius.get<double>()) || radius.get<double>() < 0)
+        throw EAreaRefused("terrain : \"radius\" attend un nombre de mètres positif ou nul");
+    field.radius = radius.get<double>();
+    const auto text = [](const TJson& t, const char* key) {
+        if (!t.is_string() || t.get<std::string>().size() > 4096)
+            throw EAreaRefused("terrain : \"" + std::string(key) + "\" attend un nom de fichier");
+        return t.get<std::string>();
+    };
+    field.areasFile = text(member("file"), "file");
+    const TJson& names = member("keepOutFiles");
+    if (!names.is_array() || names.size() > kMaxKeepOut)
+        throw EAreaRefused("terrain : \"keepOutFiles\" attend au plus " +
+                           std::to_string(kMaxKeepOut) + " noms de fichiers");
+    for (const TJson& n : names) field.keepOutFiles.push_back(text(n, "keepOutFiles"));
+    std::size_t vertices = 0;
+    field.areas = PolygonsFromJson(member("areas"), "areas", vertices);
+    field.keepOut = PolygonsFromJson(member("keepOut"), "keepOut", vertices);
+    return field;
+}

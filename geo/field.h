@@ -7,6 +7,7 @@
 // French message naming the file and the member or line at fault.
 
 #include <cstddef>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -34,6 +35,8 @@ class EAreaRefused : public std::runtime_error {
 
 inline constexpr std::size_t kAreaMaxFileBytes = 8 * 1024 * 1024;
 inline constexpr std::size_t kAreaMaxVertices = 200000;
+// The keep-out areas a field may have.
+inline constexpr std::size_t kMaxKeepOut = 64;
 
 // The polygons of a GeoJSON text: a Polygon or MultiPolygon geometry, a
 // Feature of one, or a FeatureCollection of them (longitude, latitude
@@ -86,3 +89,11 @@ struct TFieldChoice {
 // above zero, both a radius and a file, or a file that does not read.
 TLandingField ReadLandingField(const TFieldChoice& choice, const std::optional<TPadPosition>& pad,
                                std::string_view decimalSeparator);
+
+// The field as data, for a dispersion's state: its radius, its files'
+// names and its polygons in metres (numbers that read back to their bits),
+// so that a merge judges landings against the very same field wherever it
+// runs. LandingFieldFromJson reads one back from elsewhere, bounded as a
+// file is; throws EAreaRefused (French, saying what is wrong).
+nlohmann::ordered_json LandingFieldJson(const TLandingField& field);
+TLandingField LandingFieldFromJson(const nlohmann::ordered_json& json);
