@@ -304,6 +304,13 @@ void ResolveScaleOptions(TScaleOptions& s, const TSimOptions& options) {
         } catch (const TVaryError& e) {
             throw TUsageError{e.what()};
         }
+        // An input draws from one sequence of its own: a second law would
+        // draw the same numbers.
+        const TVariation& added = s.variations.back();
+        for (std::size_t k = 0; k + 1 < s.variations.size(); ++k)
+            if (s.variations[k].name == added.name)
+                throw TUsageError{"--vary " + text + " : " + added.name + " varie déjà (--vary " +
+                                  s.varyTexts[k] + ") ; une entrée n'a qu'une loi"};
     }
     // The landing results are there with a wind or a parachute, set or
     // varied; fields that do not read are refused when the flight is flown.

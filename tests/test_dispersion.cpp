@@ -133,6 +133,50 @@ TEST(Draws, DependOnTheSeedAndTheIndexOnlyAndFollowTheirLaw) {
     EXPECT_NEAR(thrust.StdDev(), 1.0 / std::sqrt(12.0), 0.005);
 }
 
+TEST(Draws, OfOneInputDoNotDependOnTheOtherInputsNorOnTheirOrder) {
+    // Each input's draws, by name, in variations given in several ways.
+    const auto drawsOf = [](const std::vector<TVariation>& vary, std::uint64_t index) {
+        TFlightInputs nominal, inputs;
+        std::vector<double> values(vary.size());
+        DrawVariant(nominal, vary, 7, index, inputs, values);
+        std::map<std::string, std::uint64_t> byName;
+        for (std::size_t k = 0; k < vary.size(); ++k)
+            byName[vary[k].name] = std::bit_cast<std::uint64_t>(values[k]);
+        return byName;
+    };
+    const auto alone = Vary({"mass=1", "thrust=0.5..1.5"});
+    const auto more = Vary({"mass=1", "cx=10%", "thrust=0.5..1.5"});
+    const auto reordered = Vary({"launch-angle=2", "thrust=0.5..1.5", "cx=10%", "mass=1"});
+    std::uint64_t differing = 0;
+    for (std::uint64_t i = 0; i < 200; ++i) {
+        const auto a = drawsOf(alone, i), b = drawsOf(more, i), c = drawsOf(reordered, i);
+        for (const char* name : {"mass", "thrust"}) {
+            EXPECT_EQ(a.at(name), b.at(name)) << name << " variant " << i;
+            EXPECT_EQ(a.at(name), c.at(name)) << name << " variant " << i;
+        }
+        EXPECT_EQ(b.at("cx"), c.at("cx")) << "variant " << i;
+        // The inputs do not share one stream: their standard draws differ.
+        const double zMass = std::bit_cast<double>(a.at("mass")) - TFlightInputs{}.mass;
+        const double zAngle =
+            (std::bit_cast<double>(c.at("launch-angle")) - TFlightInputs{}.launchAngle) / 2;
+        if (std::fabs(zMass - zAngle) > 1e-9) ++differing;
+    }
+    EXPECT_EQ(differing, 200u);
+
+    // The same standard draw applied to each nominal value: a percentage
+    // keeps its share of another mass, a uniform law its value.
+    const auto pct = Vary({"mass=2%", "thrust=0.5..1.5"});
+    TFlightInputs light, heavy, a, b;
+    heavy.mass = 2 * light.mass;
+    std::vector<double> va(2), vb(2);
+    for (std::uint64_t i = 0; i < 50; ++i) {
+        DrawVariant(light, pct, 3, i, a, va);
+        DrawVariant(heavy, pct, 3, i, b, vb);
+        EXPECT_EQ(vb[0] - heavy.mass, 2 * (va[0] - light.mass)) << i;
+        EXPECT_EQ(va[1], vb[1]) << i;
+    }
+}
+
 TEST(Draws, AValueAcrossZeroIsNotFlownAndIsCounted) {
     TDispersionPlan plan = Plan({"cx=1%", "mass=-3..-1"}, 10, 1);
     TDispersionSummary summary(plan.variations.size(), false);
@@ -464,7 +508,7 @@ TEST(Statistics, SensitivityOfAnExactLinearLawIsItsStandardizedSlopes) {
     // y = 3 x0 - 0.5 x1 + 0 x2, x2 constant: the fit is exact.
     TSensitivity sens(3, 1);
     TMoments x0, x1, y;
-    TVariantRng rng(1, 2);
+    TVariantRng rng(1, "test", 2);
     for (int i = 0; i < 500; ++i) {
         const double a = rng.Normal(), b = 4.0 * rng.Normal();
         const double out = 3.0 * a - 0.5 * b;
