@@ -25,6 +25,13 @@ std::uint64_t PositiveInteger(const std::string& option, const std::string& text
     return v;
 }
 
+// --paired with a dispersion in parts.
+TUsageError PairedWithParts() {
+    return TUsageError{"--paired ne va pas avec --shard, --checkpoint ni --merge : ses "
+                       "différences ne sont pas gardées dans l'état d'une dispersion ; "
+                       "lancez l'étude entière en une fois"};
+}
+
 // The options other than the fields', in the order of the help text.
 const TOption kOptions[] = {
     {"two-stage", false, "", "fusée bi-étage", ogRun,
@@ -112,6 +119,12 @@ const TOption kOptions[] = {
      "range=400), avec son intervalle de confiance à 95 %\n"
      "(Clopper-Pearson), répétable",
      ogScale, [](TCommandLine& c, const std::string& v) { c.scale.exceedTexts.push_back(v); }},
+    {"paired", true, "FICHIER",
+     "vole aussi chaque variante sur la conception FICHIER\n"
+     "(prise entière) avec les mêmes tirages et donne la\n"
+     "moyenne, l'écart type et l'intervalle à 95 % de la\n"
+     "moyenne des différences (FICHIER moins les entrées)",
+     ogScale, [](TCommandLine& c, const std::string& v) { c.scale.pairedPath = v; }},
     {"samples", true, "FICHIER", "une ligne CSV par variante (valeurs tirées, résultats)", ogScale,
      [](TCommandLine& c, const std::string& v) { c.scale.samplesPath = v; }},
     {"plot", true, "FICHIER", "histogrammes de l'altitude et de la portée (.png, .svg)", ogScale,
@@ -277,6 +290,9 @@ void ResolveScaleOptions(TScaleOptions& s, const TSimOptions& options) {
         throw TUsageError{"--vary, --seed, --until, --samples et --plot demandent --dispersion N"};
     if ((!s.exceedTexts.empty() || s.shard || s.checkpointPath) && !s.dispersion)
         throw TUsageError{"--exceed, --shard et --checkpoint demandent --dispersion N"};
+    if (s.pairedPath && !s.dispersion && !s.merge)
+        throw TUsageError{"--paired demande --dispersion N"};
+    if (s.pairedPath && (s.shard || s.checkpointPath || s.merge)) throw PairedWithParts();
     if (s.merge && s.mergeFiles.empty())
         throw TUsageError{"--merge attend les fichiers d'état des tranches"};
     if (s.shard && !s.untilTexts.empty())
@@ -422,6 +438,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args,
         }
     }
     if (refused) throw TUsageError{*refused};
+    if (c.scale.merge && c.scale.pairedPath) throw PairedWithParts();
     // A merge takes the study from its files: only the output's form is added.
     if (c.scale.merge && beyondMerge)
         throw TUsageError{"--merge prend l'étude dans les fichiers d'état des tranches : --" +

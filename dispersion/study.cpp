@@ -15,6 +15,13 @@ TDispersionStudy::TDispersionStudy(TStudySetup setup)
       nominal_(RunFlight(setup_.nominal)),
       summary_(NewSummary()) {
     if (setup_.end == 0) setup_.end = setup_.asked;
+    if (setup_.paired) paired_.emplace(summary_.Results());
+}
+
+void TDispersionStudy::SetPaired(TFlightInputs inputs, std::string name) {
+    setup_.paired = std::move(inputs);
+    setup_.pairedName = std::move(name);
+    paired_.emplace(summary_.Results());
 }
 
 TDispersionSummary TDispersionStudy::NewSummary() const {
@@ -49,6 +56,7 @@ TDispersionPlan TDispersionStudy::Plan(unsigned threads) const {
     plan.threads = threads;
     plan.first = setup_.first;
     plan.count = setup_.end;
+    plan.paired = setup_.paired;
     return plan;
 }
 
@@ -65,6 +73,7 @@ void TDispersionStudy::Run(const TStudyRun& run) {
         {
             std::lock_guard lock(mutex_);
             summary_.Add(o);
+            if (paired_ && o.paired) paired_->Add(o.results, *o.paired);
         }
         ++flownNow_;
         if (run.samples) run.samples(SampleRow(o, kinds));
@@ -104,7 +113,8 @@ TStudyProgress TDispersionStudy::Progress(double secondsRunning) const {
 
 TDispersionReport TDispersionStudy::Report() const {
     return {summary_, setup_.seed, setup_.variations, nominal_, setup_.asked,
-            stoppedByRule_.load(), interrupted_.load()};
+            stoppedByRule_.load(), interrupted_.load(), paired_ ? &*paired_ : nullptr,
+            setup_.pairedName};
 }
 
 std::string TDispersionStudy::HumanText(const std::string& separator) const {
@@ -125,4 +135,9 @@ nlohmann::ordered_json TDispersionStudy::SummaryState() const {
 TDispersionSummary TDispersionStudy::SummaryCopy() const {
     std::lock_guard lock(mutex_);
     return summary_;
+}
+
+std::optional<TPairedDifferences> TDispersionStudy::PairedCopy() const {
+    std::lock_guard lock(mutex_);
+    return paired_;
 }

@@ -23,6 +23,7 @@
 #include "cli/vary.h"
 #include "dispersion/band.h"
 #include "dispersion/ordered_runner.h"
+#include "dispersion/paired.h"
 #include "dispersion/exact_sum.h"
 #include "dispersion/rng.h"
 #include "dispersion/runner.h"
@@ -866,6 +867,71 @@ TEST(Study, ShardsAndAResumedRunGiveTheWholeStudysBytes) {
     TDispersionStudy resumed(StudySetup(1000));
     EXPECT_EQ(resumed.AddPart(stopped.SummaryState(), stopped.Done(), false, true), "");
     EXPECT_EQ(Ran(resumed, 2).first, report);
+}
+
+// A study with a second design flies each variant on both with the same
+// draws: its differences are those of each variant flown alone on each,
+// counted only where both flew, and its own summary and samples are the
+// study's without the second design.
+TEST(Study, PairedDifferencesAreThoseOfEachVariantFlownAloneOnBothDesigns) {
+    TStudySetup setup;
+    // 3 kg either way: now and then no mass at all on a 4 kg rocket, all but
+    // never on the nominal one.
+    setup.variations = Vary({"mass=3", "thrust=0.9..1.1", "cx=5%"});
+    setup.seed = 11;
+    setup.asked = 600;
+    TFlightInputs light = setup.nominal;
+    light.mass = 4.0;
+
+    TDispersionStudy paired(setup), alone(setup);
+    paired.SetPaired(light, "light.volute");
+    const auto [pairedReport, pairedSamples] = Ran(paired, 3);
+    const auto [aloneReport, aloneSamples] = Ran(alone, 1);
+    EXPECT_EQ(pairedSamples, aloneSamples);
+    EXPECT_EQ(paired.SummaryState(), alone.SummaryState());
+    EXPECT_FALSE(alone.PairedCopy());
+    EXPECT_EQ(paired.HumanText(",").rfind(alone.HumanText(","), 0), 0u);
+
+    TPairedDifferences expected(paired.Results());
+    std::uint64_t firstOnly = 0;
+    for (std::uint64_t i = 0; i < setup.asked; ++i) {
+        TFlightInputs a = setup.nominal, b = light;
+        std::vector<double> va(3), vb(3);
+        if (DrawVariant(setup.nominal, setup.variations, setup.seed, i, a, va)) continue;
+        TFlightResults first, second;
+        try {
+            first = RunFlight(a);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (DrawVariant(light, setup.variations, setup.seed, i, b, vb)) {
+            ++firstOnly;
+            continue;
+        }
+        EXPECT_EQ(vb[1], va[1]);  // the uniform law's value on both
+        try {
+            second = RunFlight(b);
+        } catch (const std::exception&) {
+            ++firstOnly;
+            continue;
+        }
+        expected.Add(first, second);
+    }
+    ASSERT_GT(firstOnly, 10u);
+    const auto differences = paired.PairedCopy();
+    ASSERT_TRUE(differences);
+    EXPECT_EQ(differences->Flown(), expected.Flown());
+    EXPECT_EQ(differences->Flown() + firstOnly, paired.SummaryCopy().Flown());
+    for (std::size_t k = 0; k < expected.Results().size(); ++k) {
+        EXPECT_TRUE(differences->Differences()[k].Sum() == expected.Differences()[k].Sum())
+            << expected.Results()[k].name;
+        EXPECT_TRUE(differences->Differences()[k].Squares() == expected.Differences()[k].Squares())
+            << expected.Results()[k].name;
+    }
+    // A lighter rocket climbs higher.
+    const auto apogee = paired.SummaryCopy().Find("apogee");
+    ASSERT_TRUE(apogee);
+    EXPECT_GT(differences->Differences()[*apogee].Mean(), 0.0);
 }
 
 // A part that is not what it says it is adds nothing.
