@@ -241,10 +241,44 @@ int FlyStudy(TDispersionStudy& study, const TDispersionState& state, const TScal
     return study.Interrupted() ? stopSignal.load() : 0;
 }
 
+// The second design's nominal inputs given to the study, once its nominal
+// flight is flown; 0, or the exit status with the message on `err`.
+int SetPaired(TDispersionStudy& study, const TSimOptions& paired, const std::string& path,
+              std::ostream& err) {
+    const std::string where = "volute-sim --paired : '" + path + "' : ";
+    TFlightInputs inputs;
+    try {
+        inputs = FlightInputsOf(paired);
+        RunFlight(inputs);
+    } catch (const std::exception& e) {
+        err << TerminalText(where + "vol nominal : " +
+                            RunErrorText(e, paired.texts, paired.decimalSeparator, fnBatchKey))
+            << '\n';
+        return 1;
+    }
+    if (inputs.twoStage != study.Setup().nominal.twoStage) {
+        err << TerminalText(where + (inputs.twoStage ? "la conception est bi-étage, pas les "
+                                                       "entrées courantes"
+                                                     : "les entrées courantes sont bi-étage, pas "
+                                                       "la conception") +
+                            " : leurs résultats ne se comparent pas")
+            << '\n';
+        return 2;
+    }
+    if (const std::string problem = WindVariationProblem(inputs, study.Setup().variations);
+        !problem.empty()) {
+        err << TerminalText(where + "--vary " + problem) << '\n';
+        return 2;
+    }
+    study.SetPaired(std::move(inputs), path);
+    return 0;
+}
+
 }  // namespace
 
 int RunDispersion(const TSimOptions& options, const TScaleOptions& givenScale, std::ostream& out,
-                  std::ostream& err, const std::vector<TDispersionState>* merged) {
+                  std::ostream& err, const std::vector<TDispersionState>* merged,
+                  const TSimOptions* paired) {
     TStudySetup setup;
     std::optional<TDispersionStudy> study;
     TScaleOptions scale = givenScale;
@@ -283,6 +317,8 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& givenScale, s
             << '\n';
         return 1;
     }
+    if (paired)
+        if (const int status = SetPaired(*study, *paired, *scale.pairedPath, err)) return status;
     TDispersionState state;
     state.study = StudyOf(options, scale);
     if (scale.shard) state.shard = scale.shard->index;

@@ -17,7 +17,12 @@
 // code: 0, 1 when the nominal inputs are refused or a file cannot be
 // written, 2 for a checkpoint of another study or a state that does not
 // read, 128 plus the signal's number when Ctrl+C, SIGTERM or SIGHUP stopped
-// it (its summary is written all the same).
+// it (its summary is written all the same). With `paired` (--paired: the
+// second design's texts, check boxes, wind profile and motors, as a run's
+// options), each variant is flown on it too and the differences are
+// reported; its nominal inputs refused give 1, a design of the other stage
+// count or without the wind profile the variations need gives 2.
 int RunDispersion(const TSimOptions& options, const TScaleOptions& scale, std::ostream& out,
-                  std::ostream& err, const std::vector<TDispersionState>* merged = nullptr);
+                  std::ostream& err, const std::vector<TDispersionState>* merged = nullptr,
+                  const TSimOptions* paired = nullptr);
 

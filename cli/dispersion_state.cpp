@@ -285,6 +285,11 @@ TDispersionState StateFromText(std::string_view text) {
             "état de version 1, écrit par une version plus ancienne de volute-sim qui gardait "
             "l'étude comme une ligne de commande, que cette version ne relit pas : relancez "
             "la tranche ou l'étude");
+    if (version == 2)
+        throw TStateError(
+            "état de version 2, dont les variantes ont été tirées avec les tirages d'avant "
+            "(une suite par variante, quand chaque entrée variée a maintenant la sienne) : "
+            "ses vols ne sont pas ceux de cette version, relancez la tranche ou l'étude");
     if (version != kStateVersion)
         throw TStateError("état de version " + version.dump() +
                           ", cette version de volute-sim lit la version " +

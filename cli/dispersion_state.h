@@ -25,8 +25,10 @@
 #include "design/design.h"
 
 inline constexpr const char* kStateFormat = "volute-dispersion-state";
-// 1: the study kept as volute-sim's arguments (no longer read); 2: as data.
-inline constexpr int kStateVersion = 2;
+// 1: the study kept as volute-sim's arguments (no longer read); 2: as data,
+// its variants drawn from one sequence each (no longer read); 3: each varied
+// input of a variant drawing from a sequence of its own.
+inline constexpr int kStateVersion = 3;
 // A state file over this size is not read.
 inline constexpr std::size_t kStateMaxFileBytes = 64 * 1024 * 1024;
 

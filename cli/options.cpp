@@ -25,6 +25,13 @@ std::uint64_t PositiveInteger(const std::string& option, const std::string& text
     return v;
 }
 
+// --paired with a dispersion in parts.
+TUsageError PairedWithParts() {
+    return TUsageError{"--paired ne va pas avec --shard, --checkpoint ni --merge : ses "
+                       "différences ne sont pas gardées dans l'état d'une dispersion ; "
+                       "lancez l'étude entière en une fois"};
+}
+
 // The options other than the fields', in the order of the help text.
 const TOption kOptions[] = {
     {"two-stage", false, "", "fusée bi-étage", ogRun,
@@ -128,6 +135,12 @@ const TOption kOptions[] = {
      "une zone interdite dans le terrain (une route, un\n"
      "bâtiment), même forme que --field, répétable",
      ogScale, [](TCommandLine& c, const std::string& v) { c.scale.fieldChoice.keepOut.push_back(v); }},
+    {"paired", true, "FICHIER",
+     "vole aussi chaque variante sur la conception FICHIER\n"
+     "(prise entière) avec les mêmes tirages et donne la\n"
+     "moyenne, l'écart type et l'intervalle à 95 % de la\n"
+     "moyenne des différences (FICHIER moins les entrées)",
+     ogScale, [](TCommandLine& c, const std::string& v) { c.scale.pairedPath = v; }},
     {"samples", true, "FICHIER", "une ligne CSV par variante (valeurs tirées, résultats)", ogScale,
      [](TCommandLine& c, const std::string& v) { c.scale.samplesPath = v; }},
     {"plot", true, "FICHIER", "histogrammes de l'altitude et de la portée (.png, .svg)", ogScale,
@@ -300,6 +313,9 @@ void ResolveScaleOptions(TScaleOptions& s, const TSimOptions& options) {
                           "ou l'autre"};
     if (s.fieldChoice.keepOut.size() > kMaxKeepOut)
         throw TUsageError{"--keep-out : au plus " + std::to_string(kMaxKeepOut) + " zones"};
+    if (s.pairedPath && !s.dispersion && !s.merge)
+        throw TUsageError{"--paired demande --dispersion N"};
+    if (s.pairedPath && (s.shard || s.checkpointPath || s.merge)) throw PairedWithParts();
     if (s.merge && s.mergeFiles.empty())
         throw TUsageError{"--merge attend les fichiers d'état des tranches"};
     if (s.shard && !s.untilTexts.empty())
@@ -327,6 +343,13 @@ void ResolveScaleOptions(TScaleOptions& s, const TSimOptions& options) {
         } catch (const TVaryError& e) {
             throw TUsageError{e.what()};
         }
+        // An input draws from one sequence of its own: a second law would
+        // draw the same numbers.
+        const TVariation& added = s.variations.back();
+        for (std::size_t k = 0; k + 1 < s.variations.size(); ++k)
+            if (s.variations[k].name == added.name)
+                throw TUsageError{"--vary " + text + " : " + added.name + " varie déjà (--vary " +
+                                  s.varyTexts[k] + ") ; une entrée n'a qu'une loi"};
     }
     // The landing results are there with a wind or a parachute, set or
     // varied; fields that do not read are refused when the flight is flown.
@@ -443,6 +466,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args,
         }
     }
     if (refused) throw TUsageError{*refused};
+    if (c.scale.merge && c.scale.pairedPath) throw PairedWithParts();
     // A merge takes the study from its files: only the output's form is added.
     if (c.scale.merge && beyondMerge)
         throw TUsageError{"--merge prend l'étude dans les fichiers d'état des tranches : --" +

@@ -67,6 +67,8 @@ struct TScaleOptions {
     std::optional<std::string> plotPath;
     std::vector<std::string> exceedTexts;
     std::vector<TExceed> exceed;
+    // --paired FILE: a design each variant is flown on as well.
+    std::optional<std::string> pairedPath;
     // --shard I/K: the I-th of K parts of the variants, from 1.
     struct TShard {
         std::uint64_t index = 1, count = 1;

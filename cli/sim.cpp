@@ -256,7 +256,33 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s,
         return {0, true};
     }
     if (c.scale.batch) return {RunBatch(s.in, s.out, flown, c.scale.Threads()) ? 0 : 1, true};
-    if (c.scale.dispersion) return {RunDispersion(flown, c.scale, s.out, s.err, merged), true};
+    // --paired: the second design whole, no option of the command line
+    // changing it, its carried motors flown before any other of their names.
+    std::optional<TSimOptions> paired;
+    std::optional<TDesignMotors> pairedMotors;
+    if (c.scale.dispersion && c.scale.pairedPath) {
+        TDesign design;
+        try {
+            design = ReadDesignFile(*c.scale.pairedPath);
+        } catch (const EDesignRefused& e) {
+            s.err << TerminalText(std::string("volute-sim --paired : ") + e.what()) << '\n';
+            return {1};
+        }
+        TMergedDesign second = MergeDesign(std::move(design), options.decimalSeparator);
+        paired.emplace();
+        paired->decimalSeparator = options.decimalSeparator;
+        paired->texts = std::move(second.texts);
+        paired->twoStage = second.twoStage;
+        paired->windProfile = std::move(second.windProfile);
+        paired->motors = &motors;
+        if (!second.motors.empty()) {
+            pairedMotors.emplace(std::move(second.motors), &motors);
+            paired->motors = &*pairedMotors;
+        }
+    }
+    if (c.scale.dispersion)
+        return {RunDispersion(flown, c.scale, s.out, s.err, merged, paired ? &*paired : nullptr),
+                true};
     return SingleRun(flown, s);
 }
 

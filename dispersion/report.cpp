@@ -219,6 +219,7 @@ std::string HumanReport(const TDispersionReport& r, const std::string& sep) {
             out += "\n";
         }
     }
+    if (r.paired) out += PairedHumanText(*r.paired, r.pairedDesign, sep);
     return out;
 }
 
@@ -352,6 +353,7 @@ std::string JsonReport(const TDispersionReport& r) {
         j["exceedance"] = std::move(exceed);
     }
     if (!s.Zone().Kinds().empty()) j["landingZone"] = ZoneJson(r);
+    if (r.paired) j["paired"] = PairedJson(*r.paired, r.pairedDesign);
     return JsonText(j, 2) + "\n";
 }
 
@@ -394,6 +396,44 @@ std::vector<TZoneColumn> ZoneColumns(const TLandingZone* zone,
 }
 
 }  // namespace
+
+
+// The paired differences: each result's mean, standard deviation and the
+// half-width of its mean's 95 % interval, over the variants flown on both.
+
+std::string PairedHumanText(const TPairedDifferences& p, const std::string& design,
+                            const std::string& sep) {
+    std::string out = "\nDifférences appariées (« " + design +
+                      " » moins les entrées courantes) :\n  Vols calculés sur les deux : " +
+                      std::to_string(p.Flown()) + "\n";
+    const bool none = p.Flown() == 0;
+    for (std::size_t k = 0; k < p.Results().size(); ++k) {
+        const TResultKind& kind = p.Results()[k];
+        const TMoments& d = p.Differences()[k];
+        // Speeds in km/h, as in the rest of the text.
+        const auto shown = [&](double v) {
+            return none ? std::string(kNone) : Human(ResultInUnit(*kind.row, v), sep);
+        };
+        out += "  " + kind.label + " : moyenne " + shown(d.Mean()) + " ± " +
+               shown(p.Flown() >= 2 ? MeanHalfWidth95(d) : 0.0) + " (à 95 %)   écart type " +
+               shown(d.StdDev()) + "\n";
+    }
+    return out;
+}
+
+TJson PairedJson(const TPairedDifferences& p, const std::string& design) {
+    const bool none = p.Flown() == 0;
+    const auto value = [&](double v) { return none ? TJson(nullptr) : TJson(v); };
+    TJson results = TJson::object();
+    for (std::size_t k = 0; k < p.Results().size(); ++k) {
+        const TMoments& d = p.Differences()[k];
+        results[std::string(p.Results()[k].name)] = {
+            {"mean", value(d.Mean())},
+            {"stdDev", value(d.StdDev())},
+            {"meanHalfWidth95", value(p.Flown() >= 2 ? MeanHalfWidth95(d) : 0.0)}};
+    }
+    return {{"design", design}, {"flown", p.Flown()}, {"results", std::move(results)}};
+}
 
 std::string SamplesHeader(const std::vector<TVariation>& variations,
                           const std::vector<TResultKind>& kinds, const TLandingZone* zone) {

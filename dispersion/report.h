@@ -3,9 +3,11 @@
 // its samples file: the same bytes whichever front end flew it.
 
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
+#include "dispersion/paired.h"
 #include "dispersion/runner.h"
 #include "dispersion/summary.h"
 #include "dispersion/variation.h"
@@ -18,12 +20,22 @@ struct TDispersionReport {
     std::uint64_t asked;  // the variants asked for
     bool stoppedByRule;   // --until was met
     bool interrupted;     // stopped by the user
+    // With a second design flown beside the nominal inputs: the
+    // differences, and the design's name as reported.
+    const TPairedDifferences* paired = nullptr;
+    std::string pairedDesign{};
 };
 
 // The summary for people, numbers with `separator`; speeds in km/h.
 std::string HumanReport(const TDispersionReport& report, const std::string& separator);
 // The summary as indented JSON, SI units, with its final newline.
 std::string JsonReport(const TDispersionReport& report);
+
+// The paired differences' section of HumanReport, from its blank line on,
+// and their JSON object ("paired" in JsonReport).
+std::string PairedHumanText(const TPairedDifferences& paired, const std::string& design,
+                            const std::string& separator);
+nlohmann::ordered_json PairedJson(const TPairedDifferences& paired, const std::string& design);
 
 // The samples file's header line and one variant's line, each with its
 // newline: the drawn values, the status, the results and the reason.

@@ -13,10 +13,21 @@ std::uint64_t Mix(std::uint64_t z) {
     return z ^ (z >> 31);
 }
 
+// FNV-1a, 64 bits.
+std::uint64_t NameHash(std::string_view name) {
+    std::uint64_t h = 0xCBF29CE484222325ULL;
+    for (const char c : name) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001B3ULL;
+    }
+    return h;
+}
+
 }  // namespace
 
-TVariantRng::TVariantRng(std::uint64_t seed, std::uint64_t index)
-    : state_(Mix(seed + kGolden) ^ Mix(index * kGolden + 0x632BE59BD9B4E019ULL)) {}
+TVariantRng::TVariantRng(std::uint64_t seed, std::string_view name, std::uint64_t index)
+    : state_(Mix(Mix(Mix(seed + kGolden) ^ NameHash(name)) ^
+                 (index * kGolden + 0x632BE59BD9B4E019ULL))) {}
 
 std::uint64_t TVariantRng::Next() {
     state_ += kGolden;

@@ -24,6 +24,15 @@ bool DrawOutcome(const TDispersionPlan& plan, std::uint64_t index, TVariantOutco
     return true;
 }
 
+// Draws variant `index` of the plan on the second design's nominal inputs
+// into `inputs`; false when a drawn value cannot be flown there.
+bool DrawPaired(const TDispersionPlan& plan, std::uint64_t index, TFlightInputs& inputs,
+                std::vector<double>& drawn) {
+    inputs = *plan.paired;
+    drawn.resize(plan.variations.size());
+    return !DrawVariant(*plan.paired, plan.variations, plan.seed, index, inputs, drawn);
+}
+
 // What a flight that ended with `error` is counted as.
 void Fail(TVariantOutcome& out, const std::exception_ptr& error) {
     try {
@@ -44,6 +53,14 @@ TVariantOutcome FlyVariant(const TDispersionPlan& plan, std::uint64_t index) {
         out.results = RunFlight(inputs);
     } catch (...) {
         Fail(out, std::current_exception());
+        return out;
+    }
+    std::vector<double> drawn;
+    if (plan.paired && DrawPaired(plan, index, inputs, drawn)) {
+        try {
+            out.paired = RunFlight(inputs);
+        } catch (...) {
+        }
     }
     return out;
 }
@@ -53,7 +70,7 @@ std::vector<TVariantOutcome> FlyVariants(const TDispersionPlan& plan, std::uint6
     std::vector<TVariantOutcome> outcomes(end - first);
     std::vector<TFlightInputs> inputs;
     std::vector<TVariantOutcome*> flown;
-    inputs.reserve(outcomes.size());
+    inputs.reserve(outcomes.size() * (plan.paired ? 2 : 1));
     flown.reserve(outcomes.size());
     for (std::uint64_t i = first; i < end; ++i) {
         TVariantOutcome& out = outcomes[i - first];
@@ -61,6 +78,19 @@ std::vector<TVariantOutcome> FlyVariants(const TDispersionPlan& plan, std::uint6
             flown.push_back(&out);
         } else {
             inputs.pop_back();
+        }
+    }
+    // On the second design, the variants drawn on the first, flown with them.
+    std::vector<TVariantOutcome*> paired;
+    if (plan.paired) {
+        std::vector<double> drawn;
+        paired.reserve(flown.size());
+        for (TVariantOutcome* out : flown) {
+            if (DrawPaired(plan, out->index, inputs.emplace_back(), drawn)) {
+                paired.push_back(out);
+            } else {
+                inputs.pop_back();
+            }
         }
     }
     std::vector<TFlightOutcome> results(inputs.size());
@@ -71,6 +101,10 @@ std::vector<TVariantOutcome> FlyVariants(const TDispersionPlan& plan, std::uint6
         } else {
             flown[k]->results = results[k].results;
         }
+    }
+    for (std::size_t k = 0; k < paired.size(); ++k) {
+        const TFlightOutcome& second = results[flown.size() + k];
+        if (paired[k]->status == osFlown && !second.error) paired[k]->paired = second.results;
     }
     return outcomes;
 }

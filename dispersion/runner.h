@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct TVariantOutcome {
     std::string reason;         // the impossible value's name, or the run's message
     std::vector<double> drawn;  // one value per variation, in their order
     TFlightResults results;
+    // With a second design (TDispersionPlan::paired): its results, when the
+    // variant was flown on both.
+    std::optional<TFlightResults> paired;
 };
 
 struct TDispersionPlan {
@@ -39,13 +43,17 @@ struct TDispersionPlan {
     // the rest of one); their chunks start at first.
     std::uint64_t first = 0;
     unsigned threads = 1;
+    // A second design's nominal inputs: each variant is flown on them too,
+    // with the same draws applied to their own values.
+    std::optional<TFlightInputs> paired;
 };
 
-// Draws and flies variant `index` of the plan.
+// Draws and flies variant `index` of the plan (and on the second design,
+// when it has one and the variant was flown).
 TVariantOutcome FlyVariant(const TDispersionPlan& plan, std::uint64_t index);
 // Variants first to end (excluded), in index order: each the outcome
 // FlyVariant gives it, to the bit, flown several at a time in this thread
-// (RunFlights).
+// (RunFlights), those on the second design with them.
 std::vector<TVariantOutcome> FlyVariants(const TDispersionPlan& plan, std::uint64_t first,
                                          std::uint64_t end);
 

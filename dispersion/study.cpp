@@ -15,6 +15,13 @@ TDispersionStudy::TDispersionStudy(TStudySetup setup)
       nominal_(RunFlight(setup_.nominal)),
       summary_(NewSummary()) {
     if (setup_.end == 0) setup_.end = setup_.asked;
+    if (setup_.paired) paired_.emplace(summary_.Results());
+}
+
+void TDispersionStudy::SetPaired(TFlightInputs inputs, std::string name) {
+    setup_.paired = std::move(inputs);
+    setup_.pairedName = std::move(name);
+    paired_.emplace(summary_.Results());
 }
 
 TDispersionSummary TDispersionStudy::NewSummary() const {
@@ -54,6 +61,7 @@ TDispersionPlan TDispersionStudy::Plan(unsigned threads) const {
     plan.threads = threads;
     plan.first = setup_.first;
     plan.count = setup_.end;
+    plan.paired = setup_.paired;
     return plan;
 }
 
@@ -70,6 +78,7 @@ void TDispersionStudy::Run(const TStudyRun& run) {
         {
             std::lock_guard lock(mutex_);
             summary_.Add(o);
+            if (paired_ && o.paired) paired_->Add(o.results, *o.paired);
         }
         ++flownNow_;
         if (run.samples) run.samples(SampleRow(o, kinds, &summary_.Zone()));
@@ -109,7 +118,8 @@ TStudyProgress TDispersionStudy::Progress(double secondsRunning) const {
 
 TDispersionReport TDispersionStudy::Report() const {
     return {summary_, setup_.seed, setup_.variations, nominal_, setup_.asked,
-            stoppedByRule_.load(), interrupted_.load()};
+            stoppedByRule_.load(), interrupted_.load(), paired_ ? &*paired_ : nullptr,
+            setup_.pairedName};
 }
 
 std::string TDispersionStudy::HumanText(const std::string& separator) const {
@@ -130,4 +140,9 @@ nlohmann::ordered_json TDispersionStudy::SummaryState() const {
 TDispersionSummary TDispersionStudy::SummaryCopy() const {
     std::lock_guard lock(mutex_);
     return summary_;
+}
+
+std::optional<TPairedDifferences> TDispersionStudy::PairedCopy() const {
+    std::lock_guard lock(mutex_);
+    return paired_;
 }

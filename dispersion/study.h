@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "dispersion/paired.h"
 #include "dispersion/report.h"
 #include "dispersion/runner.h"
 #include "dispersion/summary.h"
@@ -36,6 +37,12 @@ struct TStudySetup {
     // The field the landings are judged against (none: no landing is
     // outside).
     TLandingField field;
+    // A second design to fly each variant on as well, with the same draws,
+    // and the name it is reported by: its results minus the nominal
+    // inputs' go to the paired differences. Only the variants the run flies
+    // are paired: the parts added before (AddPart) carry no differences.
+    std::optional<TFlightInputs> paired;
+    std::string pairedName;
 };
 
 // Where a run's outcomes go besides the summary, and what may stop it.
@@ -76,6 +83,9 @@ class TDispersionStudy {
     // The stopping rule, when it can only be read once the study is made
     // (it names the study's results); before the run.
     void SetUntil(std::vector<TUntil> until) { setup_.until = std::move(until); }
+    // A second design to fly the variants on (TStudySetup::paired); before
+    // the run.
+    void SetPaired(TFlightInputs inputs, std::string name);
 
     // Adds a part flown before: a checkpoint's (`resumed`: its stopping
     // flag is taken over) or another shard's. Empty when taken; otherwise
@@ -100,6 +110,8 @@ class TDispersionStudy {
     std::string JsonText() const;
     nlohmann::ordered_json SummaryState() const;
     TDispersionSummary SummaryCopy() const;
+    // The differences on the second design, with Setup().paired only.
+    std::optional<TPairedDifferences> PairedCopy() const;
     // The results the summary reports, fixed from the start.
     const std::vector<TResultKind>& Results() const { return summary_.Results(); }
 
@@ -112,6 +124,7 @@ class TDispersionStudy {
     TFlightResults nominal_;
     mutable std::mutex mutex_;
     TDispersionSummary summary_;
+    std::optional<TPairedDifferences> paired_;
     std::uint64_t before_ = 0;  // counted by the parts added before the run
     std::atomic<std::uint64_t> flownNow_{0};
     std::atomic<bool> stoppedByRule_{false};

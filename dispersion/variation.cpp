@@ -43,10 +43,10 @@ std::optional<std::string> DrawVariant(const TFlightInputs& nominal,
                                        std::span<const TVariation> variations, std::uint64_t seed,
                                        std::uint64_t index, TFlightInputs& inputs,
                                        std::span<double> values) {
-    TVariantRng rng(seed, index);
     std::optional<std::string> impossible;
     for (std::size_t k = 0; k < variations.size(); ++k) {
         const TVariation& v = variations[k];
+        TVariantRng rng(seed, v.name, index);
         const double base = nominal.*v.input;
         double drawn;
         if (v.law == vlUniform) {

@@ -64,6 +64,9 @@ bool CanFly(double TFlightInputs::*input, double value);
 
 // Draws the values of variant `index` for every variation, in order, into
 // `values`, and writes them into `inputs` (a copy of the nominal inputs).
+// Each variation draws from its own sequence (TVariantRng of the seed, its
+// name and the index): its standard normal or uniform number does not
+// depend on the other variations, and is applied to `nominal`'s value.
 // A drawn value the model cannot fly (CanFly) is not flown: the name of the
 // first one is returned, none when all can.
 std::optional<std::string> DrawVariant(const TFlightInputs& nominal,

@@ -147,10 +147,11 @@ TEST_F(VoluteSimScale, DispersionOutputIsTheSameWithOneAndTwoThreads) {
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 701);
 
     const auto j = nlohmann::json::parse(
-        Run({"--dispersion", "300", "--vary", "mass=2%", "--vary", "cx=1", "--json"}).out);
+        Run({"--dispersion", "300", "--vary", "mass=2%", "--vary", "cx=1.25", "--json"}).out);
     EXPECT_EQ(j["variants"], 300);
     EXPECT_EQ(j["flown"].get<int>() + j["impossible"]["cx"].get<int>(), 300);
-    EXPECT_GT(j["impossible"]["cx"].get<int>(), 50);  // a drag coefficient below zero
+    // A drag coefficient below zero, 21 % of the draws: about 64 of 300.
+    EXPECT_GT(j["impossible"]["cx"].get<int>(), 50);
     const auto& apogee = j["results"]["apogee"];
     EXPECT_LE(apogee["min"], apogee["p1"]);
     EXPECT_LE(apogee["p50"], apogee["p99"]);
@@ -433,6 +434,8 @@ TEST_F(VoluteSimScale, BadOptionValuesAreUsageErrors) {
         {{"--dispersion", "10", "--plot", "x.jpg"}, ".png ou .svg"},
         {{"--dispersion", "10", "--threads", "0"}, "--threads attend"},
         {{"--vary", "mass=1"}, "demandent --dispersion"},
+        {{"--dispersion", "10", "--vary", "mass=1", "--vary", "cx=1", "--vary", "mass=2%"},
+         "--vary mass=2% : mass varie déjà (--vary mass=1)"},
         {{"--batch", "--dispersion", "3"}, "ne vont pas ensemble"},
         {{"--batch", "--points", "p.csv"}, "--points ne vaut que"},
     };

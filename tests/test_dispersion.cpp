@@ -23,6 +23,7 @@
 #include "cli/vary.h"
 #include "dispersion/band.h"
 #include "dispersion/ordered_runner.h"
+#include "dispersion/paired.h"
 #include "dispersion/exact_sum.h"
 #include "dispersion/rng.h"
 #include "dispersion/runner.h"
@@ -131,6 +132,50 @@ TEST(Draws, DependOnTheSeedAndTheIndexOnlyAndFollowTheirLaw) {
     EXPECT_NEAR(cx.StdDev(), 0.1, 0.002);
     EXPECT_NEAR(thrust.Mean(), 1.0, 0.01);
     EXPECT_NEAR(thrust.StdDev(), 1.0 / std::sqrt(12.0), 0.005);
+}
+
+TEST(Draws, OfOneInputDoNotDependOnTheOtherInputsNorOnTheirOrder) {
+    // Each input's draws, by name, in variations given in several ways.
+    const auto drawsOf = [](const std::vector<TVariation>& vary, std::uint64_t index) {
+        TFlightInputs nominal, inputs;
+        std::vector<double> values(vary.size());
+        DrawVariant(nominal, vary, 7, index, inputs, values);
+        std::map<std::string, std::uint64_t> byName;
+        for (std::size_t k = 0; k < vary.size(); ++k)
+            byName[vary[k].name] = std::bit_cast<std::uint64_t>(values[k]);
+        return byName;
+    };
+    const auto alone = Vary({"mass=1", "thrust=0.5..1.5"});
+    const auto more = Vary({"mass=1", "cx=10%", "thrust=0.5..1.5"});
+    const auto reordered = Vary({"launch-angle=2", "thrust=0.5..1.5", "cx=10%", "mass=1"});
+    std::uint64_t differing = 0;
+    for (std::uint64_t i = 0; i < 200; ++i) {
+        const auto a = drawsOf(alone, i), b = drawsOf(more, i), c = drawsOf(reordered, i);
+        for (const char* name : {"mass", "thrust"}) {
+            EXPECT_EQ(a.at(name), b.at(name)) << name << " variant " << i;
+            EXPECT_EQ(a.at(name), c.at(name)) << name << " variant " << i;
+        }
+        EXPECT_EQ(b.at("cx"), c.at("cx")) << "variant " << i;
+        // The inputs do not share one stream: their standard draws differ.
+        const double zMass = std::bit_cast<double>(a.at("mass")) - TFlightInputs{}.mass;
+        const double zAngle =
+            (std::bit_cast<double>(c.at("launch-angle")) - TFlightInputs{}.launchAngle) / 2;
+        if (std::fabs(zMass - zAngle) > 1e-9) ++differing;
+    }
+    EXPECT_EQ(differing, 200u);
+
+    // The same standard draw applied to each nominal value: a percentage
+    // keeps its share of another mass, a uniform law its value.
+    const auto pct = Vary({"mass=2%", "thrust=0.5..1.5"});
+    TFlightInputs light, heavy, a, b;
+    heavy.mass = 2 * light.mass;
+    std::vector<double> va(2), vb(2);
+    for (std::uint64_t i = 0; i < 50; ++i) {
+        DrawVariant(light, pct, 3, i, a, va);
+        DrawVariant(heavy, pct, 3, i, b, vb);
+        EXPECT_EQ(vb[0] - heavy.mass, 2 * (va[0] - light.mass)) << i;
+        EXPECT_EQ(va[1], vb[1]) << i;
+    }
 }
 
 TEST(Draws, AValueAcrossZeroIsNotFlownAndIsCounted) {
@@ -464,7 +509,7 @@ TEST(Statistics, SensitivityOfAnExactLinearLawIsItsStandardizedSlopes) {
     // y = 3 x0 - 0.5 x1 + 0 x2, x2 constant: the fit is exact.
     TSensitivity sens(3, 1);
     TMoments x0, x1, y;
-    TVariantRng rng(1, 2);
+    TVariantRng rng(1, "test", 2);
     for (int i = 0; i < 500; ++i) {
         const double a = rng.Normal(), b = 4.0 * rng.Normal();
         const double out = 3.0 * a - 0.5 * b;
@@ -822,6 +867,71 @@ TEST(Study, ShardsAndAResumedRunGiveTheWholeStudysBytes) {
     TDispersionStudy resumed(StudySetup(1000));
     EXPECT_EQ(resumed.AddPart(stopped.SummaryState(), stopped.Done(), false, true), "");
     EXPECT_EQ(Ran(resumed, 2).first, report);
+}
+
+// A study with a second design flies each variant on both with the same
+// draws: its differences are those of each variant flown alone on each,
+// counted only where both flew, and its own summary and samples are the
+// study's without the second design.
+TEST(Study, PairedDifferencesAreThoseOfEachVariantFlownAloneOnBothDesigns) {
+    TStudySetup setup;
+    // 3 kg either way: now and then no mass at all on a 4 kg rocket, all but
+    // never on the nominal one.
+    setup.variations = Vary({"mass=3", "thrust=0.9..1.1", "cx=5%"});
+    setup.seed = 11;
+    setup.asked = 600;
+    TFlightInputs light = setup.nominal;
+    light.mass = 4.0;
+
+    TDispersionStudy paired(setup), alone(setup);
+    paired.SetPaired(light, "light.volute");
+    const auto [pairedReport, pairedSamples] = Ran(paired, 3);
+    const auto [aloneReport, aloneSamples] = Ran(alone, 1);
+    EXPECT_EQ(pairedSamples, aloneSamples);
+    EXPECT_EQ(paired.SummaryState(), alone.SummaryState());
+    EXPECT_FALSE(alone.PairedCopy());
+    EXPECT_EQ(paired.HumanText(",").rfind(alone.HumanText(","), 0), 0u);
+
+    TPairedDifferences expected(paired.Results());
+    std::uint64_t firstOnly = 0;
+    for (std::uint64_t i = 0; i < setup.asked; ++i) {
+        TFlightInputs a = setup.nominal, b = light;
+        std::vector<double> va(3), vb(3);
+        if (DrawVariant(setup.nominal, setup.variations, setup.seed, i, a, va)) continue;
+        TFlightResults first, second;
+        try {
+            first = RunFlight(a);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (DrawVariant(light, setup.variations, setup.seed, i, b, vb)) {
+            ++firstOnly;
+            continue;
+        }
+        EXPECT_EQ(vb[1], va[1]);  // the uniform law's value on both
+        try {
+            second = RunFlight(b);
+        } catch (const std::exception&) {
+            ++firstOnly;
+            continue;
+        }
+        expected.Add(first, second);
+    }
+    ASSERT_GT(firstOnly, 10u);
+    const auto differences = paired.PairedCopy();
+    ASSERT_TRUE(differences);
+    EXPECT_EQ(differences->Flown(), expected.Flown());
+    EXPECT_EQ(differences->Flown() + firstOnly, paired.SummaryCopy().Flown());
+    for (std::size_t k = 0; k < expected.Results().size(); ++k) {
+        EXPECT_TRUE(differences->Differences()[k].Sum() == expected.Differences()[k].Sum())
+            << expected.Results()[k].name;
+        EXPECT_TRUE(differences->Differences()[k].Squares() == expected.Differences()[k].Squares())
+            << expected.Results()[k].name;
+    }
+    // A lighter rocket climbs higher.
+    const auto apogee = paired.SummaryCopy().Find("apogee");
+    ASSERT_TRUE(apogee);
+    EXPECT_GT(differences->Differences()[*apogee].Mean(), 0.0);
 }
 
 // A part that is not what it says it is adds nothing.

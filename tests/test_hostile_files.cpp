@@ -79,6 +79,9 @@ TEST_F(HostileFiles, ForgedStatesAreRefusedNamingTheFileAndWhatIsWrong) {
                            {"shards", 2}};
          },
          "état de version 1, écrit par une version plus ancienne de volute-sim"},
+        // A state of the former draws would merge with variants it never flew.
+        {"former draws", [](TJson& s) { s["version"] = 2; },
+         "état de version 2, dont les variantes ont été tirées avec les tirages d'avant"},
         {"unknown field", [](TJson& s) { s["study"]["fields"]["plot"] = "stolen.png"; },
          "champ inconnu \"plot\""},
         // A wind profile is carried as levels, each checked; never a file's name.
