@@ -357,47 +357,6 @@ std::string JsonReport(const TDispersionReport& r) {
     return JsonText(j, 2) + "\n";
 }
 
-namespace {
-
-// The samples' columns of the landing zone after the results': the landing
-// point across the plane and its distance from the pad when the results do
-// not report them (a flight that stays in its plane), and whether it is
-// outside the field when one is set.
-enum TZoneColumnWhat : std::uint8_t { zcY, zcDistance, zcOutside };
-struct TZoneColumn {
-    std::string name;
-    std::size_t cloud;
-    TZoneColumnWhat what;
-};
-
-std::vector<TZoneColumn> ZoneColumns(const TLandingZone* zone,
-                                     const std::vector<TResultKind>& kinds) {
-    std::vector<TZoneColumn> columns;
-    if (!zone) return columns;
-    for (std::size_t k = 0; k < zone->Kinds().size(); ++k) {
-        const TCloudKind& c = zone->Kinds()[k];
-        const std::string prefix = c.ballistic ? "ballistic-" : "";
-        const std::string suffix = c.stage == 2 ? "2" : "";
-        const std::string y = prefix + "landing-y" + suffix;
-        if (std::none_of(kinds.begin(), kinds.end(),
-                         [&](const TResultKind& r) { return r.name == y; })) {
-            columns.push_back({y, k, zcY});
-            columns.push_back({prefix + "landing-distance" + suffix, k, zcDistance});
-        }
-    }
-    if (zone->Field().Set())
-        for (std::size_t k = 0; k < zone->Kinds().size(); ++k) {
-            const TCloudKind& c = zone->Kinds()[k];
-            columns.push_back({std::string(c.ballistic ? "ballistic-" : "") + "outside" +
-                                   (c.stage == 2 ? "2" : ""),
-                               k, zcOutside});
-        }
-    return columns;
-}
-
-}  // namespace
-
-
 // The paired differences: each result's mean, standard deviation and the
 // half-width of its mean's 95 % interval, over the variants flown on both.
 
@@ -435,13 +394,38 @@ TJson PairedJson(const TPairedDifferences& p, const std::string& design) {
     return {{"design", design}, {"flown", p.Flown()}, {"results", std::move(results)}};
 }
 
+namespace {
+
+// The samples' columns of the landing zone after the results': whether
+// each cloud's landing is outside the field, when one is set.
+enum TZoneColumnWhat : std::uint8_t { zcOutside };
+struct TZoneColumn {
+    std::string name;
+    std::size_t cloud;
+    TZoneColumnWhat what;
+};
+
+std::vector<TZoneColumn> ZoneColumns(const TLandingZone* zone) {
+    std::vector<TZoneColumn> columns;
+    if (!zone || !zone->Field().Set()) return columns;
+    for (std::size_t k = 0; k < zone->Kinds().size(); ++k) {
+        const TCloudKind& c = zone->Kinds()[k];
+        std::string name = c.ballistic ? "ballistic-outside" : "outside";
+        if (c.stage == 2) name += '2';
+        columns.push_back({std::move(name), k, zcOutside});
+    }
+    return columns;
+}
+
+}  // namespace
+
 std::string SamplesHeader(const std::vector<TVariation>& variations,
                           const std::vector<TResultKind>& kinds, const TLandingZone* zone) {
     std::string line = "variant";
     for (const TVariation& v : variations) line += ',' + v.name;
     line += ",status";
     for (const TResultKind& k : kinds) line += ',' + std::string(k.name);
-    for (const TZoneColumn& c : ZoneColumns(zone, kinds)) line += ',' + c.name;
+    for (const TZoneColumn& c : ZoneColumns(zone)) line += ',' + c.name;
     return line + ",reason\n";
 }
 
@@ -456,14 +440,11 @@ std::string SampleRow(const TVariantOutcome& o, const std::vector<TResultKind>& 
         line += ',';
         if (o.status == osFlown) line += ShortestText(k.Of(o.results));
     }
-    for (const TZoneColumn& c : ZoneColumns(zone, kinds)) {
+    for (const TZoneColumn& c : ZoneColumns(zone)) {
         line += ',';
         if (o.status != osFlown) continue;
-        const TCloudKind& kind = zone->Kinds()[c.cloud];
-        const TLandingPoint p = LandingOf(o.results, kind);
-        if (c.what == zcY) line += ShortestText(p.y);
-        if (c.what == zcDistance) line += ShortestText(DistanceOf(p.x, p.y));
-        if (c.what == zcOutside) line += zone->OutsideDrawn(o.results, o.drawn, kind) ? '1' : '0';
+        if (c.what == zcOutside)
+            line += zone->OutsideDrawn(o.results, o.drawn, zone->Kinds()[c.cloud]) ? '1' : '0';
     }
     line += ',';
     if (!o.reason.empty()) {

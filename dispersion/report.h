@@ -39,9 +39,8 @@ nlohmann::ordered_json PairedJson(const TPairedDifferences& paired, const std::s
 
 // The samples file's header line and one variant's line, each with its
 // newline: the drawn values, the status, the results and the reason.
-// With a landing zone, the landing point across the plane and its distance
-// when the results do not report them, then whether each cloud's landing
-// is outside the field (1) or not (0) when a field is set.
+// With a landing zone judged against a field, whether each cloud's landing
+// is outside the field (1) or not (0) after the results.
 std::string SamplesHeader(const std::vector<TVariation>& variations,
                           const std::vector<TResultKind>& kinds,
                           const TLandingZone* zone = nullptr);

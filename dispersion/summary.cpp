@@ -58,14 +58,17 @@ std::optional<std::size_t> TDispersionSummary::Find(std::string_view name) const
 }
 
 TDispersionSummary::TDispersionSummary(std::size_t variations, bool twoStage, TLandingRows rows,
-                                       std::vector<TExceed> exceed, TLandingZone zone)
+                                       std::vector<TExceed> exceed,
+                                       std::optional<TLandingZone> zone)
     : results_(DispersionResults(twoStage, rows)),
       exceed_(std::move(exceed)),
       exceeding_(exceed_.size(), 0),
       stats_(results_.size()),
       sensitivity_(variations, results_.size()),
       y_(results_.size()),
-      zone_(std::move(zone)) {}
+      zone_(zone ? std::move(*zone)
+                 : TLandingZone(CloudKinds(twoStage, rows.landing, rows.ballistic), {}, 0.0,
+                                std::nullopt)) {}
 
 void TDispersionSummary::Add(const TVariantOutcome& outcome) {
     ++variants_;

@@ -66,9 +66,11 @@ struct TExceed {
 class TDispersionSummary {
   public:
     // `zone`: where the landings are gathered, empty of landings (its
-    // clouds those of CloudKinds for these rows).
+    // clouds those of CloudKinds for these rows); by default, those clouds
+    // with no field, for a launch whose azimuth does not vary.
     TDispersionSummary(std::size_t variations, bool twoStage, TLandingRows rows = {},
-                       std::vector<TExceed> exceed = {}, TLandingZone zone = {});
+                       std::vector<TExceed> exceed = {},
+                       std::optional<TLandingZone> zone = std::nullopt);
 
     void Add(const TVariantOutcome& outcome);
     // Adds what another summary of the same dispersion found (other
