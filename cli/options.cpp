@@ -59,7 +59,8 @@ const TOption kOptions[] = {
      ogRun, [](TCommandLine& c, const std::string& v) { c.options.trackPath = v; }},
     {"kml", true, "FICHIER",
      "la trace, le pas de tir et les points de chute pour\n"
-     "une carte (KML) ; demande --pad-latitude et\n--pad-longitude",
+     "une carte (KML), avec --dispersion la zone de chute ;\n"
+     "demande --pad-latitude et --pad-longitude",
      ogRun, [](TCommandLine& c, const std::string& v) { c.options.kmlPath = v; }},
     {"gpx", true, "FICHIER", "la même chose en GPX", ogRun,
      [](TCommandLine& c, const std::string& v) { c.options.gpxPath = v; }},
