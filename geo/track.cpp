@@ -124,7 +124,10 @@ std::vector<std::vector<TMapPoint>> ShapeOnMap(const TMapFrame& frame, const TMa
     for (std::size_t r = 0; r < shape.rings.size(); ++r) {
         std::vector<TGroundPoint> ring = shape.rings[r];
         if (shape.kind == msPolygon) {
-            if (ring.size() < 3) continue;
+            if (ring.size() < 3) {
+                if (r == 0) return {};  // no outline, no polygon
+                continue;
+            }
             double twiceArea = 0.0;
             for (std::size_t i = 0; i < ring.size(); ++i) {
                 const TGroundPoint& a = ring[i];

@@ -275,4 +275,14 @@ TEST(ZoneMap, VoluteSimWritesADispersionsMaps) {
         EXPECT_NE(no.err.find("--track et --gpx ne valent que pour un vol seul"), std::string::npos)
             << no.err;
     }
+    // A shard's zone is only a part of the study's.
+    auto shard = study;
+    for (const std::string& a :
+         {std::string("--shard"), std::string("1/2"), std::string("--geojson"),
+          dir.File("y.geojson").string()})
+        shard.push_back(a);
+    const TSimRun part = Sim(shard);
+    EXPECT_EQ(part.status, 2);
+    EXPECT_NE(part.err.find("--kml et --geojson ne vont pas avec --shard"), std::string::npos)
+        << part.err;
 }
