@@ -145,12 +145,20 @@ void TForm1::DispersionClick() {
             },
             decimalSeparator_);
         dispersion_->setWindowFlag(Qt::Window);
+        dispersion_->SetFieldSource([this](const TFlightInputs& inputs) {
+            return ReadLandingFieldOf(LandingField(), inputs);
+        });
         connect(dispersion_, &TDispersionWindow::BandsReady, this, &TForm1::ShowDispersionBands);
         connect(dispersion_, &TDispersionWindow::BandsCleared, this, &TForm1::ClearDispersionBands);
     }
     dispersion_->show();
     dispersion_->raise();
     dispersion_->activateWindow();
+}
+
+std::optional<TLandingZone> TForm1::DispersionZone() const {
+    if (!dispersion_ || dispersionEdits_ != edits_ || flownEdits_ != edits_) return std::nullopt;
+    return dispersion_->LastZone();
 }
 
 void TForm1::FieldsEdited() {

@@ -20,6 +20,7 @@
 #include "app/designdocument.h"
 #include "app/keptflights.h"
 #include "design/design.h"
+#include "dispersion/landing.h"
 #include "engine/flight.h"
 #include "inputs/inputs.h"
 #include "motors/motorset.h"
@@ -163,6 +164,21 @@ class TForm1 : public QMainWindow {
     // the design modified when it changes.
     void SetWindProfile(std::vector<TProfileLevel> levels);
     QAction* WindProfileAction = nullptr;
+
+    // "Terrain…": the field the dispersion window's landings are judged
+    // against (a radius, or an area file, and keep-out files), kept in the
+    // design; a change is an edit of the flight.
+    void FieldClick();
+    const TFieldChoice& LandingField() const;
+    void SetLandingField(TFieldChoice field);
+    // The field read as a run reads it, with the pad's position of `inputs`;
+    // throws EAreaRefused naming the file.
+    TLandingField ReadLandingFieldOf(const TFieldChoice& field, const TFlightInputs& inputs) const;
+    QAction* FieldAction = nullptr;
+    // The landing zone of the dispersion window's last run, while the
+    // fields and the flight on the charts are those it flew: the map files
+    // of Fichier › Trace et cartes show it. Any edit drops it.
+    std::optional<TLandingZone> DispersionZone() const;
 
     // "Dispersion…" (Ctrl+Shift+D): the dispersion window, made at the first
     // click, non-modal, flying variants of the flight the fields give.

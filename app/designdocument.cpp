@@ -49,7 +49,15 @@ TDesign TDesignDocument::Current() const {
     design.ortho = w_.ortho->isChecked();
     design.motors = MotorsToCarry(design.texts, *w_.motors, carried_);
     design.windProfile = windProfile_;
+    design.field = field_;
     return design;
+}
+
+bool TDesignDocument::SetField(TFieldChoice field) {
+    if (field == field_) return false;
+    field_ = std::move(field);
+    SetModified(true);
+    return true;
 }
 
 bool TDesignDocument::SetWindProfile(std::vector<TProfileLevel> levels) {
@@ -114,6 +122,7 @@ void TDesignDocument::Apply(const TDesign& design, const QString& path) {
     w_.twoStage->setChecked(merged.twoStage);
     w_.ortho->setChecked(merged.ortho);
     windProfile_ = std::move(merged.windProfile);
+    field_ = std::move(merged.field);
     if (w_.profileChanged) w_.profileChanged();
     loading_ = false;
     path_ = path;

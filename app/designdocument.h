@@ -78,6 +78,12 @@ class TDesignDocument : public QObject {
     const std::vector<TProfileLevel>& WindProfile() const { return windProfile_; }
     // Marks the design modified when the profile changes; true then.
     bool SetWindProfile(std::vector<TProfileLevel> levels);
+    // The field of the design's dispersions ("Terrain…"); none for an empty
+    // one. Its files as chosen, or as the design file names them joined to
+    // its folder.
+    const TFieldChoice& Field() const { return field_; }
+    // Marks the design modified when the field changes; true then.
+    bool SetField(TFieldChoice field);
     // The carried motors before the window's, while a design carries some.
     const TDesignMotors* Motors() const { return motors_ ? &*motors_ : nullptr; }
 
@@ -97,6 +103,7 @@ class TDesignDocument : public QObject {
     bool loading_ = false;
     std::vector<TCarriedMotor> carried_;
     std::vector<TProfileLevel> windProfile_;
+    TFieldChoice field_;
     std::optional<TDesignMotors> motors_;
     QStringList motorNames_;  // added to the boxes for the carried motors
     TQuestion ask_;

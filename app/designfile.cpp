@@ -16,9 +16,11 @@
 #include "app/Unit1.h"
 #include "app/designdocument.h"
 #include "app/exports.h"
+#include "app/fielddialog.h"
 #include "app/fieldspanel.h"
 #include "app/resultspanel.h"
 #include "app/windprofiledialog.h"
+#include "geo/map.h"
 #include "ui_Unit1.h"
 
 void TForm1::SetUpDesignFiles() {
@@ -141,6 +143,33 @@ const std::vector<TProfileLevel>& TForm1::WindProfile() const {
 
 void TForm1::SetWindProfile(std::vector<TProfileLevel> levels) {
     if (document_->SetWindProfile(std::move(levels))) FieldsEdited();
+}
+
+const TFieldChoice& TForm1::LandingField() const {
+    return document_->Field();
+}
+
+void TForm1::SetLandingField(TFieldChoice field) {
+    if (document_->SetField(std::move(field))) FieldsEdited();
+}
+
+TLandingField TForm1::ReadLandingFieldOf(const TFieldChoice& field,
+                                         const TFlightInputs& inputs) const {
+    return ReadLandingField(field, PadOf(inputs), decimalSeparator_);
+}
+
+void TForm1::FieldClick() {
+    TFieldDialog dialog(this, LandingField(), [this](const TFieldChoice& field) {
+        // A GeoJSON area needs the pad's position: read from the fields when
+        // they read, its absence said by the area's refusal otherwise.
+        TFlightInputs inputs;
+        try {
+            inputs = ReadInputs();
+        } catch (const std::exception&) {
+        }
+        ReadLandingFieldOf(field, inputs);
+    });
+    if (dialog.exec() == QDialog::Accepted) SetLandingField(dialog.Choice());
 }
 
 void TForm1::WindProfileClick() {

@@ -233,6 +233,11 @@ bool TDispersionWindow::Running() const {
     return run_ && !run_->done.load();
 }
 
+std::optional<TLandingZone> TDispersionWindow::LastZone() const {
+    if (!run_ || Running() || run_->study.Done() == 0) return std::nullopt;
+    return run_->study.SummaryCopy().Zone();
+}
+
 bool TDispersionWindow::Start() {
     if (Running()) return false;
     if (worker_.joinable()) worker_.join();
@@ -242,6 +247,7 @@ bool TDispersionWindow::Start() {
     std::unique_ptr<TRun> run;
     try {
         setup.nominal = inputs_();
+        if (field_) setup.field = field_(setup.nominal);
         for (std::size_t i = 0; i < tolerances_.size(); ++i) {
             const QString text = tolerances_[i]->text().trimmed();
             if (text.isEmpty()) continue;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,13 @@ class TDispersionWindow : public QDialog {
     // starts; throws what reading them throws.
     using TInputsSource = std::function<TFlightInputs()>;
     TDispersionWindow(QWidget* parent, TInputsSource inputs, std::string decimalSeparator);
+    // The field a run's landings are judged against, read when it starts
+    // with the nominal flight's inputs; throws its refusal. None: no field.
+    using TFieldSource = std::function<TLandingField(const TFlightInputs&)>;
+    void SetFieldSource(TFieldSource field) { field_ = std::move(field); }
+    // The landing zone of the last run, once it has ended with flights
+    // flown.
+    std::optional<TLandingZone> LastZone() const;
     // Stops the run and waits for its threads.
     ~TDispersionWindow() override;
 
@@ -92,6 +100,7 @@ class TDispersionWindow : public QDialog {
     void StopBand();
 
     TInputsSource inputs_;
+    TFieldSource field_;
     std::string decimalSeparator_;
     // One tolerance a decimal field, then the thrust factor's.
     std::vector<QLineEdit*> tolerances_;

@@ -76,7 +76,9 @@ void TForm1::SetUpMenuBar() {
             }
             const QString path = AskSavePath(this, TrackFileAction(kind).chopped(1),
                                              TrackFileName(kind), TrackFileFilter(kind));
-            if (!path.isEmpty()) ExportTrack(flight_.inputs, kind, path);
+            // After a dispersion of this flight, its landing zone too.
+            const std::optional<TLandingZone> zone = DispersionZone();
+            if (!path.isEmpty()) ExportTrack(flight_.inputs, kind, path, zone ? &*zone : nullptr);
         });
     }
     file->addAction(SaveReportAction);
@@ -115,6 +117,8 @@ void TForm1::SetUpMenuBar() {
     tools->addAction(DispersionAction);
     WindProfileAction = Add(tools, QStringLiteral("&Profil de vent…"));
     connect(WindProfileAction, &QAction::triggered, this, &TForm1::WindProfileClick);
+    FieldAction = Add(tools, QStringLiteral("&Terrain…"));
+    connect(FieldAction, &QAction::triggered, this, &TForm1::FieldClick);
     QAction* clearBands = Add(tools, QStringLiteral("Effacer la dispersion des graphiques"));
     connect(clearBands, &QAction::triggered, this, &TForm1::ClearDispersionBands);
     LiveAction = Add(tools, QStringLiteral("&Calcul en direct"));

@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 #include "app/exports.h"
+#include "dispersion/zonemap.h"
 #include "geo/track.h"
 
 QString TrackFileAction(TTrackFile kind) {
@@ -46,7 +47,8 @@ QString TrackFileProblem(const TFlightInputs& inputs, TTrackFile kind) {
     return {};
 }
 
-bool ExportTrack(const TFlightInputs& inputs, TTrackFile kind, const QString& path) {
+bool ExportTrack(const TFlightInputs& inputs, TTrackFile kind, const QString& path,
+                 const TLandingZone* zone) {
     if (const QString problem = TrackFileProblem(inputs, kind); !problem.isEmpty()) {
         ShowFailureBox(problem);
         return false;
@@ -72,7 +74,8 @@ bool ExportTrack(const TFlightInputs& inputs, TTrackFile kind, const QString& pa
     if (kind == tfCsv) {
         text = std::move(table);
     } else {
-        const TMapFlight map = MapFlightOf(recorder, results, inputs, *pad);
+        TMapFlight map = MapFlightOf(recorder, results, inputs, *pad);
+        if (zone) map.shapes = ZoneShapes(*zone);
         text = kind == tfKml ? KmlText(map) : kind == tfGpx ? GpxText(map) : GeoJsonText(map);
     }
     const QString what = kind == tfCsv ? QStringLiteral("la trace") : QStringLiteral("la carte");

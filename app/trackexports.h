@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "dispersion/landing.h"
 #include "engine/flight.h"
 
 class QWidget;
@@ -21,5 +22,7 @@ QString TrackFileFilter(TTrackFile kind);
 QString TrackFileProblem(const TFlightInputs& inputs, TTrackFile kind);
 
 // Flies `inputs` and writes the file to `path`; false, with a box saying why,
-// when the flight or the write fails.
-bool ExportTrack(const TFlightInputs& inputs, TTrackFile kind, const QString& path);
+// when the flight or the write fails. A KML or GeoJSON map shows `zone`,
+// when given, as volute-sim --dispersion's maps do.
+bool ExportTrack(const TFlightInputs& inputs, TTrackFile kind, const QString& path,
+                 const TLandingZone* zone = nullptr);

@@ -16,6 +16,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/dispersion_maps.h"
 #include "cli/dispersion_plot.h"
 #include "cli/dispersion_state.h"
 #include "cli/messages.h"
@@ -319,6 +320,11 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& givenScale, s
     }
     if (paired)
         if (const int status = SetPaired(*study, *paired, *scale.pairedPath, err)) return status;
+    if (DispersionMapsWanted(options))
+        if (const auto problem = DispersionMapProblem(study->Setup().nominal)) {
+            err << TerminalText(*problem) << '\n';
+            return 1;
+        }
     TDispersionState state;
     state.study = StudyOf(options, scale);
     if (scale.shard) state.shard = scale.shard->index;
@@ -355,5 +361,8 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& givenScale, s
         err << TerminalText("Impossible d'écrire l'image '" + *scale.plotPath + "'.") << '\n';
         status = 1;
     }
+    if (DispersionMapsWanted(options) &&
+        !WriteDispersionMaps(options, study->Setup().nominal, study->SummaryCopy().Zone(), err))
+        status = 1;
     return status;
 }

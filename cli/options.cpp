@@ -66,7 +66,8 @@ const TOption kOptions[] = {
      ogRun, [](TCommandLine& c, const std::string& v) { c.options.trackPath = v; }},
     {"kml", true, "FICHIER",
      "la trace, le pas de tir et les points de chute pour\n"
-     "une carte (KML) ; demande --pad-latitude et\n--pad-longitude",
+     "une carte (KML), avec --dispersion la zone de chute ;\n"
+     "demande --pad-latitude et --pad-longitude",
      ogRun, [](TCommandLine& c, const std::string& v) { c.options.kmlPath = v; }},
     {"gpx", true, "FICHIER", "la même chose en GPX", ogRun,
      [](TCommandLine& c, const std::string& v) { c.options.gpxPath = v; }},
@@ -331,9 +332,16 @@ void ResolveScaleOptions(TScaleOptions& s, const TSimOptions& options) {
         throw TUsageError{"--threads demande --batch ou --dispersion"};
     if ((s.batch || s.dispersion) && options.pointsPath)
         throw TUsageError{"--points ne vaut que pour un vol seul"};
-    if ((s.batch || s.dispersion) &&
+    if (s.batch &&
         (options.trackPath || options.kmlPath || options.gpxPath || options.geoJsonPath))
         throw TUsageError{"--track, --kml, --gpx et --geojson ne valent que pour un vol seul"};
+    // A dispersion's map: the nominal flight's track and the landing zone.
+    if (s.dispersion && (options.trackPath || options.gpxPath))
+        throw TUsageError{"--track et --gpx ne valent que pour un vol seul (--kml et --geojson "
+                          "montrent la zone de chute d'une dispersion)"};
+    if (s.shard && (options.kmlPath || options.geoJsonPath))
+        throw TUsageError{"--kml et --geojson ne vont pas avec --shard : la zone de chute "
+                          "d'une tranche n'est qu'une part de l'étude"};
     if (s.batch && options.json)
         throw TUsageError{"--batch écrit déjà du JSON : --json est de trop"};
 

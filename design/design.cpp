@@ -121,6 +121,62 @@ std::vector<TProfileLevel> WindProfileFromJson(const nlohmann::ordered_json& val
     return levels;
 }
 
+TJson FieldChoiceJson(const TFieldChoice& field) {
+    TJson json = TJson::object();
+    if (!field.radius.empty()) json["radius"] = field.radius;
+    if (!field.file.empty()) json["file"] = field.file;
+    if (!field.keepOut.empty()) json["keep-out"] = field.keepOut;
+    return json;
+}
+
+TFieldChoice FieldChoiceFromJson(const TJson& value) {
+    const auto text = [](const TJson& member, const std::string& where) {
+        if (!member.is_string()) throw EDesignRefused(where + " attend un texte");
+        std::string t = member.get<std::string>();
+        if (t.empty()) throw EDesignRefused(where + " est vide");
+        if (t.size() > kDesignMaxFieldText)
+            throw EDesignRefused(where + " dépasse " + std::to_string(kDesignMaxFieldText) +
+                                 " octets");
+        if (t.find('\0') != std::string::npos)
+            throw EDesignRefused(where + " contient un caractère nul");
+        return t;
+    };
+    if (!value.is_object())
+        throw EDesignRefused("un objet {\"radius\"} ou {\"file\", \"keep-out\"} est attendu");
+    TFieldChoice field;
+    for (const auto& [key, member] : value.items()) {
+        if (key == "radius") {
+            field.radius = text(member, "\"radius\"");
+        } else if (key == "file") {
+            field.file = text(member, "\"file\"");
+        } else if (key == "keep-out") {
+            if (!member.is_array()) throw EDesignRefused("\"keep-out\" attend une liste");
+            if (member.size() > kDesignMaxKeepOuts)
+                throw EDesignRefused("\"keep-out\" : plus de " +
+                                     std::to_string(kDesignMaxKeepOuts) + " fichiers");
+            for (std::size_t i = 0; i < member.size(); ++i)
+                field.keepOut.push_back(
+                    text(member[i], "\"keep-out\"[" + std::to_string(i) + "]"));
+        } else {
+            throw EDesignRefused("clé inconnue \"" + key + "\"");
+        }
+    }
+    if (!field.radius.empty() && !field.file.empty())
+        throw EDesignRefused("un rayon ou un fichier, pas les deux");
+    return field;
+}
+
+TFieldChoice FieldOfDesignFolder(TFieldChoice field, const std::filesystem::path& folder) {
+    if (folder.empty()) return field;
+    const auto resolve = [&](std::string& path) {
+        if (!path.empty() && std::filesystem::path(path).is_relative())
+            path = (folder / path).string();
+    };
+    resolve(field.file);
+    for (std::string& path : field.keepOut) resolve(path);
+    return field;
+}
+
 std::string DesignToJson(const TDesign& design) {
     TJson json;
     json["format"] = kDesignFormat;
@@ -136,6 +192,7 @@ std::string DesignToJson(const TDesign& design) {
     json["motors"] = std::move(motors);
     // A design without a profile is written as it always was.
     if (!design.windProfile.empty()) json["wind-profile"] = WindProfileJson(design.windProfile);
+    if (!design.field.Empty()) json["field"] = FieldChoiceJson(design.field);
     // The window's texts are UTF-8; anything else is replaced rather than lost whole.
     return JsonText(json, 2, TJson::error_handler_t::replace) + '\n';
 }
@@ -196,6 +253,12 @@ TDesign ReadDesign(std::string_view text, std::string_view fileName) {
             } catch (const EProfileRefused& e) {
                 refuse(std::string("\"wind-profile\" : ") + e.what());
             }
+        } else if (key == "field") {
+            try {
+                design.field = FieldChoiceFromJson(value);
+            } catch (const EDesignRefused& e) {
+                refuse(std::string("\"field\" : ") + e.what());
+            }
         } else if (const auto problem = ApplyInputKey(key, value, design.decimalSeparator,
                                                       design.texts, design.twoStage)) {
             refuse(*problem);
@@ -209,7 +272,11 @@ TDesign ReadDesignFile(const std::filesystem::path& path, std::string_view shown
     auto read = ReadRegularFile(path.string(), kDesignMaxFileBytes);
     if (const auto* refused = std::get_if<TReadRefusal>(&read))
         throw EDesignRefused("Impossible de lire " + Quoted(name) + " : " + refused->reason + ".");
-    return ReadDesign(std::get<std::string>(read), name);
+    TDesign design = ReadDesign(std::get<std::string>(read), name);
+    // A relative file of the field is where the design's folder says, so
+    // that a design and its field files move together.
+    design.field = FieldOfDesignFolder(std::move(design.field), path.parent_path());
+    return design;
 }
 
 void WriteDesign(const std::filesystem::path& path, const TDesign& design) {
@@ -246,6 +313,7 @@ TMergedDesign MergeDesign(TDesign design, std::string_view separator, const TOwn
     merged.ortho = own.ortho.value_or(design.ortho);
     merged.motors = std::move(design.motors);
     merged.windProfile = std::move(design.windProfile);
+    merged.field = std::move(design.field);
     return merged;
 }
 

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "geo/field.h"
 #include "inputs/fields.h"
 #include "inputs/windprofile.h"
 #include "motors/eng.h"
@@ -46,6 +47,10 @@ struct TDesign {
     std::vector<TCarriedMotor> motors;
     // The wind by altitude ("wind-profile"), when the design has one.
     std::vector<TProfileLevel> windProfile;
+    // The field a dispersion's landings are judged against ("field"), when
+    // the design has one: its files as written in the design (see
+    // ReadDesignFile for a relative one).
+    TFieldChoice field;
 };
 
 // A design refused: the French message names the file and what was wrong.
@@ -66,6 +71,17 @@ TCarriedMotor CarriedMotorFromJson(const nlohmann::ordered_json& entry, std::siz
 nlohmann::ordered_json WindProfileJson(const std::vector<TProfileLevel>& levels);
 std::vector<TProfileLevel> WindProfileFromJson(const nlohmann::ordered_json& value);
 
+// A field as JSON, {"radius": "500"} or {"file": "terrain.geojson",
+// "keep-out": ["route.csv"]} (the members it has), and read back:
+// EDesignRefused says what does not read ("\"field\" : …"): a member of
+// another type or name, a radius and a file both, more than
+// kDesignMaxKeepOuts keep-out files, a text over kDesignMaxFieldText bytes
+// or holding a NUL.
+inline constexpr std::size_t kDesignMaxKeepOuts = 64;
+inline constexpr std::size_t kDesignMaxFieldText = 4096;
+nlohmann::ordered_json FieldChoiceJson(const TFieldChoice& field);
+TFieldChoice FieldChoiceFromJson(const nlohmann::ordered_json& value);
+
 // The design as the text of a design file (indented JSON, a final newline).
 std::string DesignToJson(const TDesign& design);
 
@@ -76,9 +92,15 @@ std::string DesignToJson(const TDesign& design);
 TDesign ReadDesign(std::string_view text, std::string_view fileName);
 
 // Reads the file at `path` (at most kDesignMaxFileBytes); messages name it
-// `shownName`, or the path as given when that is empty. Throws
-// EDesignRefused.
+// `shownName`, or the path as given when that is empty. The field's files
+// are kept as the design writes them, but a relative one is taken from the
+// design file's folder, not from wherever the program runs: it comes back
+// joined to that folder (see FieldOfDesignFolder). Throws EDesignRefused.
 TDesign ReadDesignFile(const std::filesystem::path& path, std::string_view shownName = {});
+
+// `field` with each relative file joined to `folder` (an empty folder
+// leaves it as it is).
+TFieldChoice FieldOfDesignFolder(TFieldChoice field, const std::filesystem::path& folder);
 
 // Writes the design to `path` whole or not at all: a temporary file beside
 // it is renamed into place, so that a refused write leaves the old file as
@@ -107,6 +129,7 @@ struct TMergedDesign {
     bool ortho = false;
     std::vector<TCarriedMotor> motors;  // to fly before any other of their names
     std::vector<TProfileLevel> windProfile;
+    TFieldChoice field;
 };
 
 // The design's field texts read with `separator` (see DesignTexts) where

@@ -1,6 +1,8 @@
 #include "geo/track.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "engine/ground.h"
 #include "files/jsontext.h"
@@ -114,6 +116,81 @@ std::string KmlCoordinates(const TPlace& p) {
     return Degrees(p.longitude) + ',' + Degrees(p.latitude) + ',' + Metres(p.altitude);
 }
 
+// A shape's rings on the map: longitude and latitude. A polygon's rings
+// closed by repeating their first point, the outline counter-clockwise and
+// the holes clockwise as GeoJSON asks (KML does not mind).
+std::vector<std::vector<TMapPoint>> ShapeOnMap(const TMapFrame& frame, const TMapShape& shape) {
+    std::vector<std::vector<TMapPoint>> rings;
+    for (std::size_t r = 0; r < shape.rings.size(); ++r) {
+        std::vector<TGroundPoint> ring = shape.rings[r];
+        if (shape.kind == msPolygon) {
+            if (ring.size() < 3) {
+                if (r == 0) return {};  // no outline, no polygon
+                continue;
+            }
+            double twiceArea = 0.0;
+            for (std::size_t i = 0; i < ring.size(); ++i) {
+                const TGroundPoint& a = ring[i];
+                const TGroundPoint& b = ring[(i + 1) % ring.size()];
+                twiceArea += a.east * b.north - b.east * a.north;
+            }
+            if ((twiceArea > 0) != (r == 0)) std::reverse(ring.begin(), ring.end());
+            ring.push_back(ring.front());
+        }
+        std::vector<TMapPoint> places;
+        places.reserve(ring.size());
+        for (const TGroundPoint& g : ring) places.push_back(frame.At(g));
+        rings.push_back(std::move(places));
+    }
+    return rings;
+}
+
+std::string LonLat(const TMapPoint& p, char between) {
+    return Degrees(p.longitude) + between + Degrees(p.latitude);
+}
+
+std::string KmlShape(const TMapFrame& frame, const TMapShape& shape) {
+    const auto rings = ShapeOnMap(frame, shape);
+    if (rings.empty() || rings[0].empty()) return {};
+    std::string kml = "<Placemark><name>" + Xml(shape.name) + "</name>";
+    if (!shape.group.empty()) kml += "<description>" + Xml(shape.group) + "</description>";
+    if (shape.kind == msPoints) {
+        kml += "<MultiGeometry>\n";
+        for (const TMapPoint& p : rings[0])
+            kml += "<Point><coordinates>" + LonLat(p, ',') + "</coordinates></Point>\n";
+        return kml + "</MultiGeometry></Placemark>\n";
+    }
+    kml += "<Polygon>";
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        const char* boundary = r == 0 ? "outerBoundaryIs" : "innerBoundaryIs";
+        kml += std::string("<") + boundary + "><LinearRing><coordinates>\n";
+        for (const TMapPoint& p : rings[r]) kml += LonLat(p, ',') + '\n';
+        kml += std::string("</coordinates></LinearRing></") + boundary + ">";
+    }
+    return kml + "</Polygon></Placemark>\n";
+}
+
+std::string JsonString(const std::string& text) {
+    return JsonText(nlohmann::ordered_json(text), -1, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string GeoJsonShape(const TMapFrame& frame, const TMapShape& shape) {
+    const auto rings = ShapeOnMap(frame, shape);
+    if (rings.empty() || rings[0].empty()) return {};
+    const auto positions = [](const std::vector<TMapPoint>& ring) {
+        std::string text(1, '[');
+        for (std::size_t i = 0; i < ring.size(); ++i)
+            text += (i ? ",[" : "[") + LonLat(ring[i], ',') + ']';
+        return text + ']';
+    };
+    std::string json = "{\"type\":\"Feature\",\"properties\":{\"name\":" + JsonString(shape.name) +
+                       ",\"group\":" + JsonString(shape.group) + "},\"geometry\":{\"type\":";
+    if (shape.kind == msPoints) return json + "\"MultiPoint\",\"coordinates\":" + positions(rings[0]) + "}}";
+    json += "\"Polygon\",\"coordinates\":[";
+    for (std::size_t r = 0; r < rings.size(); ++r) json += (r ? ",\n" : "\n") + positions(rings[r]);
+    return json + "]}}";
+}
+
 }  // namespace
 
 std::string TrackCsvHeader(bool map) {
@@ -157,6 +234,10 @@ std::string KmlText(const TMapFlight& f) {
     }
     for (int s = 0; s < 2; ++s)
         if (places.landings[s]) point(LandingName(s + 1), *places.landings[s]);
+    if (!f.shapes.empty()) {
+        const TMapFrame frame(f.pad);
+        for (const TMapShape& shape : f.shapes) kml += KmlShape(frame, shape);
+    }
     return kml + "</Document>\n</kml>\n";
 }
 
@@ -215,6 +296,12 @@ std::string GeoJsonText(const TMapFlight& f) {
     }
     for (int s = 0; s < 2; ++s)
         if (places.landings[s]) point(LandingName(s + 1), *places.landings[s]);
+    if (!f.shapes.empty()) {
+        const TMapFrame frame(f.pad);
+        for (const TMapShape& shape : f.shapes)
+            if (std::string feature = GeoJsonShape(frame, shape); !feature.empty())
+                features.push_back(std::move(feature));
+    }
     std::string json = "{\"type\":\"FeatureCollection\",\"features\":[\n";
     for (std::size_t i = 0; i < features.size(); ++i) json += (i ? ",\n" : "") + features[i];
     return json + "\n]}\n";

@@ -62,6 +62,17 @@ std::string TrackCsvHeader(bool map);
 std::string TrackCsvRow(const TTrackRow& row, const TGroundFrame& ground, const TMapFrame* frame,
                         double padAltitude);
 
+// A shape a map shows beside a flight, on the ground in east and north
+// metres of the pad: a polygon (its outline, then its holes, each ring
+// closed without repeating its first point) or a set of points (rings[0]).
+enum TMapShapeKind { msPolygon, msPoints };
+struct TMapShape {
+    TMapShapeKind kind = msPolygon;
+    std::string name;   // "Ellipse 95 % (modèle)"
+    std::string group;  // what it belongs to ("Zone de chute"); may be empty
+    std::vector<std::vector<TGroundPoint>> rings;
+};
+
 // What a map file shows of a flight.
 struct TMapFlight {
     TPadPosition pad;
@@ -72,10 +83,17 @@ struct TMapFlight {
     // that did not land).
     std::array<std::optional<TGroundPoint>, 2> landings;
     std::string name;  // the document's name ("Vol Volute")
+    // Drawn after the flight on the ground (longitude and latitude only) by
+    // the KML and GeoJSON texts; a GPX file has no room for them.
+    std::vector<TMapShape> shapes;
 };
 
 // The three map formats, degrees with 9 decimals, altitudes above sea level
-// in metres with 3 decimals.
+// in metres with 3 decimals. The shapes follow the flight's features: in
+// KML a Placemark each, a polygon as a Polygon, points as a MultiGeometry of
+// Points, its group as its description; in GeoJSON a Feature each, a
+// Polygon (its outline counter-clockwise, its holes clockwise) or a
+// MultiPoint, with "name" and "group" properties.
 std::string KmlText(const TMapFlight& flight);
 std::string GpxText(const TMapFlight& flight);
 std::string GeoJsonText(const TMapFlight& flight);

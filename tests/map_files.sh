@@ -51,4 +51,34 @@ grep -A2 "Layer name: tracks" <<<"$gpx" | grep -q "Feature Count: 2" ||
 timeout 60 gpsbabel -i gpx -f vol.gpx -o unicsv -F points.csv
 grep -q "Pas de tir" points.csv || fail "gpsbabel : pas de tir absent"
 grep -qF -- "$(printf '%.6f' "$lat")" points.csv || fail "gpsbabel : point de chute absent"
+
+# A dispersion's maps: the nominal flight (the pad, two tracks, two
+# landings) and, for each stage, four ellipses, two measured radii and the
+# 150 landing points.
+timeout 120 "$sim" "${flight[@]}" --wind 3 --dispersion 150 --vary wind=1 --vary mass=2% \
+  --kml zone.kml --geojson zone.geojson >/dev/null
+for f in zone.kml zone.geojson; do
+  info=$(timeout 60 ogrinfo -ro -al -geom=SUMMARY "$f")
+  grep -q "Feature Count: 19" <<<"$(timeout 60 ogrinfo -ro -al -so "$f")" ||
+    fail "$f : 19 objets attendus"
+  for name in "Pas de tir" "Étage 2" "Ellipse 50 % (modèle)" "Ellipse 99 % (modèle)" \
+    "R50 mesuré" "R95 mesuré" "Points de chute" "Zone de chute, étage 2"; do
+    grep -q "$name" <<<"$info" || fail "$f : « $name » absent"
+  done
+  [ "$(grep -c "POLYGON : 73 points" <<<"$info")" = 12 ] ||
+    fail "$f : 12 polygones de 72 sommets attendus"
+  [ "$(grep -cE "MULTIPOINT : 150 (points|geometries)" <<<"$info")" = 2 ] ||
+    fail "$f : 150 points de chute par étage attendus"
+done
+# gpsbabel reads both files (its KML reader leaves a MultiGeometry out).
+for f in zone.kml zone.geojson; do
+  fmt=kml
+  [ "$f" = zone.geojson ] && fmt=geojson
+  timeout 60 gpsbabel -i "$fmt" -f "$f" -o unicsv -F "$f.csv" ||
+    fail "gpsbabel ne lit pas $f"
+  grep -q "Pas de tir" "$f.csv" || fail "gpsbabel : pas de tir absent de $f"
+done
+# From the GeoJSON, every landing point as a waypoint: the pad, the two
+# landings and 300 points of the clouds, under the header.
+[ "$(wc -l <zone.geojson.csv)" = 304 ] || fail "gpsbabel : 303 points attendus de zone.geojson"
 echo "cartes lues par ogrinfo et gpsbabel"

@@ -252,6 +252,109 @@ TEST(DesignFile, CarriesItsWindProfile) {
     EXPECT_EQ(DesignToJson(SampleDesign()).find("wind-profile"), std::string::npos);
 }
 
+// A design carries the field of its dispersions: a radius as typed, or an
+// area file and keep-out files as written; a design without one is written
+// as it always was.
+TEST(DesignFile, CarriesItsField) {
+    const TFieldChoice radius{"1 500,5", "", {}};
+    const TFieldChoice files{"", "terrain.geojson", {"/abs/route.csv", "sub/bois.geojson"}};
+    const TFieldChoice keepOutOnly{"", "", {"route.csv"}};
+    for (const TFieldChoice& field : {radius, files, keepOutOnly}) {
+        TDesign design = SampleDesign();
+        design.field = field;
+        const std::string text = DesignToJson(design);
+        const TDesign back = ReadDesign(text, "f.volute");
+        EXPECT_EQ(back.field, field) << text;
+        EXPECT_EQ(DesignToJson(back), text);
+        EXPECT_EQ(MergeDesign(back, ",").field, field);
+    }
+    const auto json = nlohmann::ordered_json::parse(
+        DesignToJson([&] { TDesign d = SampleDesign(); d.field = files; return d; }()));
+    EXPECT_EQ(json["field"].dump(),
+              R"({"file":"terrain.geojson","keep-out":["/abs/route.csv","sub/bois.geojson"]})");
+    EXPECT_EQ(DesignToJson(SampleDesign()).find("\"field\""), std::string::npos);
+    EXPECT_TRUE(ReadDesign(DesignToJson(SampleDesign()), "f.volute").field.Empty());
+}
+
+// A relative file of the field is taken from the design's folder, wherever
+// the program runs; an absolute one stays as it is.
+TEST(DesignFile, FieldFilesAreFoundBesideTheDesign) {
+    TTempFolder dir{"volute-design-field"};
+    fs::create_directories(dir.File("fusees/terrains"));
+    TDesign design = SampleDesign();
+    design.field = {"", "terrains/champ.csv", {"route.csv", "/ailleurs/bois.csv"}};
+    const fs::path path = dir.File("fusees/f.volute");
+    WriteDesign(path, design);
+    // Stored as given.
+    EXPECT_NE(Slurp(path).find("\"terrains/champ.csv\""), std::string::npos);
+    const TDesign back = ReadDesignFile(path);
+    EXPECT_EQ(back.field.file, (dir.File("fusees") / "terrains/champ.csv").string());
+    EXPECT_EQ(back.field.keepOut[0], (dir.File("fusees") / "route.csv").string());
+    EXPECT_EQ(back.field.keepOut[1], "/ailleurs/bois.csv");
+    // The file the design names is the one read.
+    Spit(dir.File("fusees/terrains/champ.csv"), "east,north\n0,0\n100,0\n100,100\n");
+    Spit(dir.File("fusees/route.csv"), "east,north\n0,0\n10,0\n10,10\n0,10\n");
+    const TLandingField field =
+        ReadLandingField({"", back.field.file, {back.field.keepOut[0]}}, std::nullopt, ",");
+    ASSERT_EQ(field.areas.size(), 1u);
+    EXPECT_EQ(field.areas[0].rings[0].size(), 3u);
+    ASSERT_EQ(field.keepOut.size(), 1u);
+    EXPECT_EQ(field.keepOut[0].rings[0].size(), 4u);
+    // A design named without a folder keeps its relative files relative.
+    EXPECT_EQ(FieldOfDesignFolder(design.field, "").file, "terrains/champ.csv");
+}
+
+TEST(DesignFile, HostileFieldsAreRefused) {
+    const std::string good = DesignToJson(SampleDesign());
+    const auto with = [&](const std::string& valueJson) {
+        auto json = nlohmann::ordered_json::parse(good);
+        json["field"] = nlohmann::ordered_json::parse(valueJson);
+        return json.dump();
+    };
+    nlohmann::ordered_json many = nlohmann::ordered_json::array();
+    for (int i = 0; i < 65; ++i) many.push_back("k" + std::to_string(i) + ".csv");
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {with("500"), "'d.volute' : \"field\" : un objet {\"radius\"} ou {\"file\", "
+                      "\"keep-out\"} est attendu."},
+        {with(R"({"radius": 500})"), "'d.volute' : \"field\" : \"radius\" attend un texte."},
+        {with(R"({"file": ["a"]})"), "'d.volute' : \"field\" : \"file\" attend un texte."},
+        {with(R"({"file": ""})"), "'d.volute' : \"field\" : \"file\" est vide."},
+        {with(R"({"keep-out": "a.csv"})"),
+         "'d.volute' : \"field\" : \"keep-out\" attend une liste."},
+        {with(R"({"keep-out": ["a.csv", 3]})"),
+         "'d.volute' : \"field\" : \"keep-out\"[1] attend un texte."},
+        {with(R"({"keep-out": ["a\u0000b"]})"),
+         "'d.volute' : \"field\" : \"keep-out\"[0] contient un caractère nul."},
+        {with(nlohmann::ordered_json{{"keep-out", many}}.dump()),
+         "'d.volute' : \"field\" : \"keep-out\" : plus de 64 fichiers."},
+        {with(nlohmann::ordered_json{{"file", std::string(4097, 'a')}}.dump()),
+         "'d.volute' : \"field\" : \"file\" dépasse 4096 octets."},
+        {with(R"({"radius": "500", "file": "t.csv"})"),
+         "'d.volute' : \"field\" : un rayon ou un fichier, pas les deux."},
+        {with(R"({"rayon": "500"})"), "'d.volute' : \"field\" : clé inconnue \"rayon\"."},
+    };
+    for (const auto& c : cases) {
+        try {
+            ReadDesign(c.text, "d.volute");
+            ADD_FAILURE() << "accepted: " << c.text.substr(0, 200);
+        } catch (const EDesignRefused& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.text.substr(0, 200);
+        }
+    }
+    // 64 keep-out files, 4096 bytes of a name, are still a design.
+    many.erase(many.begin());
+    EXPECT_EQ(ReadDesign(with(nlohmann::ordered_json{{"keep-out", many}}.dump()), "d.volute")
+                  .field.keepOut.size(),
+              64u);
+    EXPECT_EQ(ReadDesign(with(nlohmann::ordered_json{{"file", std::string(4096, 'a')}}.dump()),
+                         "d.volute")
+                  .field.file.size(),
+              4096u);
+}
+
 TEST(DesignFile, RefusedWriteKeepsTheOldFile) {
     TTempFolder dir{"volute-design"};
     const fs::path path = dir.Path() / "rocket.volute";
