@@ -116,6 +116,10 @@ const TOption kOptions[] = {
      [](TCommandLine& c, const std::string& v) { c.scale.samplesPath = v; }},
     {"plot", true, "FICHIER", "histogrammes de l'altitude et de la portée (.png, .svg)", ogScale,
      [](TCommandLine& c, const std::string& v) { c.scale.plotPath = v; }},
+    {"zone-plot", true, "FICHIER",
+     "zone de chute vue de dessus : points de chute, ellipses,\n"
+     "R50 et R95, terrain (.png, .svg)",
+     ogScale, [](TCommandLine& c, const std::string& v) { c.scale.zonePlotPath = v; }},
     {"threads", true, "N", "nombre de fils de calcul (par défaut, un par cœur)", ogScale,
      [](TCommandLine& c, const std::string& v) {
          c.scale.threads = static_cast<unsigned>(PositiveInteger("--threads", v, 1024));
@@ -332,6 +336,13 @@ void ResolveScaleOptions(TScaleOptions& s, const TSimOptions& options) {
     }
     if (s.plotPath && !s.plotPath->ends_with(".png") && !s.plotPath->ends_with(".svg"))
         throw TUsageError{"--plot " + *s.plotPath + " : le fichier doit finir par .png ou .svg"};
+    if (s.zonePlotPath && !s.dispersion && !s.merge)
+        throw TUsageError{"--zone-plot demande --dispersion N"};
+    if (s.zonePlotPath && s.shard)
+        throw TUsageError{"--shard écrit l'état de sa tranche en JSON : --zone-plot va avec --merge"};
+    if (s.zonePlotPath && !s.zonePlotPath->ends_with(".png") && !s.zonePlotPath->ends_with(".svg"))
+        throw TUsageError{"--zone-plot " + *s.zonePlotPath +
+                          " : le fichier doit finir par .png ou .svg"};
 }
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& args,
@@ -390,7 +401,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args,
         const int code = getopt_long(argc, argv.data(), shortOptions, longOptions.data(), nullptr);
         if (code == -1) break;
         const TOption* o = name.starts_with("--") ? FindOption(name.substr(2)) : nullptr;
-        if (o && o->name != "merge" && o->name != "json" && o->name != "plot" && !beyondMerge)
+        if (o && o->name != "merge" && o->name != "json" && o->name != "plot" &&
+            o->name != "zone-plot" && !beyondMerge)
             beyondMerge = o;
         if (code == 1 && c.scale.merge) {
             c.scale.mergeFiles.push_back(arg);
@@ -418,7 +430,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args,
     // A merge takes the study from its files: only the output's form is added.
     if (c.scale.merge && beyondMerge)
         throw TUsageError{"--merge prend l'étude dans les fichiers d'état des tranches : --" +
-                          std::string(beyondMerge->name) + " est de trop (seules --json et --plot s'y ajoutent)"};
+                          std::string(beyondMerge->name) + " est de trop (seules --json, --plot et --zone-plot s'y ajoutent)"};
 
     TSimOptions& s = c.options;
     if (s.json && s.pointsPath == "-")

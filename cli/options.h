@@ -64,6 +64,7 @@ struct TScaleOptions {
     std::vector<TUntil> until;
     std::optional<std::string> samplesPath;
     std::optional<std::string> plotPath;
+    std::optional<std::string> zonePlotPath;  // --zone-plot: where the flights land
     std::vector<std::string> exceedTexts;
     std::vector<TExceed> exceed;
     // --shard I/K: the I-th of K parts of the variants, from 1.
