@@ -156,7 +156,8 @@ std::vector<QLineF> Hatching(const std::vector<QPolygonF>& rings, double pitch) 
         std::sort(crossings.begin(), crossings.end());
         for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
             const double a = crossings[k], b = crossings[k + 1];
-            lines.emplace_back(QPointF((u + a) / 2, (u - a) / 2), QPointF((u + b) / 2, (u - b) / 2));
+            lines.emplace_back(QPointF((u + a) / 2, (u - a) / 2),
+                               QPointF((u + b) / 2, (u - b) / 2));
         }
     }
     return lines;
@@ -255,9 +256,11 @@ void PaintAxes(QPainter& p, const TView& v, const std::string& separator) {
     const std::vector<double> north = TickValues(range(v.north, kPlot.bottom(), kPlot.top()), step);
     p.setPen(QPen(QColor(225, 225, 225), 1.0));
     for (double e : east)
-        p.drawLine(QPointF(v.east.ToPixel(e), kPlot.top()), QPointF(v.east.ToPixel(e), kPlot.bottom()));
+        p.drawLine(QPointF(v.east.ToPixel(e), kPlot.top()),
+                   QPointF(v.east.ToPixel(e), kPlot.bottom()));
     for (double n : north)
-        p.drawLine(QPointF(kPlot.left(), v.north.ToPixel(n)), QPointF(kPlot.right(), v.north.ToPixel(n)));
+        p.drawLine(QPointF(kPlot.left(), v.north.ToPixel(n)),
+                   QPointF(kPlot.right(), v.north.ToPixel(n)));
     p.setPen(Qt::black);
     for (double e : east) {
         const double x = v.east.ToPixel(e);
@@ -319,7 +322,8 @@ std::vector<TGroundPoint> EllipseOnGround(const TLandingEllipse& ellipse, double
     for (int k = 0; k < vertices; ++k) {
         const double t = 2.0 * std::numbers::pi * k / vertices;
         const double a = ellipse.major * std::cos(t), b = ellipse.minor * std::sin(t);
-        ring.push_back(frame.At(ellipse.center.x + a * ca - b * sa, ellipse.center.y + a * sa + b * ca));
+        ring.push_back(
+            frame.At(ellipse.center.x + a * ca - b * sa, ellipse.center.y + a * sa + b * ca));
     }
     return ring;
 }
@@ -338,7 +342,18 @@ QSize LandingZonePictureSize(const TDispersionSummary&) {
     return {kWidth, kHeight};
 }
 
-void PaintLandingZone(QPainter& p, const TDispersionSummary& summary, const std::string& separator) {
+QRectF LandingZonePlotArea() {
+    return kPlot;
+}
+
+TDataRange LandingZoneRange(const TDispersionSummary& summary) {
+    const TView v = ViewOf(summary);
+    return {{v.east.ToValue(kPlot.left()), v.east.ToValue(kPlot.right())},
+            {v.north.ToValue(kPlot.bottom()), v.north.ToValue(kPlot.top())}};
+}
+
+void PaintLandingZone(QPainter& p, const TDispersionSummary& summary,
+                      const std::string& separator) {
     const TLandingZone& zone = summary.Zone();
     const bool twoStage = summary.Find("apogee2").has_value();
     const double azimuth = zone.NominalAzimuth();
@@ -361,18 +376,28 @@ void PaintLandingZone(QPainter& p, const TDispersionSummary& summary, const std:
     for (std::size_t c : order)
         PaintPoints(p, v, zone.Clouds()[c], azimuth, CloudColour(zone.Kinds()[c]));
 
-    // The model's ellipses and the measured radii of each cloud as flown.
+    // The model's ellipses and the measured radii of each cloud as flown;
+    // a label that would cover one drawn before is left out (the ellipses
+    // of a tight cloud lie close together).
     p.setBrush(Qt::NoBrush);
+    std::vector<QRectF> labels;
+    const auto label = [&](const QRectF& area, int flags, const QString& text) {
+        const QRectF used = p.boundingRect(area, flags, text);
+        for (const QRectF& other : labels)
+            if (other.intersects(used)) return;
+        labels.push_back(used);
+        p.drawText(area, flags, text);
+    };
     for (std::size_t c = 0; c < zone.Kinds().size(); ++c) {
         const TCloudKind& kind = zone.Kinds()[c];
         const TLandingCloud& cloud = zone.Clouds()[c];
         if (kind.ballistic || cloud.Count() == 0) continue;
         const QColor line = CloudColour(kind).darker(150);
-        for (double share : kLandingShares) {
-            const TLandingEllipse e = cloud.Ellipse(share);
+        for (auto share = kLandingShares.rbegin(); share != kLandingShares.rend(); ++share) {
+            const TLandingEllipse e = cloud.Ellipse(*share);
             if (!Drawable(cloud, e)) continue;
             const std::vector<TGroundPoint> ring = EllipseOnGround(e, azimuth, kEllipseVertices);
-            p.setPen(QPen(line, 1.4));
+            p.setPen(QPen(line, 1.0));
             p.drawPolygon(PixelRing(v, ring));
             // The label beyond the end of the major axis, the side away from
             // the middle of the picture kept.
@@ -380,8 +405,8 @@ void PaintLandingZone(QPainter& p, const TDispersionSummary& summary, const std:
             const QPointF other = Pixel(v, ring[ring.size() / 2]);
             const QPointF tip = end.x() >= other.x() ? end : other;
             p.setPen(line);
-            p.drawText(QRectF(tip.x() + 3, tip.y() - 8, 44, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                       QStringLiteral("%1 %").arg(std::lround(share * 100)));
+            label(QRectF(tip.x() + 3, tip.y() - 8, 44, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                  QStringLiteral("%1 %").arg(std::lround(*share * 100)));
         }
         QPen dashed(line, 1.2, Qt::DashLine);
         for (double share : {0.5, 0.95}) {
@@ -392,8 +417,8 @@ void PaintLandingZone(QPainter& p, const TDispersionSummary& summary, const std:
             // The name where the circle crosses the north-west diagonal.
             const QPointF at = Pixel(v, {0, 0}) + QPointF(-r, -r) * std::numbers::sqrt2 / 2;
             p.setPen(line);
-            p.drawText(QRectF(at.x() - 34, at.y() - 16, 32, 16), Qt::AlignRight | Qt::AlignBottom,
-                       share == 0.5 ? QStringLiteral("R50") : QStringLiteral("R95"));
+            label(QRectF(at.x() - 34, at.y() - 16, 32, 16), Qt::AlignRight | Qt::AlignBottom,
+                  share == 0.5 ? QStringLiteral("R50") : QStringLiteral("R95"));
         }
     }
     PaintPad(p, Pixel(v, {0, 0}));
@@ -416,14 +441,15 @@ void PaintLandingZone(QPainter& p, const TDispersionSummary& summary, const std:
                  [&](const QRectF& r) { PaintPad(p, r.center() + QPointF(0, 1)); });
     const TLandingField& field = zone.Field();
     if (field.radius > 0 || !field.areas.empty())
-        legend.Entry(field.radius > 0
-                         ? QStringLiteral("Terrain (rayon %1)").arg(MetresText(field.radius, separator))
-                         : QStringLiteral("Terrain"),
-                     [&](const QRectF& r) {
-                         p.setPen(QPen(kFieldLine, 1.2));
-                         p.setBrush(kFieldFill);
-                         p.drawRect(r.adjusted(2, 2, -2, -2));
-                     });
+        legend.Entry(
+            field.radius > 0
+                ? QStringLiteral("Terrain (rayon %1)").arg(MetresText(field.radius, separator))
+                : QStringLiteral("Terrain"),
+            [&](const QRectF& r) {
+                p.setPen(QPen(kFieldLine, 1.2));
+                p.setBrush(kFieldFill);
+                p.drawRect(r.adjusted(2, 2, -2, -2));
+            });
     if (!field.keepOut.empty())
         legend.Entry(QStringLiteral("Zones interdites"), [&](const QRectF& r) {
             const QRectF box = r.adjusted(2, 2, -2, -2);
@@ -456,13 +482,14 @@ void PaintLandingZone(QPainter& p, const TDispersionSummary& summary, const std:
     if (anyFlown) {
         legend.Entry(QStringLiteral("Ellipses 50, 90, 95, 99 % (loi normale ajustée)"),
                      [&](const QRectF& r) {
-                         p.setPen(QPen(QColor(60, 60, 60), 1.4));
+                         p.setPen(QPen(QColor(60, 60, 60), 1.0));
                          p.setBrush(Qt::NoBrush);
                          p.drawEllipse(r.center(), 12, 6);
                      });
         legend.Entry(QStringLiteral("R50 / R95 mesurés"), [&](const QRectF& r) {
             p.setPen(QPen(QColor(60, 60, 60), 1.2, Qt::DashLine));
-            p.drawLine(QPointF(r.left() + 2, r.center().y()), QPointF(r.right() - 2, r.center().y()));
+            p.drawLine(QPointF(r.left() + 2, r.center().y()),
+                       QPointF(r.right() - 2, r.center().y()));
         });
     }
     std::uint64_t shown = 0;

@@ -6,12 +6,14 @@
 // the pad within which half and 95 % of its flights landed (measured), a
 // scale bar, the north and a legend.
 
+#include <QRectF>
 #include <QSize>
 #include <string>
 #include <vector>
 
 #include "dispersion/summary.h"
 #include "engine/ground.h"
+#include "results/range.h"
 
 class QIODevice;
 class QPainter;
@@ -27,6 +29,12 @@ std::vector<TGroundPoint> CircleOnGround(double radius, int vertices);
 
 // The picture's size in pixels; the same for every summary.
 QSize LandingZonePictureSize(const TDispersionSummary& summary);
+// Where the map lies in the picture, its left and right columns the ends
+// of the east range, its bottom and top rows those of the north range.
+QRectF LandingZonePlotArea();
+// The east (x) and north (y) metres from the pad the map shows: every
+// landing point, ellipse, radius and area, equal in scale.
+TDataRange LandingZoneRange(const TDispersionSummary& summary);
 
 // Paints the picture at its size, the numbers with `decimalSeparator`.
 void PaintLandingZone(QPainter& painter, const TDispersionSummary& summary,
