@@ -336,10 +336,13 @@ void ResolveScaleOptions(TScaleOptions& s, const TSimOptions& options) {
     }
     if (s.plotPath && !s.plotPath->ends_with(".png") && !s.plotPath->ends_with(".svg"))
         throw TUsageError{"--plot " + *s.plotPath + " : le fichier doit finir par .png ou .svg"};
-    if (s.zonePlotPath && !s.dispersion && !s.merge)
+    // A shard's state keeps no landing point: the picture of a merge would
+    // lack them.
+    if (s.zonePlotPath && !s.dispersion)
         throw TUsageError{"--zone-plot demande --dispersion N"};
     if (s.zonePlotPath && s.shard)
-        throw TUsageError{"--shard écrit l'état de sa tranche en JSON : --zone-plot va avec --merge"};
+        throw TUsageError{"--zone-plot ne va pas avec --shard : les états des tranches ne gardent "
+                          "pas les points de chute"};
     if (s.zonePlotPath && !s.zonePlotPath->ends_with(".png") && !s.zonePlotPath->ends_with(".svg"))
         throw TUsageError{"--zone-plot " + *s.zonePlotPath +
                           " : le fichier doit finir par .png ou .svg"};
@@ -401,8 +404,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args,
         const int code = getopt_long(argc, argv.data(), shortOptions, longOptions.data(), nullptr);
         if (code == -1) break;
         const TOption* o = name.starts_with("--") ? FindOption(name.substr(2)) : nullptr;
-        if (o && o->name != "merge" && o->name != "json" && o->name != "plot" &&
-            o->name != "zone-plot" && !beyondMerge)
+        if (o && o->name != "merge" && o->name != "json" && o->name != "plot" && !beyondMerge)
             beyondMerge = o;
         if (code == 1 && c.scale.merge) {
             c.scale.mergeFiles.push_back(arg);
@@ -430,7 +432,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args,
     // A merge takes the study from its files: only the output's form is added.
     if (c.scale.merge && beyondMerge)
         throw TUsageError{"--merge prend l'étude dans les fichiers d'état des tranches : --" +
-                          std::string(beyondMerge->name) + " est de trop (seules --json, --plot et --zone-plot s'y ajoutent)"};
+                          std::string(beyondMerge->name) + " est de trop (seules --json et --plot s'y ajoutent)"};
 
     TSimOptions& s = c.options;
     if (s.json && s.pointsPath == "-")

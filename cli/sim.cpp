@@ -279,9 +279,7 @@ int RunVoluteSim(const std::vector<std::string>& args, const std::string& locale
     if (c.scale.merge && !c.options.help && !c.options.version) {
         try {
             shards = ReadShards(c.scale.mergeFiles);
-            const std::optional<std::string> zonePlot = c.scale.zonePlotPath;
             c = StudyCommandLine(shards.front().study, c.options.json, c.scale.plotPath);
-            c.scale.zonePlotPath = zonePlot;
         } catch (const std::exception& e) {
             s.err << TerminalText(std::string("volute-sim --merge : ") + e.what()) << '\n';
             return 2;

@@ -220,7 +220,8 @@ TEST_F(VoluteSimScale, ZonePlotDrawsWhereTheFlightsLandOrIsRefused) {
         {{"--zone-plot", "z.png"}, "--zone-plot demande --dispersion N"},
         {{"--dispersion", "10", "--crosswind", "2", "--zone-plot", "z.jpg"}, ".png ou .svg"},
         {{"--dispersion", "10", "--crosswind", "2", "--shard", "1/2", "--zone-plot", "z.png"},
-         "--zone-plot va avec --merge"},
+         "--zone-plot ne va pas avec --shard"},
+        {{"--merge", "a.json", "--zone-plot", "z.png"}, "--zone-plot est de trop"},
         // Still air, no parachute: everything lands on the line of flight.
         {{"--dispersion", "1000000000000", "--vary", "mass=2%", "--zone-plot", "n.png"},
          "--zone-plot n.png : cette dispersion ne donne aucun point de chute"},
