@@ -360,9 +360,9 @@ TEST_F(WindowTest, TheZoneDeChuteIsVoluteSimsAndLiesOnTheTopViewUntilAnEdit) {
         ASSERT_TRUE(d->ExportZonePicture(dir.filePath(QStringLiteral("w-") + name)));
         QProcess sim;
         sim.start(QStringLiteral(VOLUTE_SIM),
-                  {"--dispersion", "300", "--seed", "5", "--crosswind", "3", "--vary",
-                   "crosswind=1", "--vary", "mass=2%", "--decimal-separator", ",",
-                   "--zone-plot", dir.filePath(name)});
+                  {"--dispersion", "300", "--seed", "5", "--crosswind", "3", "--vary", "mass=2%",
+                   "--vary", "crosswind=1", "--decimal-separator", ",", "--zone-plot",
+                   dir.filePath(name)});
         ASSERT_TRUE(sim.waitForFinished(60000));
         ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
         const QByteArray window = Slurp(dir.filePath(QStringLiteral("w-") + name));
