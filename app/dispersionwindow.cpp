@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -196,11 +197,11 @@ TDispersionWindow::TDispersionWindow(QWidget* parent, TInputsSource inputs,
     zonePicture_ = new QLabel(this);
     Name(zonePicture_, QStringLiteral("ImageZone"), QStringLiteral("Zone de chute"));
     zonePicture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto* zoneScroll = new QScrollArea(this);
-    Name(zoneScroll, QStringLiteral("DefilementZone"), QStringLiteral("Zone de chute"));
-    zoneScroll->setWidget(zonePicture_);
-    zoneScroll->setWidgetResizable(true);
-    tabs_->addTab(zoneScroll, QStringLiteral("Zone de chute"));
+    zoneScroll_ = new QScrollArea(this);
+    Name(zoneScroll_, QStringLiteral("DefilementZone"), QStringLiteral("Zone de chute"));
+    zoneScroll_->setWidget(zonePicture_);
+    zoneScroll_->setWidgetResizable(true);
+    tabs_->addTab(zoneScroll_, QStringLiteral("Zone de chute"));
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { ShowPicture(); });
 
     auto* layout = new QVBoxLayout(this);
@@ -441,10 +442,20 @@ void TDispersionWindow::StartBand() {
 }
 
 void TDispersionWindow::ShowPicture() {
-    if (tabs_->currentIndex() == 0) return;
-    const bool zone = tabs_->currentIndex() == 2;
-    const QImage image = zone ? ZonePicture() : Picture();
-    if (!image.isNull()) (zone ? zonePicture_ : picture_)->setPixmap(QPixmap::fromImage(image));
+    if (tabs_->currentIndex() == 1) {
+        const QImage image = Picture();
+        if (!image.isNull()) picture_->setPixmap(QPixmap::fromImage(image));
+    } else if (tabs_->currentIndex() == 2) {
+        // The map whole, made smaller to fit the tab when it has less room;
+        // the export keeps its size.
+        const QImage image = ZonePicture();
+        if (image.isNull()) return;
+        const QSize room = zoneScroll_->viewport()->size();
+        const bool fits = image.width() <= room.width() && image.height() <= room.height();
+        zonePicture_->setPixmap(QPixmap::fromImage(
+            fits || room.isEmpty() ? image
+                                   : image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
 }
 
 QImage TDispersionWindow::Picture() const {
@@ -556,6 +567,11 @@ bool TDispersionWindow::ExportSamples(const QString& path) {
         std::fseek(run_->rows, 0, SEEK_END);
         return ok;
     });
+}
+
+void TDispersionWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (tabs_->currentIndex() == 2) ShowPicture();
 }
 
 void TDispersionWindow::closeEvent(QCloseEvent* event) {

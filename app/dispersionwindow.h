@@ -29,6 +29,7 @@ class QTabWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTimer;
 
@@ -87,6 +88,7 @@ class TDispersionWindow : public QDialog {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     struct TRun;
@@ -115,6 +117,7 @@ class TDispersionWindow : public QDialog {
     QTabWidget* tabs_ = nullptr;
     QLabel* picture_ = nullptr;
     QLabel* zonePicture_ = nullptr;
+    QScrollArea* zoneScroll_ = nullptr;
     QTimer* refresh_ = nullptr;
     int refreshes_ = 0;
 

@@ -369,8 +369,17 @@ TEST_F(WindowTest, TheZoneDeChuteIsVoluteSimsAndLiesOnTheTopViewUntilAnEdit) {
         EXPECT_GT(window.size(), 1000);
         EXPECT_TRUE(window == Slurp(dir.filePath(name))) << name.toStdString();
     }
+    // The tab shows it whole, made smaller when it has less room.
     const QImage shown = d->findChild<QLabel*>("ImageZone")->pixmap().toImage();
-    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), d->ZonePicture());
+    ASSERT_FALSE(shown.isNull());
+    const QImage whole = d->ZonePicture();
+    EXPECT_NEAR(double(shown.width()) / shown.height(), double(whole.width()) / whole.height(), 0.01);
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32),
+              whole.size() == shown.size()
+                  ? whole
+                  : whole.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_RGB32))
+        << shown.width() << 'x' << shown.height();
     EXPECT_EQ(d->ZonePicture(), QImage::fromData(Slurp(dir.filePath(QStringLiteral("z.png")))));
 
     // On the Vue de dessus: the 95 % ellipse and the R95 circle, with one
