@@ -26,7 +26,7 @@ constexpr int kEllipseVertices = 181;
 // flown (those of the histograms), then their ballistic landings.
 QColor CloudColour(const TCloudKind& kind) {
     if (kind.ballistic)
-        return kind.stage == 1 ? QColor(0x8e, 0x44, 0xad) : QColor(0xb0, 0x3a, 0x2e);
+        return kind.stage == 1 ? QColor(0x8e, 0x44, 0xad) : QColor(0x70, 0x70, 0x70);
     return kind.stage == 1 ? QColor(0x3a, 0x6e, 0xa5) : QColor(0xd9, 0x7b, 0x29);
 }
 
@@ -405,7 +405,10 @@ void PaintLandingZone(QPainter& p, const TDispersionSummary& summary,
             const QPointF other = Pixel(v, ring[ring.size() / 2]);
             const QPointF tip = end.x() >= other.x() ? end : other;
             p.setPen(line);
-            label(QRectF(tip.x() + 3, tip.y() - 8, 44, 16), Qt::AlignLeft | Qt::AlignVCenter,
+            // Inside the map: on the tip's left near its right edge.
+            const bool room = tip.x() + 47 <= kPlot.right();
+            label(QRectF(room ? tip.x() + 3 : tip.x() - 47, tip.y() - 8, 44, 16),
+                  (room ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
                   QStringLiteral("%1 %").arg(std::lround(*share * 100)));
         }
         QPen dashed(line, 1.2, Qt::DashLine);
