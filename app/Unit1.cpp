@@ -168,7 +168,8 @@ void TForm1::FieldsEdited() {
     AskLiveRun();
 }
 
-void TForm1::ShowDispersionBands(const TChartBand& altitude, const TChartBand& ground) {
+void TForm1::ShowDispersionBands(const TChartBand& altitude, const TChartBand& ground,
+                                  const TChartBand& zone) {
     if (dispersionEdits_ != edits_) return;  // the fields have changed since
     if (flownEdits_ != edits_) {
         try {
@@ -179,16 +180,19 @@ void TForm1::ShowDispersionBands(const TChartBand& altitude, const TChartBand& g
     }
     ui.Chart1->SetBand(altitude);
     ui.Trajectoire->SetBand(ground);
+    ui.VueDessus->SetBand(zone);
 }
 
 void TForm1::ClearDispersionBands() {
     if (!DispersionBandsShown()) return;
     ui.Chart1->SetBand({});
     ui.Trajectoire->SetBand({});
+    ui.VueDessus->SetBand({});
 }
 
 bool TForm1::DispersionBandsShown() const {
-    return !ui.Chart1->Band().Empty() || !ui.Trajectoire->Band().Empty();
+    return !ui.Chart1->Band().Empty() || !ui.Trajectoire->Band().Empty() ||
+           !ui.VueDessus->Band().Empty();
 }
 
 void TForm1::ReadDecimalSeparator() {

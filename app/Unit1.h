@@ -216,11 +216,13 @@ class TForm1 : public QMainWindow {
     void ShowAbout();
     // What the last dispersion run found, on the charts beneath the flight:
     // the band of altitudes on the altitude chart and the landing intervals
-    // on the ground line of the flight path. Shown only while the fields
-    // are those the run flew (the flight flown again if the charts showed
+    // on the ground line of the flight path, the field and where 95 % of the
+    // flights land on the Vue de dessus. Shown only while the fields are
+    // those the run flew (the flight flown again if the charts showed
     // another); any edit takes them away, as the dispersion window's
     // "Effacer des graphiques" does.
-    void ShowDispersionBands(const TChartBand& altitude, const TChartBand& ground);
+    void ShowDispersionBands(const TChartBand& altitude, const TChartBand& ground,
+                             const TChartBand& zone);
     void ClearDispersionBands();
     bool DispersionBandsShown() const;
 

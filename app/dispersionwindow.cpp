@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -31,6 +33,7 @@
 #include "dispersion/report.h"
 #include "dispersion/study.h"
 #include "dispersionplot/picture.h"
+#include "dispersionplot/zone.h"
 #include "engine/errors.h"
 #include "inputs/fields.h"
 
@@ -149,6 +152,7 @@ TDispersionWindow::TDispersionWindow(QWidget* parent, TInputsSource inputs,
     auto* exportSummary = new QPushButton(QStringLiteral("Exporter le résumé (JSON)…"), this);
     auto* exportSamples = new QPushButton(QStringLiteral("Exporter les variantes (CSV)…"), this);
     auto* exportPicture = new QPushButton(QStringLiteral("Exporter l'image (PNG ou SVG)…"), this);
+    auto* exportZone = new QPushButton(QStringLiteral("Exporter la zone de chute…"), this);
     auto* clearBands = new QPushButton(QStringLiteral("Effacer des graphiques"), this);
     Name(exportSummary, QStringLiteral("ExporterResume"),
          QStringLiteral("Exporter le résumé (JSON)"));
@@ -156,12 +160,16 @@ TDispersionWindow::TDispersionWindow(QWidget* parent, TInputsSource inputs,
          QStringLiteral("Exporter les variantes (CSV)"));
     Name(exportPicture, QStringLiteral("ExporterImage"),
          QStringLiteral("Exporter l'image (PNG ou SVG)"));
+    Name(exportZone, QStringLiteral("ExporterZone"),
+         QStringLiteral("Exporter la zone de chute (PNG ou SVG)"));
+    exportZone->setToolTip(QStringLiteral("L'image de la zone de chute, en PNG ou en SVG"));
     Name(clearBands, QStringLiteral("EffacerBandes"), QStringLiteral("Effacer des graphiques"));
     clearBands->setToolTip(
-        QStringLiteral("Retire la bande d'altitude et les intervalles de chute des graphiques "
-                       "de la fenêtre principale"));
+        QStringLiteral("Retire la bande d'altitude, les intervalles et la zone de chute des "
+                       "graphiques de la fenêtre principale"));
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {start_, stop_, exportSummary, exportSamples, exportPicture, clearBands})
+    for (QPushButton* b :
+         {start_, stop_, exportSummary, exportSamples, exportPicture, exportZone, clearBands})
         buttons->addWidget(b);
 
     progress_ = new QProgressBar(this);
@@ -186,6 +194,14 @@ TDispersionWindow::TDispersionWindow(QWidget* parent, TInputsSource inputs,
     Name(tabs_, QStringLiteral("Onglets"), QStringLiteral("Résumé ou graphiques"));
     tabs_->addTab(summary_, QStringLiteral("Résumé"));
     tabs_->addTab(scroll, QStringLiteral("Graphiques"));
+    zonePicture_ = new QLabel(this);
+    Name(zonePicture_, QStringLiteral("ImageZone"), QStringLiteral("Zone de chute"));
+    zonePicture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    zoneScroll_ = new QScrollArea(this);
+    Name(zoneScroll_, QStringLiteral("DefilementZone"), QStringLiteral("Zone de chute"));
+    zoneScroll_->setWidget(zonePicture_);
+    zoneScroll_->setWidgetResizable(true);
+    tabs_->addTab(zoneScroll_, QStringLiteral("Zone de chute"));
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { ShowPicture(); });
 
     auto* layout = new QVBoxLayout(this);
@@ -219,6 +235,12 @@ TDispersionWindow::TDispersionWindow(QWidget* parent, TInputsSource inputs,
                                          QStringLiteral("dispersion.png"),
                                          QStringLiteral("Images (*.png *.svg)"));
         if (!path.isEmpty()) ExportPicture(path);
+    });
+    connect(exportZone, &QPushButton::clicked, this, [this] {
+        const QString path = AskSavePath(this, QStringLiteral("Exporter la zone de chute"),
+                                         QStringLiteral("zone-de-chute.png"),
+                                         QStringLiteral("Images (*.png *.svg)"));
+        if (!path.isEmpty()) ExportZonePicture(path);
     });
     connect(clearBands, &QPushButton::clicked, this, &TDispersionWindow::BandsCleared);
 }
@@ -356,17 +378,59 @@ TChartBand GroundBand(const TDispersionSummary& summary) {
     return ground;
 }
 
+// On the Vue de dessus (east, north): the field, and for each stage as
+// flown the ellipse holding 95 % of the normal law fitted to its landings
+// and the circle within which 95 % of them landed.
+TChartBand ZoneBand(const TDispersionSummary& summary) {
+    TChartBand band;
+    const TLandingZone& zone = summary.Zone();
+    if (zone.Kinds().empty()) return band;
+    const auto ring = [](const std::vector<TGroundPoint>& points) {
+        std::vector<TChartBand::TShapePoint> shape;
+        shape.reserve(points.size());
+        for (TGroundPoint p : points) shape.push_back({p.east, p.north});
+        return shape;
+    };
+    const auto polygons = [&](const std::vector<TGroundPolygon>& areas, TChartBand::TShapeKind kind) {
+        for (const TGroundPolygon& polygon : areas) {
+            TChartBand::TShape shape{kind, {}};
+            for (const auto& r : polygon.rings) shape.rings.push_back(ring(r));
+            band.shapes.push_back(std::move(shape));
+        }
+    };
+    const TLandingField& field = zone.Field();
+    if (field.radius > 0 && std::isfinite(field.radius))
+        band.shapes.push_back({TChartBand::skField, {ring(CircleOnGround(field.radius, 144))}});
+    polygons(field.areas, TChartBand::skField);
+    polygons(field.keepOut, TChartBand::skKeepOut);
+    for (std::size_t c = 0; c < zone.Kinds().size(); ++c) {
+        const TLandingCloud& cloud = zone.Clouds()[c];
+        if (zone.Kinds()[c].ballistic || cloud.Count() < 3) continue;
+        const TLandingEllipse e = cloud.Ellipse(0.95);
+        if (std::isfinite(e.major) && std::isfinite(e.minor) && e.major > 0)
+            band.shapes.push_back(
+                {TChartBand::skZone, {ring(EllipseOnGround(e, zone.NominalAzimuth(), 145))}});
+        const double r95 = cloud.Radius(0.95);
+        if (std::isfinite(r95) && r95 > 0)
+            band.shapes.push_back({TChartBand::skCircle, {ring(CircleOnGround(r95, 144))}});
+    }
+    if (!band.shapes.empty()) band.label = QStringLiteral("Zone de chute 95 %");
+    return band;
+}
+
 }  // namespace
 
 void TDispersionWindow::StartBand() {
     if (!run_ || run_->study.Done() == 0) return;
-    const TChartBand ground = GroundBand(run_->study.SummaryCopy());
+    const TDispersionSummary summary = run_->study.SummaryCopy();
+    TChartBand ground = GroundBand(summary);
+    TChartBand zone = ZoneBand(summary);
     TDispersionPlan plan = run_->study.Plan();
     const std::uint64_t variants = std::min(run_->study.Done(), kBandVariants);
     // About four hundred times over the nominal flight of stage 1.
     const double interval = std::max(run_->study.Nominal().flightTime1, 1e-3) / 400.0;
-    band_ = std::thread([this, plan = std::move(plan), ground = std::move(ground), variants,
-                         interval]() mutable {
+    band_ = std::thread([this, plan = std::move(plan), ground = std::move(ground),
+                         zone = std::move(zone), variants, interval]() mutable {
         const TAltitudeBand band = AltitudeBand(plan, variants, interval, &cancelBand_);
         if (cancelBand_.load()) return;
         TChartBand altitude;
@@ -377,17 +441,27 @@ void TDispersionWindow::StartBand() {
         // Handed over on the window's thread; dropped if the window has gone.
         QMetaObject::invokeMethod(
             this,
-            [this, altitude = std::move(altitude), ground = std::move(ground)] {
-                emit BandsReady(altitude, ground);
-            },
+            [this, altitude = std::move(altitude), ground = std::move(ground),
+             zone = std::move(zone)] { emit BandsReady(altitude, ground, zone); },
             Qt::QueuedConnection);
     });
 }
 
 void TDispersionWindow::ShowPicture() {
-    if (tabs_->currentIndex() != 1) return;
-    const QImage image = Picture();
-    if (!image.isNull()) picture_->setPixmap(QPixmap::fromImage(image));
+    if (tabs_->currentIndex() == 1) {
+        const QImage image = Picture();
+        if (!image.isNull()) picture_->setPixmap(QPixmap::fromImage(image));
+    } else if (tabs_->currentIndex() == 2) {
+        // The map whole, made smaller to fit the tab when it has less room;
+        // the export keeps its size.
+        const QImage image = ZonePicture();
+        if (image.isNull()) return;
+        const QSize room = zoneScroll_->viewport()->size();
+        const bool fits = image.width() <= room.width() && image.height() <= room.height();
+        zonePicture_->setPixmap(QPixmap::fromImage(
+            fits || room.isEmpty() ? image
+                                   : image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
 }
 
 QImage TDispersionWindow::Picture() const {
@@ -399,6 +473,23 @@ QImage TDispersionWindow::Picture() const {
     QPainter painter(&image);
     PaintDispersion(painter, summary, variations, decimalSeparator_);
     return image;
+}
+
+QImage TDispersionWindow::ZonePicture() const {
+    if (!run_) return {};
+    const TDispersionSummary summary = run_->study.SummaryCopy();
+    QImage image(LandingZonePictureSize(summary), QImage::Format_RGB32);
+    QPainter painter(&image);
+    PaintLandingZone(painter, summary, decimalSeparator_);
+    return image;
+}
+
+bool TDispersionWindow::ExportZonePicture(const QString& path) {
+    return WriteSafely(path, QStringLiteral("l'image"), [&](QIODevice& device) {
+        if (!run_) return false;
+        return WriteLandingZonePicture(device, path.endsWith(QStringLiteral(".svg")),
+                                       run_->study.SummaryCopy(), decimalSeparator_);
+    });
 }
 
 bool TDispersionWindow::ExportPicture(const QString& path) {
@@ -421,8 +512,8 @@ void TDispersionWindow::Refresh() {
                        .arg(static_cast<qlonglong>(p.rate))
                        .arg(QString::fromStdString(DurationText(p.secondsLeft))));
     summary_->setPlainText(SummaryText());
-    // The picture is drawn afresh twice a second while it is on screen.
-    if (++refreshes_ % 5 == 0 && tabs_->currentIndex() == 1) ShowPicture();
+    // The picture shown is drawn afresh twice a second.
+    if (++refreshes_ % 5 == 0) ShowPicture();
     if (run_->done.load() && refresh_->isActive()) {
         if (worker_.joinable()) worker_.join();
         Finish();
@@ -482,6 +573,11 @@ bool TDispersionWindow::ExportSamples(const QString& path) {
         std::fseek(run_->rows, 0, SEEK_END);
         return ok;
     });
+}
+
+void TDispersionWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (tabs_->currentIndex() == 2) ShowPicture();
 }
 
 void TDispersionWindow::closeEvent(QCloseEvent* event) {

@@ -3,9 +3,9 @@
 // main window's flight, each input drawn within the tolerance typed beside
 // it, on every core, until an optional stopping rule is met, and shows the
 // summary and the picture volute-sim --dispersion gives as the flights come
-// in. Its exports are volute-sim's bytes. Once a run ends, what it found is
-// handed to the main window's charts: the band of altitudes and where the
-// stages land.
+// in, and where the flights land. Its exports are volute-sim's bytes. Once a
+// run ends, what it found is handed to the main window's charts: the band of
+// altitudes and where the stages land.
 
 #include <QDialog>
 #include <QImage>
@@ -30,6 +30,7 @@ class QTabWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTimer;
 
@@ -66,6 +67,9 @@ class TDispersionWindow : public QDialog {
     // The picture of what has been flown so far, as volute-sim --plot draws
     // it; a null image before the first run.
     QImage Picture() const;
+    // The Zone de chute of what has been flown so far, as volute-sim
+    // --zone-plot draws it; a null image before the first run.
+    QImage ZonePicture() const;
 
     // Each writes through a temporary file renamed into place; on failure a
     // box says why. The picture is SVG for a name ending in ".svg", PNG
@@ -73,6 +77,7 @@ class TDispersionWindow : public QDialog {
     bool ExportSummary(const QString& path);
     bool ExportSamples(const QString& path);
     bool ExportPicture(const QString& path);
+    bool ExportZonePicture(const QString& path);
 
     // However the window goes (its close button, Escape, reject, hide), the
     // run stops as Arrêter stops it.
@@ -81,14 +86,17 @@ class TDispersionWindow : public QDialog {
   signals:
     // A run ended and its bands are known: the altitudes of 5 % to 95 % of
     // the flights at each time, and where 5 % to 95 % (and 99 %) of each
-    // stage land. The altitude band comes from the first flights of the run
-    // (at most kBandVariants), flown again once it has ended.
-    void BandsReady(const TChartBand& altitude, const TChartBand& ground);
+    // stage land, and on a map (east, north) the field and where 95 % of
+    // each stage land (empty without a landing point). The altitude band
+    // comes from the first flights of the run (at most kBandVariants), flown
+    // again once it has ended.
+    void BandsReady(const TChartBand& altitude, const TChartBand& ground, const TChartBand& zone);
     // "Effacer des graphiques": the bands are to go.
     void BandsCleared();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     struct TRun;
@@ -117,6 +125,8 @@ class TDispersionWindow : public QDialog {
     QPlainTextEdit* summary_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     QLabel* picture_ = nullptr;
+    QLabel* zonePicture_ = nullptr;
+    QScrollArea* zoneScroll_ = nullptr;
     QTimer* refresh_ = nullptr;
     int refreshes_ = 0;
 

@@ -1,6 +1,7 @@
 #include "charts/bands.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,9 @@ std::optional<TDataRange> BandRange(const TChartBand& band) {
             add(i.from, 0.0);
             add(i.to, 0.0);
         }
+    for (const TChartBand::TShape& shape : band.shapes)
+        for (const auto& ring : shape.rings)
+            for (const TChartBand::TShapePoint& p : ring) add(p.x, p.y);
     if (range.x.min > range.x.max) return std::nullopt;
     return range;
 }
@@ -56,5 +60,38 @@ void PaintBand(QPainter& painter, const QRect& clip, const TAxisMap& x, const TA
     };
     for (const TChartBand::TInterval& i : band.outer) bar(i, 3.0, kBandColour);
     for (const TChartBand::TInterval& i : band.inner) bar(i, 6.0, kBandInnerColour);
+    if (!band.shapes.empty()) painter.setRenderHint(QPainter::Antialiasing);
+    for (const TChartBand::TShape& shape : band.shapes) {
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        for (const auto& ring : shape.rings) {
+            if (ring.size() < 2) continue;
+            QPolygonF polygon;
+            polygon.reserve(static_cast<qsizetype>(ring.size() + 1));
+            for (const TChartBand::TShapePoint& p : ring)
+                polygon << QPointF(x.ToPixel(p.x), y.ToPixel(p.y));
+            polygon << polygon.front();
+            path.addPolygon(polygon);
+        }
+        switch (shape.kind) {
+            case TChartBand::skField:
+                painter.setPen(QPen(QColor(50, 125, 50, 160), ratio));
+                painter.setBrush(QColor(90, 170, 90, 40));
+                break;
+            case TChartBand::skKeepOut:
+                painter.setPen(QPen(QColor(185, 45, 45, 160), ratio));
+                painter.setBrush(QColor(215, 70, 70, 60));
+                break;
+            case TChartBand::skZone:
+                painter.setPen(QPen(kBandInnerColour, 1.2 * ratio));
+                painter.setBrush(kBandColour);
+                break;
+            case TChartBand::skCircle:
+                painter.setPen(QPen(kBandInnerColour, 1.2 * ratio, Qt::DashLine));
+                painter.setBrush(Qt::NoBrush);
+                break;
+        }
+        painter.drawPath(path);
+    }
     painter.restore();
 }

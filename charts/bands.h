@@ -1,12 +1,15 @@
 #pragma once
 // How sure the flight is, drawn beneath a chart's lines in a light tint: a
 // band between two lines (on the altitude chart, the altitudes 5 % and 95 %
-// of the flights stay under at each time) and intervals along the ground
-// line (where 5 % to 95 % of the flights land, and the 99 % around it).
+// of the flights stay under at each time), intervals along the ground
+// line (where 5 % to 95 % of the flights land, and the 99 % around it) and
+// shapes on a map seen from above (the field, where 95 % of the flights
+// land).
 
 #include <QColor>
 #include <QRect>
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -23,9 +26,25 @@ struct TChartBand {
         double from = 0.0, to = 0.0;
     };
     std::vector<TInterval> inner, outer;
+    // Closed shapes in the chart's x and y, each of rings filled by the
+    // even-odd rule (an outline and its holes), drawn in the order given.
+    enum TShapeKind : std::uint8_t {
+        skField,    // where the flights may land: a light green
+        skKeepOut,  // where they may not, inside it: a light red
+        skZone,     // where they land: the band's tint
+        skCircle,   // a measured radius: a dashed line, no tint
+    };
+    struct TShapePoint {
+        double x = 0.0, y = 0.0;
+    };
+    struct TShape {
+        TShapeKind kind = skZone;
+        std::vector<std::vector<TShapePoint>> rings;
+    };
+    std::vector<TShape> shapes;
     QString label;  // the legend entry
 
-    bool Empty() const { return x.empty() && inner.empty() && outer.empty(); }
+    bool Empty() const { return x.empty() && inner.empty() && outer.empty() && shapes.empty(); }
 };
 
 // The band's tint, and the inner intervals' deeper one.

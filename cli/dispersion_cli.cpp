@@ -330,6 +330,16 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& givenScale, s
     if (scale.shard) state.shard = scale.shard->index;
     state.first = study->Setup().first;
     state.end = study->Setup().end;
+    // Where the flights land is known once the nominal flight is: without a
+    // landing to draw, the picture is refused as a usage error, before any
+    // flight.
+    if (scale.zonePlotPath && study->SummaryCopy().Zone().Kinds().empty()) {
+        err << TerminalText("volute-sim : --zone-plot " + *scale.zonePlotPath +
+                            " : cette dispersion ne donne aucun point de chute (ni vent, ni "
+                            "parachute, rien en travers du plan)")
+            << "\nVoir volute-sim --help.\n";
+        return 2;
+    }
     if (const int status = AddPartsBefore(*study, state, scale, merged, err)) return status;
 
     std::optional<TSamplesFile> samples;
@@ -364,5 +374,10 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& givenScale, s
     if (DispersionMapsWanted(options) &&
         !WriteDispersionMaps(options, study->Setup().nominal, study->SummaryCopy().Zone(), err))
         status = 1;
+    if (scale.zonePlotPath && !SaveLandingZonePlot(*scale.zonePlotPath, study->SummaryCopy(),
+                                                   options.decimalSeparator)) {
+        err << TerminalText("Impossible d'écrire l'image '" + *scale.zonePlotPath + "'.") << '\n';
+        status = 1;
+    }
     return status;
 }

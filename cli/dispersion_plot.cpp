@@ -5,20 +5,36 @@
 #include <memory>
 
 #include "dispersionplot/picture.h"
+#include "dispersionplot/zone.h"
 #include "savefile/savefile.h"
 
-bool SaveDispersionPlot(const std::string& path, const TDispersionSummary& summary,
-                        std::span<const TVariation> variations, const std::string& separator) {
-    // The offscreen platform: no display is needed.
+namespace {
+
+// Writes through `write` with a QGuiApplication on the offscreen platform:
+// no display is needed.
+template <typename TWrite>
+bool SaveOffscreen(const std::string& path, TWrite write) {
     static int argc = 3;
     static char arg0[] = "volute-sim", arg1[] = "-platform", arg2[] = "offscreen";
     static char* argv[] = {arg0, arg1, arg2, nullptr};
     std::unique_ptr<QGuiApplication> app;
     if (!QGuiApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
+    return !SaveWhole(path, [&](QIODevice& device) { return write(device, path.ends_with(".svg")); });
+}
 
-    return !SaveWhole(path, [&](QIODevice& device) {
-        return WriteDispersionPicture(device, path.ends_with(".svg"), summary, variations,
-                                      separator);
+}  // namespace
+
+bool SaveDispersionPlot(const std::string& path, const TDispersionSummary& summary,
+                        std::span<const TVariation> variations, const std::string& separator) {
+    return SaveOffscreen(path, [&](QIODevice& device, bool svg) {
+        return WriteDispersionPicture(device, svg, summary, variations, separator);
+    });
+}
+
+bool SaveLandingZonePlot(const std::string& path, const TDispersionSummary& summary,
+                         const std::string& separator) {
+    return SaveOffscreen(path, [&](QIODevice& device, bool svg) {
+        return WriteLandingZonePicture(device, svg, summary, separator);
     });
 }
 
@@ -27,6 +43,10 @@ bool SaveDispersionPlot(const std::string& path, const TDispersionSummary& summa
 bool SaveDispersionPlot(const std::string&, const TDispersionSummary&, std::span<const TVariation>,
                         const std::string&) {
     return false;  // built without Qt Gui
+}
+
+bool SaveLandingZonePlot(const std::string&, const TDispersionSummary&, const std::string&) {
+    return false;
 }
 
 #endif

@@ -1,5 +1,5 @@
 #pragma once
-// The picture of a dispersion, as the Dispersion window draws it.
+// The pictures of a dispersion, as the Dispersion window draws them.
 
 #include <span>
 #include <string>
@@ -13,3 +13,7 @@
 bool SaveDispersionPlot(const std::string& path, const TDispersionSummary& summary,
                         std::span<const TVariation> variations,
                         const std::string& decimalSeparator);
+
+// The same for the picture of where the flights land (--zone-plot).
+bool SaveLandingZonePlot(const std::string& path, const TDispersionSummary& summary,
+                         const std::string& decimalSeparator);

@@ -146,6 +146,10 @@ const TOption kOptions[] = {
      [](TCommandLine& c, const std::string& v) { c.scale.samplesPath = v; }},
     {"plot", true, "FICHIER", "histogrammes de l'altitude et de la portée (.png, .svg)", ogScale,
      [](TCommandLine& c, const std::string& v) { c.scale.plotPath = v; }},
+    {"zone-plot", true, "FICHIER",
+     "zone de chute vue de dessus : points de chute, ellipses,\n"
+     "R50 et R95, terrain (.png, .svg)",
+     ogScale, [](TCommandLine& c, const std::string& v) { c.scale.zonePlotPath = v; }},
     {"threads", true, "N", "nombre de fils de calcul (par défaut, un par cœur)", ogScale,
      [](TCommandLine& c, const std::string& v) {
          c.scale.threads = static_cast<unsigned>(PositiveInteger("--threads", v, 1024));
@@ -391,6 +395,16 @@ void ResolveScaleOptions(TScaleOptions& s, const TSimOptions& options) {
     }
     if (s.plotPath && !s.plotPath->ends_with(".png") && !s.plotPath->ends_with(".svg"))
         throw TUsageError{"--plot " + *s.plotPath + " : le fichier doit finir par .png ou .svg"};
+    // A shard's state keeps no landing point: the picture of a merge would
+    // lack them.
+    if (s.zonePlotPath && !s.dispersion)
+        throw TUsageError{"--zone-plot demande --dispersion N"};
+    if (s.zonePlotPath && s.shard)
+        throw TUsageError{"--zone-plot ne va pas avec --shard : les états des tranches ne gardent "
+                          "pas les points de chute"};
+    if (s.zonePlotPath && !s.zonePlotPath->ends_with(".png") && !s.zonePlotPath->ends_with(".svg"))
+        throw TUsageError{"--zone-plot " + *s.zonePlotPath +
+                          " : le fichier doit finir par .png ou .svg"};
 }
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& args,

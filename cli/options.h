@@ -65,6 +65,7 @@ struct TScaleOptions {
     std::vector<TUntil> until;
     std::optional<std::string> samplesPath;
     std::optional<std::string> plotPath;
+    std::optional<std::string> zonePlotPath;  // --zone-plot: where the flights land
     std::vector<std::string> exceedTexts;
     std::vector<TExceed> exceed;
     // --paired FILE: a design each variant is flown on as well.

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/batch.h"
@@ -185,6 +186,55 @@ TEST_F(VoluteSimScale, PlotWritesAPngOrAnSvgPicture) {
     const TRun lost = Run({"--dispersion", "20", "--plot", "no/such/folder/d.png"});
     EXPECT_EQ(lost.status, 1);
     EXPECT_NE(lost.err.find("Impossible d'écrire l'image"), std::string::npos) << lost.err;
+}
+
+// --zone-plot draws where the flights land, the same bytes each time; a
+// dispersion with no landing to draw refuses it before any flight, as a
+// usage error, and so does a command line it cannot go with.
+TEST_F(VoluteSimScale, ZonePlotDrawsWhereTheFlightsLandOrIsRefused) {
+#ifndef VOLUTE_SIM_PLOT
+    GTEST_SKIP() << "volute-sim is built without Qt Gui";
+#endif
+    const std::vector<std::string> landing = {"--dispersion", "150",        "--crosswind",
+                                              "2",            "--parachute1", "0.5",
+                                              "--vary",       "crosswind=1"};
+    for (const char* name : {"z.png", "z.svg"}) {
+        std::vector<std::string> args = landing;
+        args.insert(args.end(), {"--zone-plot", name});
+        const TRun first = Run(args);
+        ASSERT_EQ(first.status, 0) << first.err;
+        const std::string picture = Slurp(dir_ / name);
+        std::filesystem::remove(dir_ / name);
+        ASSERT_EQ(Run(args).status, 0);
+        EXPECT_EQ(Slurp(dir_ / name), picture) << name;
+        if (std::string_view(name).ends_with(".png")) {
+            EXPECT_TRUE(picture.starts_with("\x89PNG"));
+        } else {
+            EXPECT_NE(picture.find("<title>Zone de chute</title>"), std::string::npos);
+            EXPECT_NE(picture.find("stroke-dasharray"), std::string::npos);  // R50, R95
+        }
+    }
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } refused[] = {
+        {{"--zone-plot", "z.png"}, "--zone-plot demande --dispersion N"},
+        {{"--dispersion", "10", "--crosswind", "2", "--zone-plot", "z.jpg"}, ".png ou .svg"},
+        {{"--dispersion", "10", "--crosswind", "2", "--shard", "1/2", "--zone-plot", "z.png"},
+         "--zone-plot ne va pas avec --shard"},
+        {{"--merge", "a.json", "--zone-plot", "z.png"}, "--zone-plot est de trop"},
+        // Still air, no parachute: everything lands on the line of flight.
+        {{"--dispersion", "1000000000000", "--vary", "mass=2%", "--zone-plot", "n.png"},
+         "--zone-plot n.png : cette dispersion ne donne aucun point de chute"},
+    };
+    for (const auto& c : refused) {
+        const TRun r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Voir volute-sim --help."), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "n.png"));
 }
 
 TEST_F(VoluteSimScale, PlotTickLabelsUseTheActiveDecimalSeparator) {

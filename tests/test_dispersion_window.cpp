@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include "tests/window_fixture.h"
@@ -327,6 +328,77 @@ TEST_F(WindowTest, DispersionBandsLieBeneathTheFlightUntilAnEdit) {
     d->Stop();
     QTest::qWait(1500);
     EXPECT_FALSE(form->DispersionBandsShown());
+    EXPECT_TRUE(boxes.empty());
+}
+
+// With a wind across the plane the flights land off the line of flight:
+// the Zone de chute tab shows, and the window exports, volute-sim
+// --zone-plot's bytes; once the run ends the Vue de dessus shows beneath the
+// flight where 95 % of them land, until an edit.
+TEST_F(WindowTest, TheZoneDeChuteIsVoluteSimsAndLiesOnTheTopViewUntilAnEdit) {
+    TTempFolder dir;
+    Open();
+    form->Control<QLineEdit>("TVentLateral")->setText("3");
+    Fire();
+    auto* top = form->Control<TChart>("VueDessus");
+    ASSERT_TRUE(top->Band().Empty());
+    const int before = static_cast<int>(top->LegendEntryRects().size());
+    form->DispersionClick();
+    TDispersionWindow* d = form->DispersionWindow();
+    EXPECT_TRUE(d->ZonePicture().isNull());
+    d->findChild<QLineEdit*>("Tolerance-crosswind")->setText("1");
+    d->findChild<QLineEdit*>("Tolerance-mass")->setText("2%");
+    d->findChild<QSpinBox*>("Variantes")->setValue(300);
+    d->findChild<QSpinBox*>("Graine")->setValue(5);
+    d->findChild<QTabWidget*>("Onglets")->setCurrentIndex(2);
+    ASSERT_TRUE(d->Start());
+    for (int i = 0; i < 6000 && !form->DispersionBandsShown(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(form->DispersionBandsShown());
+    ASSERT_FALSE(d->Running());
+
+    for (const QString& name : {QStringLiteral("z.png"), QStringLiteral("z.svg")}) {
+        ASSERT_TRUE(d->ExportZonePicture(dir.filePath(QStringLiteral("w-") + name)));
+        QProcess sim;
+        sim.start(QStringLiteral(VOLUTE_SIM),
+                  {"--dispersion", "300", "--seed", "5", "--crosswind", "3", "--vary", "mass=2%",
+                   "--vary", "crosswind=1", "--decimal-separator", ",", "--zone-plot",
+                   dir.filePath(name)});
+        ASSERT_TRUE(sim.waitForFinished(60000));
+        ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+        const QByteArray window = Slurp(dir.filePath(QStringLiteral("w-") + name));
+        EXPECT_GT(window.size(), 1000);
+        EXPECT_TRUE(window == Slurp(dir.filePath(name))) << name.toStdString();
+    }
+    // The tab shows it whole, made smaller when it has less room.
+    const QImage shown = d->findChild<QLabel*>("ImageZone")->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull());
+    const QImage whole = d->ZonePicture();
+    EXPECT_NEAR(double(shown.width()) / shown.height(), double(whole.width()) / whole.height(), 0.01);
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32),
+              whole.size() == shown.size()
+                  ? whole
+                  : whole.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_RGB32))
+        << shown.width() << 'x' << shown.height();
+    EXPECT_EQ(d->ZonePicture(), QImage::fromData(Slurp(dir.filePath(QStringLiteral("z.png")))));
+
+    // On the Vue de dessus: the 95 % ellipse and the R95 circle, with one
+    // legend entry, in the tint over the plot.
+    const TChartBand& zone = top->Band();
+    ASSERT_EQ(zone.shapes.size(), 2u);
+    EXPECT_EQ(zone.shapes[0].kind, TChartBand::skZone);
+    EXPECT_EQ(zone.shapes[1].kind, TChartBand::skCircle);
+    EXPECT_EQ(zone.label, QStringLiteral("Zone de chute 95 %"));
+    EXPECT_EQ(static_cast<int>(top->LegendEntryRects().size()), before + 1);
+    QCoreApplication::processEvents();
+    EXPECT_GT(TintedPixels(top->grab().toImage(), top->PlotRect()), 20);
+
+    // An edit takes it away with the other bands.
+    form->Control<QLineEdit>("TAngleTir")->setText(QStringLiteral("84"));
+    EXPECT_FALSE(form->DispersionBandsShown());
+    EXPECT_TRUE(top->Band().Empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TintedPixels(top->grab().toImage(), top->PlotRect()), 0);
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -3,8 +3,8 @@
 // do).
 //   volute-screenshots [FOLDER]   (docs by default)
 // writes FOLDER/screenshot.png, screenshot-two-stage.png, screenshot-start.png,
-// screenshot-recovery.png, screenshot-dispersion.png, screenshot-bands.png,
-// screenshot-motors.png,
+// screenshot-recovery.png, screenshot-dispersion.png, screenshot-zone.png,
+// screenshot-bands.png, screenshot-motors.png,
 // screenshot-refused.png and screenshot-refused-window.png.
 
 #include <QCheckBox>
@@ -59,19 +59,22 @@ int SaveScreenshots(const QString& directory) {
         save(form, "screenshot-recovery.png");
     }
     {
-        // A dispersion of a flight under a parachute in a 3 m/s wind: the
-        // dispersion window's pictures, then its bands beneath the flight.
+        // A dispersion of a flight under a parachute in a 3 m/s wind with
+        // 2 m/s across the plane: the dispersion window's pictures, then its
+        // bands beneath the flight.
         TForm1 form;
         form.show();
         (void)QTest::qWaitForWindowExposed(&form);
         form.Control<QLineEdit>("TParachute1")->setText("0,5");
         form.Control<QLineEdit>("TVent")->setText("3");
+        form.Control<QLineEdit>("TVentLateral")->setText("2");
         QTest::mouseClick(form.Control<QPushButton>("BMiseAFeu"), Qt::LeftButton);
         form.DispersionClick();
         TDispersionWindow* d = form.DispersionWindow();
         const std::pair<const char*, const char*> tolerances[] = {
             {"Tolerance-launch-angle", "1"}, {"Tolerance-mass", "2%"}, {"Tolerance-wind", "1"},
-            {"Tolerance-cx", "10%"}, {"Tolerance-parachute1", "10%"}};
+            {"Tolerance-cx", "10%"}, {"Tolerance-parachute1", "10%"},
+            {"Tolerance-crosswind", "1"}};
         for (const auto& [name, text] : tolerances) d->findChild<QLineEdit*>(name)->setText(text);
         d->findChild<QSpinBox*>("Variantes")->setValue(2000);
         d->resize(1300, 800);
@@ -81,6 +84,9 @@ int SaveScreenshots(const QString& directory) {
         QCoreApplication::processEvents();
         const QPixmap shot = d->grab();
         if (!shot.save(QDir(directory).filePath("screenshot-dispersion.png"))) ++failures;
+        d->findChild<QTabWidget*>()->setCurrentIndex(2);
+        QCoreApplication::processEvents();
+        if (!d->grab().save(QDir(directory).filePath("screenshot-zone.png"))) ++failures;
         save(form, "screenshot-bands.png");
     }
     {
