@@ -297,6 +297,22 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& givenScale, s
             }
         }
         setup.field = *scale.field;
+        // The rules on the landings need them, and the share outside a
+        // field (a design's field is only known here).
+        const TLandingRows rows =
+            LandingRows(setup.nominal, setup.variations, setup.field.Set());
+        const std::size_t clouds = CloudKinds(setup.nominal.twoStage, rows.landing, rows.ballistic).size();
+        for (const TUntil& rule : scale.until)
+            if ((rule.kind == ukRadius && rule.result >= clouds) ||
+                (rule.kind == ukOutside && !setup.field.Set())) {
+                err << TerminalText(rule.kind == ukOutside
+                                        ? "volute-sim : --until outside=… demande un terrain "
+                                          "(--field-radius, --field ou --keep-out)"
+                                        : "volute-sim : --until sur un rayon de chute : ce vol "
+                                          "ne rapporte pas ce point de chute")
+                    << '\n';
+                return 2;
+            }
         setup.variations = scale.variations;
         setup.seed = scale.seed;
         setup.asked = *scale.dispersion;

@@ -370,7 +370,8 @@ void ResolveScaleOptions(TScaleOptions& s, const TSimOptions& options) {
         try {
             landing = LandingRows(
                 ReadFlightInputs(options.texts, options.twoStage, options.decimalSeparator),
-                s.variations, !s.fieldChoice.Empty() || (s.field && s.field->Set()));
+                s.variations,
+                !s.fieldChoice.Empty() || (s.field && s.field->Set()) || options.designPath);
         } catch (const std::exception&) {
         }
     }
@@ -382,7 +383,8 @@ void ResolveScaleOptions(TScaleOptions& s, const TSimOptions& options) {
             throw TUsageError{"--until " + text + " : " + e.what()};
         }
     }
-    if (s.fieldChoice.Empty() && !s.field)
+    // A design's field is read later: the flight says then.
+    if (s.fieldChoice.Empty() && !s.field && !options.designPath)
         for (const TUntil& rule : s.until)
             if (rule.kind == ukOutside)
                 throw TUsageError{"--until outside=… demande un terrain (--field-radius, --field "

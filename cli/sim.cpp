@@ -214,6 +214,7 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s,
     if (!LoadSimMotors(options.motorFiles, motors, s.err)) return {1};
     TSimOptions flown = options;
     flown.motors = &motors;
+    TScaleOptions scale = c.scale;
     // A design's texts under the options given after it; its carried
     // motors (or a merged study's) are flown before any other of their names.
     std::optional<TDesignMotors> designMotors;
@@ -236,6 +237,9 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s,
         flown.ortho = merged.ortho;
         carried = std::move(merged.motors);
         if (!merged.windProfile.empty()) flown.windProfile = std::move(merged.windProfile);
+        // The design's field, unless the command line gives one.
+        if (c.scale.dispersion && scale.fieldChoice.Empty() && !scale.field)
+            scale.fieldChoice = std::move(merged.field);
     }
     // --wind-profile, given on the command line, comes before a design's.
     if (options.windProfilePath) {
@@ -282,7 +286,7 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s,
         }
     }
     if (c.scale.dispersion)
-        return {RunDispersion(flown, c.scale, s.out, s.err, merged, paired ? &*paired : nullptr),
+        return {RunDispersion(flown, scale, s.out, s.err, merged, paired ? &*paired : nullptr),
                 true};
     return SingleRun(flown, s);
 }

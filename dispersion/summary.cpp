@@ -223,6 +223,7 @@ double UntilHalfWidth(const TDispersionSummary& summary, const TUntil& rule) {
         case ukMean:
             return MeanHalfWidth95(summary.Stats()[rule.result].moments);
         case ukRadius: {
+            if (rule.result >= summary.Zone().Clouds().size()) return INFINITY;
             const TLandingCloud& cloud = summary.Zone().Clouds()[rule.result];
             const auto [low, high] = cloud.RadiusInterval95(rule.share);
             const double half = (high - low) / 2;

@@ -346,6 +346,28 @@ TEST_F(LandingZoneSim, MergedShardsGiveTheWholeStudysLandingZone) {
     EXPECT_EQ(json.out, oneJson.out);
 }
 
+TEST_F(LandingZoneSim, ADesignsFieldJudgesItsDispersionUnlessTheCommandLineGivesOne) {
+    // A design whose field is a CSV beside it, named relative to it.
+    std::filesystem::create_directory(dir_ / "club");
+    std::ofstream(dir_ / "club" / "near.csv") << "east,north\n-60,-60\n60,-60\n60,60\n-60,60\n";
+    std::ofstream(dir_ / "club" / "d.volute")
+        << R"({"format": "volute-design", "version": 1, "decimal-separator": ".", "wind": "3",)"
+        << R"( "parachute1": "0.8", "field": {"file": "near.csv"}})";
+    const std::vector<std::string> study{"--design", "club/d.volute", "--dispersion", "200",
+                                         "--vary", "wind=2", "--until", "outside=5%", "--json"};
+    const TRun fromDesign = Run(study);
+    ASSERT_EQ(fromDesign.status, 0) << fromDesign.err;
+    const auto zone = nlohmann::json::parse(fromDesign.out)["landingZone"];
+    EXPECT_EQ(zone["field"]["file"], "club/near.csv");
+    // The parachute lands some 200 m down-range: outside the 60 m square.
+    EXPECT_EQ(zone["clouds"]["landing"]["nominalOutside"], true);
+    const TRun given = Run(With(study, {"--field-radius", "1000"}));
+    ASSERT_EQ(given.status, 0) << given.err;
+    const auto wide = nlohmann::json::parse(given.out)["landingZone"];
+    EXPECT_EQ(wide["field"]["radius"], 1000.0);
+    EXPECT_EQ(wide["anyOutside"]["count"], 0);
+}
+
 TEST_F(LandingZoneSim, StoppingRulesOnTheRadiusAndTheShareOutside) {
     const TRun r = Run({"--dispersion", "100000", "--crosswind", "3", "--vary", "crosswind=2",
                         "--field-radius", "180", "--until", "R95=2%", "--until", "outside=2%",
