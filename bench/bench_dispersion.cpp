@@ -7,9 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "cli/vary.h"
+#include "dispersion/landing.h"
 #include "dispersion/runner.h"
 #include "dispersion/summary.h"
 
@@ -89,8 +92,83 @@ void BM_DispersionTwoThreadsVsOne(benchmark::State& state) {
     state.counters["x_one_thread"] = oneThread / twoThreads;
 }
 
+// A dispersion whose stages land off the plane (a wind across it, a
+// parachute) judged against a field (a circle, a concave polygon with a
+// hole, a keep-out strip): its summary gathering the landing clouds, then
+// the same summary without them. The time is the one with the clouds;
+// x_without_zone is how many times longer it takes than without (the
+// landing zone's share of a dispersion's time).
+void BM_LandingZoneOverhead(benchmark::State& state) {
+    TDispersionPlan plan = Plan(false, 1);
+    plan.nominal.crosswind = 3;
+    plan.nominal.parachute1 = 0.8;
+    plan.variations.push_back(ParseVariation("crosswind=2", "."));
+    TLandingField field;
+    field.radius = 400;
+    TGroundPolygon u;
+    u.rings.push_back({{-300, -300}, {300, -300}, {300, 300}, {100, 300}, {100, -100},
+                       {-100, -100}, {-100, 300}, {-300, 300}});
+    u.rings.push_back({{150, 0}, {250, 0}, {250, 100}, {150, 100}});
+    field.areas.push_back(u);
+    TGroundPolygon road;
+    road.rings.push_back({{-400, 50}, {400, 50}, {400, 60}, {-400, 60}});
+    field.keepOut.push_back(road);
+    const TLandingRows rows = LandingRows(plan.nominal, plan.variations, true);
+    const auto time = [&](bool zone) {
+        const auto start = TClock::now();
+        TDispersionSummary summary(
+            plan.variations.size(), false, rows, {},
+            zone ? TLandingZone(CloudKinds(false, rows.landing, rows.ballistic), field, 0.0,
+                                std::nullopt)
+                 : TLandingZone());
+        TRunHooks hooks;
+        hooks.consume = [&](const TVariantOutcome& o) { summary.Add(o); };
+        benchmark::DoNotOptimize(RunVariants(plan, hooks));
+        return SecondsSince(start);
+    };
+    double with = 0.0, without = 0.0;
+    for (auto _ : state) {
+        without += time(false);
+        const double seconds = time(true);
+        with += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["x_without_zone"] = with / without;
+}
+
+// N landings (range(0)) added to one cloud: landings added a second, and what
+// the cloud keeps, which stops growing: its points are capped and its
+// sums and sketch grow with the spread of the distances, not their number.
+void BM_LandingCloudMemory(benchmark::State& state) {
+    const auto n = static_cast<std::uint64_t>(state.range(0));
+    std::size_t stateBytes = 0, points = 0;
+    for (auto _ : state) {
+        TLandingCloud cloud;
+        std::uint64_t z = 42;
+        for (std::uint64_t i = 0; i < n; ++i) {
+            // Points spread over some 500 m, from a cheap generator.
+            z = z * 6364136223846793005ULL + 1442695040888963407ULL;
+            const double x = static_cast<double>(z >> 40) / 16777216.0 * 500 - 100;
+            const double y = static_cast<double>((z >> 16) & 0xffffff) / 16777216.0 * 300 - 150;
+            cloud.Add({x, y}, std::sqrt(x * x + y * y), x > 300);
+        }
+        benchmark::DoNotOptimize(cloud.Count());
+        stateBytes = cloud.State().dump().size();
+        points = cloud.Points().size();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+    state.counters["state_bytes"] = static_cast<double>(stateBytes);
+    state.counters["points_kept"] = static_cast<double>(points);
+}
+
 }  // namespace
 
+BENCHMARK(BM_LandingZoneOverhead)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LandingCloudMemory)
+    ->ArgName("landings")
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LockstepVsBackToBack)
     ->ArgName("two_stage")
     ->Arg(0)
