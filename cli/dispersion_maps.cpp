@@ -9,6 +9,24 @@
 #include "geo/track.h"
 #include "savefile/savefile.h"
 
+bool WriteMapFiles(const TMapFlight& map, const TSimOptions& options, bool gpx, std::ostream& err) {
+    bool ok = true;
+    for (const auto& [path, text] :
+         {std::pair{&options.kmlPath, &KmlText}, std::pair{&options.gpxPath, &GpxText},
+          std::pair{&options.geoJsonPath, &GeoJsonText}}) {
+        if (!*path || (path == &options.gpxPath && !gpx)) continue;
+        TSaveFile file(**path);
+        file.Stream() << text(map);
+        if (!file.Commit()) {
+            err << TerminalText("Impossible d'écrire la carte dans '" + **path + "' : " +
+                                file.Reason() + ".")
+                << '\n';
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 bool DispersionMapsWanted(const TSimOptions& options) {
     return options.kmlPath || options.geoJsonPath;
 }
@@ -32,18 +50,5 @@ bool WriteDispersionMaps(const TSimOptions& options, const TFlightInputs& nomina
     }
     TMapFlight map = MapFlightOf(recorder, results, nominal, *PadOf(nominal));
     map.shapes = ZoneShapes(zone);
-    bool ok = true;
-    for (const auto& [path, text] : {std::pair{&options.kmlPath, &KmlText},
-                                     std::pair{&options.geoJsonPath, &GeoJsonText}}) {
-        if (!*path) continue;
-        TSaveFile file(**path);
-        file.Stream() << text(map);
-        if (!file.Commit()) {
-            err << TerminalText("Impossible d'écrire la carte dans '" + **path + "' : " +
-                                file.Reason() + ".")
-                << '\n';
-            ok = false;
-        }
-    }
-    return ok;
+    return WriteMapFiles(map, options, false, err);
 }

@@ -9,6 +9,13 @@
 #include "cli/options.h"
 #include "dispersion/landing.h"
 
+struct TMapFlight;
+
+// Writes each map of `map` that `options` asks (--kml, --geojson and, when
+// `gpx`, --gpx), whole or not at all. False, saying why on `err`, when one
+// could not be written.
+bool WriteMapFiles(const TMapFlight& map, const TSimOptions& options, bool gpx, std::ostream& err);
+
 // Whether the maps are asked.
 bool DispersionMapsWanted(const TSimOptions& options);
 

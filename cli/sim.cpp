@@ -7,6 +7,7 @@
 
 #include "cli/batch.h"
 #include "cli/dispersion_cli.h"
+#include "cli/dispersion_maps.h"
 #include "cli/dispersion_state.h"
 #include "cli/flight_record.h"
 #include "cli/messages.h"
@@ -84,20 +85,7 @@ class TTrackOutputs {
         }
         if (!landed || !pad_) return ok;
         const TMapFlight map = MapFlightOf(recorder_, results, inputs_, *pad_);
-        for (const auto& [path, text] :
-             {std::pair{&options_.kmlPath, &KmlText}, std::pair{&options_.gpxPath, &GpxText},
-              std::pair{&options_.geoJsonPath, &GeoJsonText}}) {
-            if (!*path) continue;
-            TSaveFile file(**path);
-            file.Stream() << text(map);
-            if (!file.Commit()) {
-                err << TerminalText("Impossible d'écrire la carte dans '" + **path + "' : " +
-                                    file.Reason() + ".")
-                    << '\n';
-                ok = false;
-            }
-        }
-        return ok;
+        return WriteMapFiles(map, options_, true, err) && ok;
     }
 
   private:

@@ -164,18 +164,17 @@ void PaintDispersion(QPainter& p, const TDispersionSummary& summary,
     }
 }
 
-bool WriteDispersionPicture(QIODevice& device, bool svg, const TDispersionSummary& summary,
-                            std::span<const TVariation> variations, const std::string& separator) {
-    const QSize size = DispersionPictureSize(summary, variations.size());
+bool WritePicture(QIODevice& device, bool svg, QSize size, const QString& title,
+                  const std::function<void(QPainter&)>& paint) {
     if (svg) {
         QSvgGenerator generator;
         generator.setOutputDevice(&device);
         generator.setSize(size);
         generator.setViewBox(QRect(QPoint(0, 0), size));
-        generator.setTitle(QStringLiteral("Dispersion"));
+        generator.setTitle(title);
         QPainter p;
         if (!p.begin(&generator)) return false;
-        PaintDispersion(p, summary, variations, separator);
+        paint(p);
         // The generator writes as it goes: a refused write is the device's
         // to report (a QSaveFile's commit fails).
         return p.end();
@@ -183,7 +182,7 @@ bool WriteDispersionPicture(QIODevice& device, bool svg, const TDispersionSummar
     QImage image(size, QImage::Format_RGB32);
     {
         QPainter p(&image);
-        PaintDispersion(p, summary, variations, separator);
+        paint(p);
     }
     // Encoded in memory, then written as plain bytes: the encoder gives up on
     // a device that refuses a write by jumping out of its own frames.
@@ -191,4 +190,11 @@ bool WriteDispersionPicture(QIODevice& device, bool svg, const TDispersionSummar
     QBuffer buffer(&png);
     return buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG") &&
            device.write(png) == png.size();
+}
+
+bool WriteDispersionPicture(QIODevice& device, bool svg, const TDispersionSummary& summary,
+                            std::span<const TVariation> variations, const std::string& separator) {
+    return WritePicture(device, svg, DispersionPictureSize(summary, variations.size()),
+                        QStringLiteral("Dispersion"),
+                        [&](QPainter& p) { PaintDispersion(p, summary, variations, separator); });
 }

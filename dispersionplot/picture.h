@@ -5,6 +5,8 @@
 // results, as bars of its share of their variance.
 
 #include <QSize>
+#include <QString>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -20,6 +22,12 @@ QSize DispersionPictureSize(const TDispersionSummary& summary, std::size_t varia
 // Paints the picture at its size, tick labels with `decimalSeparator`.
 void PaintDispersion(QPainter& painter, const TDispersionSummary& summary,
                      std::span<const TVariation> variations, const std::string& decimalSeparator);
+
+// Writes a picture of `size` that `paint` paints to `device`: SVG text
+// titled `title` when `svg`, PNG otherwise. False when the device refused
+// a write.
+bool WritePicture(QIODevice& device, bool svg, QSize size, const QString& title,
+                  const std::function<void(QPainter&)>& paint);
 
 // Writes the picture to `device`: SVG text when `svg`, PNG otherwise. False
 // when the device refused a write. A QGuiApplication must exist.

@@ -1,17 +1,16 @@
 #include "dispersionplot/zone.h"
 
-#include <QBuffer>
 #include <QIODevice>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
-#include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 
+#include "dispersionplot/picture.h"
 #include "plot/axis.h"
 
 namespace {
@@ -504,27 +503,7 @@ void PaintLandingZone(QPainter& p, const TDispersionSummary& summary,
 
 bool WriteLandingZonePicture(QIODevice& device, bool svg, const TDispersionSummary& summary,
                              const std::string& separator) {
-    const QSize size = LandingZonePictureSize(summary);
-    if (svg) {
-        QSvgGenerator generator;
-        generator.setOutputDevice(&device);
-        generator.setSize(size);
-        generator.setViewBox(QRect(QPoint(0, 0), size));
-        generator.setTitle(QStringLiteral("Zone de chute"));
-        QPainter p;
-        if (!p.begin(&generator)) return false;
-        PaintLandingZone(p, summary, separator);
-        return p.end();
-    }
-    QImage image(size, QImage::Format_RGB32);
-    {
-        QPainter p(&image);
-        PaintLandingZone(p, summary, separator);
-    }
-    // Encoded in memory, then written as plain bytes, as the dispersion's
-    // picture is.
-    QByteArray png;
-    QBuffer buffer(&png);
-    return buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG") &&
-           device.write(png) == png.size();
+    return WritePicture(device, svg, LandingZonePictureSize(summary),
+                        QStringLiteral("Zone de chute"),
+                        [&](QPainter& p) { PaintLandingZone(p, summary, separator); });
 }
