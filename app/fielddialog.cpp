@@ -13,6 +13,7 @@
 #include <exception>
 
 #include "app/application.h"
+#include "app/dialogbuttons.h"
 #include "app/exports.h"
 
 namespace {
@@ -85,11 +86,7 @@ TFieldDialog::TFieldDialog(QWidget* parent, const TFieldChoice& choice, TFieldRe
     keepButtons->addWidget(remove);
     keepButtons->addStretch();
     keepLayout->addLayout(keepButtons);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->setObjectName(QStringLiteral("Boutons"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TFieldDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancelButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(fieldBox);
     layout->addWidget(keepBox);

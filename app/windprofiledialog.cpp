@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "app/application.h"
+#include "app/dialogbuttons.h"
 #include "app/exports.h"
 #include "inputs/inputs.h"
 #include "inputs/windprofile.h"
@@ -79,12 +80,7 @@ TWindProfileDialog::TWindProfileDialog(QWidget* parent, const std::vector<TProfi
 
     auto* rowButtons = new QHBoxLayout;
     for (QPushButton* b : {add, remove, open, save, clear}) rowButtons->addWidget(b);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->setObjectName(QStringLiteral("Boutons"));
-    // French whatever Qt's own language.
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TWindProfileDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancelButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_);
     layout->addLayout(rowButtons);
