@@ -303,8 +303,13 @@ bool TDispersionWindow::Start() {
     const QString untilText = until_->text().trimmed();
     if (!untilText.isEmpty()) {
         try {
-            run->study.SetUntil({ReadUntil(untilText.toStdString(), run->study.Setup().nominal.twoStage,
-                                           run->study.Rows(), decimalSeparator_)});
+            const TUntil rule = ReadUntil(untilText.toStdString(),
+                                          run->study.Setup().nominal.twoStage, run->study.Rows(),
+                                          decimalSeparator_);
+            // The share outside needs a field to be outside of.
+            if (rule.kind == ukOutside && !run->study.Setup().field.Set())
+                throw TToleranceError("outside demande un terrain (Outils › Terrain…)");
+            run->study.SetUntil({rule});
         } catch (const TToleranceError& e) {
             ShowFailureBox(QStringLiteral("Arrêt quand « %1 » : %2")
                                .arg(untilText, QString::fromUtf8(e.what())));

@@ -312,7 +312,11 @@ TEST(DesignFile, HostileFieldsAreRefused) {
         return json.dump();
     };
     nlohmann::ordered_json many = nlohmann::ordered_json::array();
-    for (int i = 0; i < 65; ++i) many.push_back("k" + std::to_string(i) + ".csv");
+    for (int i = 0; i < 65; ++i) {
+        std::string name = "k";
+        name += std::to_string(i);
+        many.push_back(name + ".csv");
+    }
     const struct {
         std::string text;
         std::string message;

@@ -138,4 +138,19 @@ TEST_F(WindowTest, ADispersionsZoneIsOnTheWindowsMaps) {
     EXPECT_FALSE(d->Start());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.contains("absent.csv")) << boxes[0].text.toStdString();
+
+    // Without a field, no flight is outside of one: the rule is refused.
+    form->SetLandingField({});
+    d->findChild<QLineEdit*>("Arret")->setText("outside=1%");
+    boxes.clear();
+    EXPECT_FALSE(d->Start());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains("demande un terrain")) << boxes[0].text.toStdString();
+    // With one, it stops the run.
+    form->SetLandingField({"40", "", {}});
+    d->findChild<QSpinBox*>("Variantes")->setValue(1'000'000);
+    ASSERT_TRUE(d->Start());
+    for (int i = 0; i < 6000 && d->Running(); ++i) QTest::qWait(10);
+    ASSERT_FALSE(d->Running());
+    EXPECT_NE(d->SummaryJson().find("\"stoppedByUntil\": true"), std::string::npos);
 }
