@@ -521,6 +521,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args,
     TSimOptions& s = c.options;
     if (s.json && s.pointsPath == "-")
         throw TUsageError{"--json et --points - écriraient tous deux sur la sortie standard"};
+    if (s.check && s.pointsPath == "-")
+        throw TUsageError{"--check et --points - écriraient tous deux sur la sortie standard"};
     if (s.decimalSeparator.empty()) s.decimalSeparator = localeSeparator;
     s.texts = DefaultFieldTexts(s.decimalSeparator);
     for (std::size_t f = 0; f < kFields.size(); ++f) {

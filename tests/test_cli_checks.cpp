@@ -121,6 +121,24 @@ TEST_F(CheckSim, AClubsRulesAndARefusedFile) {
                                "(unités : m/s, km/h, ft/s, mph)\n");
     EXPECT_EQ(Run({"--check", "--dispersion", "10"}).status, 2);
     EXPECT_EQ(Run({"--ceiling", "haut"}).status, 2);
+    EXPECT_EQ(Run({"--check", "--points", "-"}).status, 2);
+}
+
+// The design's field is the field rule's, unless the command line gives one.
+TEST_F(CheckSim, TheDesignsFieldUnlessTheCommandLineGivesOne) {
+    std::filesystem::create_directory(dir_ / "club");
+    std::ofstream(dir_ / "club" / "near.csv") << "east,north\n-60,-60\n60,-60\n60,60\n-60,60\n";
+    std::ofstream(dir_ / "club" / "d.volute")
+        << R"({"format": "volute-design", "version": 1, "decimal-separator": ".", "wind": "3",)"
+        << R"( "parachute1": "0.8", "field": {"file": "near.csv"}})";
+    const TRun outside = Run({"--design", "club/d.volute", "--check"});
+    EXPECT_EQ(outside.status, 3) << outside.err;
+    EXPECT_TRUE(outside.out.ends_with("  Chute dans le terrain : hors du terrain ÉCHEC\n"))
+        << outside.out;
+    const TRun wide = Run({"--design", "club/d.volute", "--check", "--field-radius", "5000"});
+    EXPECT_TRUE(wide.out.ends_with("  Chute dans le terrain : dans le terrain OK\n")) << wide.out;
+    // Without a field, no field rule.
+    EXPECT_EQ(Run({"--check"}).out.find("terrain"), std::string::npos);
 }
 
 // A club's script: the status says whether the design passed.
