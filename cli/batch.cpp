@@ -151,7 +151,11 @@ std::string Answer(const TLineFlight& flight, const TFlightRecord& record,
                                                       fnBatchKey));
         }
     }
-    return JsonLine(FlightJson(record, ResultTexts(record.results, options.decimalSeparator)));
+    TJson json = FlightJson(record, ResultTexts(record.results, options.decimalSeparator));
+    if (options.checks)
+        json["checks"] = ChecksJson(options.checks->rules,
+                                    CheckFlight(*options.checks, record.flight.inputs, record.results));
+    return JsonLine(json);
 }
 
 // `answer()`, or the error it ends with: whatever a line holds, it gets its

@@ -83,6 +83,24 @@ const TOption kOptions[] = {
      ogRun, [](TCommandLine& c, const std::string& v) { c.options.windProfilePath = v; }},
     {"list-motors", false, "", "liste les moteurs connus (en JSON avec --json)", ogRun,
      [](TCommandLine& c, const std::string&) { c.options.listMotors = true; }},
+    {"check", false, "",
+     "contrôle le vol par les Règles générales (ou celles\n"
+     "de --rules) ; code de sortie 3 si une règle échoue",
+     ogRun, [](TCommandLine& c, const std::string&) { c.options.check = true; }},
+    {"rules", true, "FICHIER",
+     "les règles d'un club (JSON « volute-rules ») pour\n--check, qu'elle implique",
+     ogRun,
+     [](TCommandLine& c, const std::string& v) {
+         c.options.check = true;
+         c.options.rulesPath = v;
+     }},
+    {"ceiling", true, "M",
+     "plafond de l'apogée en mètres, ajouté aux règles de\n--check, qu'elle implique",
+     ogRun,
+     [](TCommandLine& c, const std::string& v) {
+         c.options.check = true;
+         c.options.ceilingText = v;
+     }},
     {"help", false, "", "", ogRun,
      [](TCommandLine& c, const std::string&) { c.options.help = true; }},
     {"version", false, "", "", ogRun,
@@ -311,7 +329,11 @@ void ResolveScaleOptions(TScaleOptions& s, const TSimOptions& options) {
         throw TUsageError{"--vary, --seed, --until, --samples et --plot demandent --dispersion N"};
     if ((!s.exceedTexts.empty() || s.shard || s.checkpointPath) && !s.dispersion)
         throw TUsageError{"--exceed, --shard et --checkpoint demandent --dispersion N"};
-    if ((!s.fieldChoice.Empty() || s.field) && !s.dispersion)
+    if (options.check && (s.dispersion || s.merge))
+        throw TUsageError{"--check contrôle un vol ou chaque ligne de --batch : il ne va pas "
+                          "avec --dispersion ni --merge"};
+    // With --check, the field is that of the field rule.
+    if ((!s.fieldChoice.Empty() || s.field) && !s.dispersion && !options.check)
         throw TUsageError{"--field-radius, --field et --keep-out demandent --dispersion N"};
     if (!s.fieldChoice.radius.empty() && !s.fieldChoice.file.empty())
         throw TUsageError{"--field-radius et --field ne vont pas ensemble : le terrain est l'un "
@@ -499,11 +521,20 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args,
     TSimOptions& s = c.options;
     if (s.json && s.pointsPath == "-")
         throw TUsageError{"--json et --points - écriraient tous deux sur la sortie standard"};
+    if (s.check && s.pointsPath == "-")
+        throw TUsageError{"--check et --points - écriraient tous deux sur la sortie standard"};
     if (s.decimalSeparator.empty()) s.decimalSeparator = localeSeparator;
     s.texts = DefaultFieldTexts(s.decimalSeparator);
     for (std::size_t f = 0; f < kFields.size(); ++f) {
         s.fieldGiven[f] = given[f].has_value();
         if (given[f]) s.texts.*kFields[f].text = *given[f];
+    }
+    if (!s.ceilingText.empty()) {
+        const auto ceiling = ReadEitherSeparator(s.ceilingText, s.decimalSeparator);
+        if (!ceiling || !std::isfinite(*ceiling) || !(*ceiling > 0))
+            throw TUsageError{"--ceiling attend une altitude en mètres strictement positive, pas '" +
+                              s.ceilingText + "'"};
+        s.ceiling = ceiling;
     }
     ResolveScaleOptions(c.scale, s);
     return c;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <array>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "design/design.h"
 #include "dispersion/summary.h"
 #include "dispersion/variation.h"
+#include "cli/checks_cli.h"
 #include "geo/field.h"
 #include "inputs/fields.h"
 
@@ -48,6 +50,15 @@ struct TSimOptions {
     // dispersion's state keeps them.
     std::vector<TCarriedMotor> carried;
     bool listMotors = false;
+    // --check: the flight judged by a rule set, the default one or that of
+    // --rules FILE, with --ceiling's apogee ceiling (m) added; the exit
+    // status is 3 when a rule fails. `checks` is made once the rules, the
+    // ceiling and the field are read, before any flight.
+    bool check = false;
+    std::optional<std::string> rulesPath;
+    std::string ceilingText;
+    std::optional<double> ceiling;
+    std::shared_ptr<TCheckSetup> checks;
     bool help = false;
     bool version = false;
 };

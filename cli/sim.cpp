@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cli/batch.h"
+#include "cli/checks_cli.h"
 #include "cli/dispersion_cli.h"
 #include "cli/dispersion_maps.h"
 #include "cli/dispersion_state.h"
@@ -14,6 +15,7 @@
 #include "cli/motors_cli.h"
 #include "cli/options.h"
 #include "design/design.h"
+#include "geo/map.h"
 #include "geo/track.h"
 #include "engine/errors.h"
 #include "inputs/inputs.h"
@@ -158,10 +160,21 @@ TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
     const TResultTexts texts = ResultTexts(record.results, options.decimalSeparator);
     // A flight that is not one to trust as it stands says so on standard error.
     s.err << WarningsText(record.results.warnings);
-    if (options.json)
-        s.out << JsonLine(FlightJson(record, texts)) << '\n';
-    else
+    std::vector<TCheckResult> checks;
+    if (options.checks) {
+        checks = CheckFlight(*options.checks, record.flight.inputs, record.results);
+        if (AnyFailed(checks)) outcome.status = 3;
+    }
+    if (options.json) {
+        TJson json = FlightJson(record, texts);
+        if (options.checks) json["checks"] = ChecksJson(options.checks->rules, checks);
+        s.out << JsonLine(json) << '\n';
+    } else {
         s.out << FlightResultsText(record.results, record.flight.inputs, options.decimalSeparator);
+        if (options.checks)
+            s.out << EscapeControls(
+                ChecksText(options.checks->rules, checks, options.decimalSeparator), true);
+    }
     outcome.wroteOut = true;
     return outcome;
 }
@@ -206,6 +219,7 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s,
     // A design's texts under the options given after it; its carried
     // motors (or a merged study's) are flown before any other of their names.
     std::optional<TDesignMotors> designMotors;
+    std::optional<TFieldChoice> designField;
     std::vector<TCarriedMotor> carried = options.carried;
     if (options.designPath) {
         TDesign design;
@@ -228,6 +242,8 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s,
         // The design's field, unless the command line gives one.
         if (c.scale.dispersion && scale.fieldChoice.Empty() && !scale.field)
             scale.fieldChoice = std::move(merged.field);
+        else if (options.check)
+            designField = std::move(merged.field);
     }
     // --wind-profile, given on the command line, comes before a design's.
     if (options.windProfilePath) {
@@ -248,7 +264,29 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s,
         ListMotors(motors, options.json, options.decimalSeparator, s.out);
         return {0, true};
     }
-    if (c.scale.batch) return {RunBatch(s.in, s.out, flown, c.scale.Threads()) ? 0 : 1, true};
+    // --check: the rules read before any flight; the field of the command
+    // line, else the design's.
+    if (options.check) {
+        TFieldChoice field = scale.fieldChoice;
+        if (field.Empty() && designField) field = *designField;
+        std::optional<TPadPosition> pad;
+        try {
+            pad = PadOf(FlightInputsOf(flown));
+        } catch (const std::exception&) {
+            // The flight says why its inputs do not read.
+        }
+        try {
+            flown.checks = MakeCheckSetup(options.rulesPath, options.ceiling, field, pad,
+                                          options.decimalSeparator);
+        } catch (const std::exception& e) {
+            s.err << TerminalText(e.what()) << '\n';
+            return {1};
+        }
+    }
+    if (c.scale.batch) {
+        if (!RunBatch(s.in, s.out, flown, c.scale.Threads())) return {1, true};
+        return {flown.checks && flown.checks->failed ? 3 : 0, true};
+    }
     // --paired: the second design whole, no option of the command line
     // changing it, its carried motors flown before any other of their names.
     std::optional<TSimOptions> paired;

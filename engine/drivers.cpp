@@ -203,7 +203,8 @@ template <int kLoop, bool kSilent, bool kAhead>
 bool LandLane(TLane& lane, const TFlightInputs& in, TFlightOutcome& outcome,
               TFlightObserver& none) {
     ReportLastLandings(lane.state, lane.steps, *lane.observer);
-    const TFlightResults results = Results(lane.state, lane.ctx.twoStage, in.launchAzimuth);
+    TFlightResults results = Results(lane.state, lane.ctx.twoStage, in.launchAzimuth);
+    results.thrustToWeight = ThrustToWeight(in, *lane.ctx.stage1.motor);
     if (lane.ballistic) {
         AddBallistic(lane.results, results);
         outcome.results = lane.results;

@@ -172,6 +172,12 @@ struct TFlightResults {
     double ballisticLandingY1 = 0.0, ballisticLandingY2 = 0.0;
     double ballisticLandingDistance1 = 0.0, ballisticLandingDistance2 = 0.0;
     double ballisticLandingBearing1 = 0.0, ballisticLandingBearing2 = 0.0;
+    // Stage 1's motor's average thrust (its total impulse over its burn
+    // time, as the motor list gives it, times the thrust factor) over the
+    // weight at lift-off, M g with M the whole rocket (stage 2 included in
+    // two-stage mode) and g the model's single-precision gravity. NaN for a
+    // mass or a burn time that gives no ratio.
+    double thrustToWeight = 0.0;
     unsigned warnings = 0;  // TFlightWarning bits
 
     bool Warns(TFlightWarning w) const { return (warnings & w) != 0; }

@@ -1,5 +1,6 @@
 #include "engine/run.h"
 
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -7,6 +8,7 @@
 #include "engine/errors.h"
 #include "engine/ground.h"
 #include "motors/motors.h"
+#include "motors/motorset.h"
 
 namespace volute_engine {
 
@@ -166,6 +168,19 @@ TFlightResults Results(const TFlightState& state, bool twoStage, double azimuth)
     r.twoStage = twoStage;
     r.warnings = Warnings(state, twoStage);
     return r;
+}
+
+double ThrustToWeight(const TFlightInputs& in, const TMotorModel& motor1) {
+    std::fexcept_t flags;
+    std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+    const double mass = in.twoStage ? in.mass + in.mass2 : in.mass;
+    const double weight = mass * static_cast<double>(kGravity);
+    const double thrust = SummariseMotor(motor1).averageThrust * in.thrustScale;
+    double ratio = std::numeric_limits<double>::quiet_NaN();
+    if (weight > 0.0 && std::isfinite(weight) && std::isfinite(thrust)) ratio = thrust / weight;
+    if (!std::isfinite(ratio)) ratio = std::numeric_limits<double>::quiet_NaN();
+    std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+    return ratio;
 }
 
 int LoopOf(const TStepContext& ctx) {

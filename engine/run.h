@@ -41,6 +41,11 @@ void ReportLastLandings(const TFlightState& state, std::int64_t lastStep,
 // points' bearings from the rail's `azimuth`.
 TFlightResults Results(const TFlightState& state, bool twoStage, double azimuth);
 
+// The lift-off thrust-to-weight ratio of `in` with `motor1` its stage-1
+// motor (TFlightResults::thrustToWeight); it leaves the floating-point
+// flags as it found them.
+double ThrustToWeight(const TFlightInputs& in, const TMotorModel& motor1);
+
 // The loop a flight steps through (TLoop): out of the plane with a wind
 // across it at any altitude; else in the plane with a wind or a parachute;
 // else the still-air loop, compiled without them.

@@ -35,6 +35,8 @@ struct TResultTexts {
     std::string sansParachuteCap{};       // degrees; empty without a parachute
     std::string latitudeChute{};          // degrees, 7 decimals
     std::string longitudeChute{};         // degrees, 7 decimals
+    // Where a checklist asks for it.
+    std::string pousseePoids{};  // the lift-off thrust-to-weight ratio
 };
 
 // A latitude or longitude with 7 decimals (a centimetre), `decimalSeparator`

@@ -20,14 +20,16 @@ enum TResultFormat : std::uint8_t { rfSi, rfKmh, rfCoordinate };
 // stages land); with a parachute (where they would land without it); with
 // an input of the third dimension (where across the plane, how far and
 // which way they land, and without their parachute); with the pad's
-// position (where on the map).
+// position (where on the map); where a safety checklist asks for it (a
+// figure the flight's other lists leave out).
 enum TResultShown : std::uint8_t {
     rsAlways,
     rsLanding,
     rsBallistic,
     rsGround,
     rsGroundBallistic,
-    rsMap
+    rsMap,
+    rsCheck
 };
 
 struct TResultRow {
@@ -71,7 +73,7 @@ struct TResultRow {
 // The results in the order every list of them keeps: the results of the
 // original window, stage 1's then stage 2's, then where each stage lands.
 // A result is added at the end of its group; a list never reorders them.
-inline constexpr std::array<TResultRow, 33> kResults{{
+inline constexpr std::array<TResultRow, 34> kResults{{
     {.value = &TFlightResults::railExitSpeed, .json = "railExitSpeed", .name = "rail-exit-speed",
      .text = &TResultTexts::vMaxRampe, .label = "Vitesse en sortie de rampe (km/h)",
      .unit = "km/h", .format = rfKmh, .textKey = "LVMaxRampe", .captionControl = "Label13",
@@ -157,6 +159,11 @@ inline constexpr std::array<TResultRow, 33> kResults{{
      .label = "Longitude de chute (°)", .unit = "°", .format = rfCoordinate,
      .shown = rsMap, .textKey = "LLongitudeChute", .captionControl = "Label56",
      .caption = "Longitude de chute :", .blanks = 6},
+    // Stage 1's motor's average thrust over the weight at lift-off: read by
+    // the checklist only.
+    {.value = &TFlightResults::thrustToWeight, .json = "thrustToWeight", .name = "thrust-to-weight",
+     .text = &TResultTexts::pousseePoids, .label = "Poussée / poids au décollage (-)", .unit = "-",
+     .shown = rsCheck, .panel = false},
     {.value = &TFlightResults::landingX2, .json = "landingX2", .name = "landing-x2",
      .text = &TResultTexts::pointChute, .label = "Point de chute (m)", .unit = "m", .stage = 2,
      .shown = rsLanding, .bands = true},
@@ -211,6 +218,7 @@ struct TResultsShown {
     bool ballistic = false;
     bool space = false;  // an input of the third dimension is set
     bool map = false;    // the pad's position is given
+    bool check = false;  // a checklist is asked for
 };
 inline bool Shows(const TResultRow& row, TResultsShown shown) {
     if (row.stage == 2 && !shown.twoStage) return false;
@@ -227,6 +235,8 @@ inline bool Shows(const TResultRow& row, TResultsShown shown) {
             return shown.space && shown.ballistic;
         case rsMap:
             return shown.map;
+        case rsCheck:
+            return shown.check;
     }
     return false;
 }
