@@ -69,7 +69,9 @@ TEST(ThrustToWeight, IsInNoListButTheChecklists) {
     EXPECT_TRUE(Shows(*row, check));
     // The other results are shown as they were.
     for (const TResultRow& other : kResults)
-        if (&other != &*row) EXPECT_EQ(Shows(other, everything), Shows(other, check)) << other.name;
+        if (&other != &*row) {
+            EXPECT_EQ(Shows(other, everything), Shows(other, check)) << other.name;
+        }
 }
 
 // A flight that passes every default rule: each case changes one value.
@@ -110,7 +112,9 @@ TEST_P(DefaultRulesAt, TheirThresholds) {
             continue;
         }
         EXPECT_EQ(checks[i].verdict, c.verdict);
-        if (!std::isnan(c.value)) EXPECT_EQ(checks[i].value, c.value);
+        if (!std::isnan(c.value)) {
+            EXPECT_EQ(checks[i].value, c.value);
+        }
     }
     EXPECT_EQ(AnyFailed(checks), c.verdict == cvFailed);
 }
