@@ -38,15 +38,14 @@ std::string MeasuredText(const TMeasuredOutcome& m, std::string_view separator) 
     text += "Vol mesuré : " + std::to_string(m.samples) + " mesures, " +
             std::to_string(c.ascentSamples) + " en montée\n";
     text += "Apogée mesurée : " + v(c.measuredApogee) + " m à " + v(c.measuredApogeeTime) + " s\n";
-    text += "Apogée calculée : " + v(c.computedApogee) + " m à " + v(c.computedApogeeTime) +
-            " s\n";
+    text += "Apogée calculée : " + v(c.computedApogee) + " m à " + v(c.computedApogeeTime) + " s\n";
     text += "Écart d'apogée (calculée - mesurée) : " + v(c.apogeeDifference) + " m (" +
             v(c.apogeePercent) + " %), " + v(c.apogeeTimeDifference) + " s\n";
     text += "Écart quadratique moyen en montée : " + v(c.ascentRms) + " m\n";
     if (m.fit) {
         const TLogComparison& f = m.fit->comparison;
-        text += "Cx ajusté : " + Cx(m.fit->cx, separator) + " (" +
-                std::to_string(m.fit->flights) + " vols)\n";
+        text += "Cx ajusté : " + Cx(m.fit->cx, separator) + " (" + std::to_string(m.fit->flights) +
+                " vols)\n";
         text += "Vol ajusté : apogée " + v(f.computedApogee) + " m, écart " +
                 v(f.apogeeDifference) + " m (" + v(f.apogeePercent) +
                 " %), écart quadratique moyen en montée " + v(f.ascentRms) + " m\n";

@@ -61,7 +61,8 @@ TColumnName ColumnName(std::string_view cell) {
     if (open != std::string::npos) {
         const char close = text[open] == '(' ? ')' : ']';
         const std::size_t end = text.find(close, open + 1);
-        if (end != std::string::npos && TrimmedLine(std::string_view(text).substr(end + 1)).empty()) {
+        if (end != std::string::npos &&
+            TrimmedLine(std::string_view(text).substr(end + 1)).empty()) {
             column.name = TrimmedLine(std::string_view(text).substr(0, open));
             column.unit = TrimmedLine(std::string_view(text).substr(open + 1, end - open - 1));
             return column;
@@ -80,8 +81,8 @@ TColumnName ColumnName(std::string_view cell) {
 }
 
 constexpr std::string_view kTimeNames[] = {"time", "t", "temps", "timestamp"};
-constexpr std::string_view kHeightNames[] = {"altitude", "alt", "height", "hauteur",
-                                             "altitude agl", "height agl", "baro altitude"};
+constexpr std::string_view kHeightNames[] = {
+    "altitude", "alt", "height", "hauteur", "altitude agl", "height agl", "baro altitude"};
 
 template <std::size_t N>
 bool IsOneOf(const std::string& name, const std::string_view (&names)[N]) {
@@ -131,11 +132,13 @@ std::vector<TLogSample> ReadFlightLog(std::string_view text, std::string_view fi
             }
             if (!time && !height) continue;
             if (!time)
-                throw ELogRefused(at + " : l'en-tête n'a pas de colonne de temps (« time », "
-                                       "« t », « temps », « time (s) »…)");
+                throw ELogRefused(at +
+                                  " : l'en-tête n'a pas de colonne de temps (« time », "
+                                  "« t », « temps », « time (s) »…)");
             if (!height)
-                throw ELogRefused(at + " : l'en-tête n'a pas de colonne d'altitude ou de hauteur "
-                                       "(« altitude », « alt », « height », « hauteur »…)");
+                throw ELogRefused(at +
+                                  " : l'en-tête n'a pas de colonne d'altitude ou de hauteur "
+                                  "(« altitude », « alt », « height », « hauteur »…)");
             header = true;
             separator = lineSeparator;
             timeColumn = *time;
@@ -159,8 +162,7 @@ std::vector<TLogSample> ReadFlightLog(std::string_view text, std::string_view fi
                     throw ELogRefused(at + ", colonne " + Quoted(heightName) +
                                       " : l'en-tête donne des " +
                                       (said == luFeet ? "pieds" : "mètres") +
-                                      ", l'unité demandée est " +
-                                      (units == luFeet ? "ft" : "m"));
+                                      ", l'unité demandée est " + (units == luFeet ? "ft" : "m"));
                 given = said;
             }
             if (given == luNone)
@@ -208,8 +210,9 @@ std::vector<TLogSample> ReadFlightLog(std::string_view text, std::string_view fi
         samples.push_back(s);
     }
     if (!header)
-        throw ELogRefused(file + " : aucun en-tête nommant une colonne de temps et une colonne "
-                                 "d'altitude (par exemple « time (s),altitude (m) »)");
+        throw ELogRefused(file +
+                          " : aucun en-tête nommant une colonne de temps et une colonne "
+                          "d'altitude (par exemple « time (s),altitude (m) »)");
     if (samples.size() < kLogMinSamples)
         throw ELogRefused(file + " : " + std::to_string(samples.size()) +
                           " mesures seulement ; il en faut au moins " +
@@ -217,8 +220,9 @@ std::vector<TLogSample> ReadFlightLog(std::string_view text, std::string_view fi
     // The first sample is the pad: time 0, height 0.
     samples.front() = TLogSample{};
     if (!(samples[MeasuredApogee(samples)].height > 0.0))
-        throw ELogRefused(file + " : la hauteur ne dépasse jamais celle de la première mesure "
-                                 "(le pas de tir)");
+        throw ELogRefused(file +
+                          " : la hauteur ne dépasse jamais celle de la première mesure "
+                          "(le pas de tir)");
     return samples;
 }
 

@@ -70,9 +70,9 @@ TEST_F(VoluteSimLog, TheFlightsOutputIsKeptAndTheComparisonFollowsIt) {
     ASSERT_TRUE(r.out.starts_with(plain));
     const std::string added = r.out.substr(plain.size());
     EXPECT_TRUE(added.starts_with("Vol mesuré : ")) << added;
-    for (const char* line : {"\nApogée mesurée : ", "\nApogée calculée : ",
-                             "\nÉcart d'apogée (calculée - mesurée) : ",
-                             "\nÉcart quadratique moyen en montée : "})
+    for (const char* line :
+         {"\nApogée mesurée : ", "\nApogée calculée : ", "\nÉcart d'apogée (calculée - mesurée) : ",
+          "\nÉcart quadratique moyen en montée : "})
         EXPECT_NE(added.find(line), std::string::npos) << line;
     EXPECT_EQ(added.find("Cx ajusté"), std::string::npos);
 
@@ -84,8 +84,7 @@ TEST_F(VoluteSimLog, TheFlightsOutputIsKeptAndTheComparisonFollowsIt) {
     const auto flightLog = json["flightLog"];
     EXPECT_FALSE(flightLog.contains("fit"));
     // A Cx of 0.7 flies higher than the design's 1.
-    EXPECT_GT(flightLog["measuredApogee"].get<double>(),
-              flightLog["computedApogee"].get<double>());
+    EXPECT_GT(flightLog["measuredApogee"].get<double>(), flightLog["computedApogee"].get<double>());
     EXPECT_LT(flightLog["apogeeDifference"].get<double>(), 0.0);
     json.erase("flightLog");
     ASSERT_EQ(Run({"--json"}).status, 0);
@@ -114,26 +113,34 @@ TEST_F(VoluteSimLog, ALogThatDoesNotReadOrOptionsThatDoNotFitAreRefused) {
     const std::string three = Write("three.csv", "t,alt (m)\n0,0\n1,5\n");
     const std::string missing = Write("missing.csv", "t;pression\n0;1013\n");
     const std::string bad = Write("bad.csv", "t,alt (m)\n0,0\n1,cinq\n");
-    const std::string noUnit = Write("nounit.csv", "t,alt\n0,0\n1,5\n2,9\n3,12\n4,14\n5,15\n"
-                                                   "6,15\n7,14\n8,12\n9,9\n");
+    const std::string noUnit = Write("nounit.csv",
+                                     "t,alt\n0,0\n1,5\n2,9\n3,12\n4,14\n5,15\n"
+                                     "6,15\n7,14\n8,12\n9,9\n");
     const TCase cases[] = {
-        {{"--flight-log", back}, 1,
+        {{"--flight-log", back},
+         1,
          "Relevé de vol « " + back + " », ligne 5, colonne « t » : le temps « 1.5 »"},
-        {{"--flight-log", three}, 1,
+        {{"--flight-log", three},
+         1,
          "Relevé de vol « " + three + " » : 2 mesures seulement ; il en faut au moins 10"},
-        {{"--flight-log", missing}, 1,
+        {{"--flight-log", missing},
+         1,
          "Relevé de vol « " + missing + " », ligne 1 : l'en-tête n'a pas de colonne d'altitude"},
-        {{"--flight-log", bad}, 1,
-         "Relevé de vol « " + bad + " », ligne 3, colonne « alt (m) » : « cinq » n'est pas un "
-         "nombre"},
+        {{"--flight-log", bad},
+         1,
+         "Relevé de vol « " + bad +
+             " », ligne 3, colonne « alt (m) » : « cinq » n'est pas un "
+             "nombre"},
         {{"--flight-log", noUnit}, 1, "l'unité des hauteurs n'est pas dite"},
         {{"--flight-log", noUnit, "--log-units", "ft"}, 0, ""},
-        {{"--flight-log", dir_.File("none.csv").string()}, 1,
+        {{"--flight-log", dir_.File("none.csv").string()},
+         1,
          "Impossible de lire le relevé de vol"},
         {{"--fit-cx"}, 2, "--fit-cx et --log-units demandent --flight-log FICHIER"},
         {{"--log-units", "m"}, 2, "--fit-cx et --log-units demandent --flight-log FICHIER"},
         {{"--flight-log", noUnit, "--log-units", "yd"}, 2, "--log-units attend m ou ft"},
-        {{"--flight-log", noUnit, "--dispersion", "10"}, 2,
+        {{"--flight-log", noUnit, "--dispersion", "10"},
+         2,
          "--flight-log ne vaut que pour un vol seul"},
     };
     for (const TCase& c : cases) {

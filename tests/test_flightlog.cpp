@@ -33,8 +33,7 @@ TEST(FlightLogFile, ReadsTheCommonFormsFromTheFirstSample) {
          0.3048},
         {"quoted names, unit given by the caller",
          "\"t\",\"alt\"\n\"10\",\"100\"\n10.5,110\n11,1.305e2\n", luFeet, 0.3048},
-        {"milliseconds", "time_ms,altitude (m)\n10000,100\n10500,110\n11000,130.5\n", luNone,
-         1.0},
+        {"milliseconds", "time_ms,altitude (m)\n10000,100\n10500,110\n11000,130.5\n", luNone, 1.0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,7 +45,9 @@ TEST(FlightLogFile, ReadsTheCommonFormsFromTheFirstSample) {
         for (int k = 0; k < 10; ++k) {
             const std::string t = std::to_string((ms ? 12000 : 12) + k * (ms ? 1000 : 1));
             const std::string h = std::to_string(140 + k);
-            text += semicolon ? t + ";" + h + ";0\n" : tab ? "0\t" + t + "\t" + h + "\n" : t + "," + h + "\n";
+            text += semicolon ? t + ";" + h + ";0\n"
+                    : tab     ? "0\t" + t + "\t" + h + "\n"
+                              : t + "," + h + "\n";
         }
         const std::vector<TLogSample> log = ReadFlightLog(text, "vol.csv", c.units);
         ASSERT_EQ(log.size(), 13u);
@@ -114,7 +115,8 @@ TEST(FlightLogFile, WhatDoesNotReadIsRefusedNamingTheFileLineAndColumn) {
         {header + "0,5\n" + "1,5\n2,4\n3,5\n4,5\n5,5\n6,5\n7,5\n8,5\n9,5\n", luNone,
          "la hauteur ne dépasse jamais celle de la première mesure"},
         {header + "0,1e308\n1,-1e308\n" + Rising(8, 2), luNone, "ligne 3 : trop loin"},
-        {header + std::string("0,0\n1,\0\n", 9) + Rising(10, 2), luNone, "ligne 3 : un caractère nul"},
+        {header + std::string("0,0\n1,\0\n", 9) + Rising(10, 2), luNone,
+         "ligne 3 : un caractère nul"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 60));
@@ -168,7 +170,8 @@ TEST(MeasuredFlight, ALogOfTheComputedFlightDiffersFromItByNothing) {
         EXPECT_EQ(c.apogeeTimeDifference, 0.0);
         EXPECT_EQ(c.ascentRms, 0.0);
         // The start and every step up to the highest.
-        EXPECT_EQ(c.ascentSamples, 1 + static_cast<std::size_t>(std::llround(c.measuredApogeeTime / inputs.timeStep)));
+        EXPECT_EQ(c.ascentSamples, 1 + static_cast<std::size_t>(
+                                           std::llround(c.measuredApogeeTime / inputs.timeStep)));
     }
 }
 
