@@ -299,12 +299,15 @@ void TForm1::ShowFlights() {
         ParachuteEntries(flight_, {&flight_.series1, &flight_.series2}));
     ui.Chart1->SetColourEntries(ParachuteEntries(flight_, {&flight_.series3}));
     ui.Trajectoire->SetFlights(&flight_, kept_.Lines({siSeries1, siSeries2}, details));
-    ui.Chart1->SetFlights(&flight_, kept_.Lines({siSeries3}, details));
+    std::vector<TKeptLines> altitudeLines = kept_.Lines({siSeries3}, details);
+    AddMeasuredLines(altitudeLines);
+    ui.Chart1->SetFlights(&flight_, std::move(altitudeLines));
     ui.VueDessus->SetColourEntries(
         ParachuteEntries(flight_, {&flight_.track1.points, &flight_.track2.points}));
     ui.VueDessus->SetFlights(&flight_, kept_.Lines({siTrack1, siTrack2}, details));
     UpdateKeepAction();
-    ClearKeptAction->setEnabled(!kept_.Empty());
+    ClearKeptAction->setEnabled(!kept_.Empty() || measured_);
+    FitCxAction->setEnabled(measured_.has_value());
 }
 
 void TForm1::KeepFlight() {
@@ -314,12 +317,17 @@ void TForm1::KeepFlight() {
 }
 
 void TForm1::RemoveKeptFlight(int index) {
-    kept_.Remove(index);
+    // The measured flight's entry comes after the kept flights'.
+    if (index >= static_cast<int>(kept_.All().size()))
+        measured_.reset();
+    else
+        kept_.Remove(index);
     ShowFlights();
 }
 
 void TForm1::ClearKeptFlights() {
     kept_.Clear();
+    measured_.reset();
     ShowFlights();
 }
 

@@ -19,6 +19,7 @@
 
 #include "app/designdocument.h"
 #include "app/keptflights.h"
+#include "engine/measured.h"
 #include "design/design.h"
 #include "dispersion/landing.h"
 #include "engine/flight.h"
@@ -119,6 +120,23 @@ class TForm1 : public QMainWindow {
     QAction* ExportPointsAction = nullptr;
     QAction* ExportResultsAction = nullptr;
     QAction* SaveReportAction = nullptr;
+    QAction* OpenMeasuredAction = nullptr;
+    QAction* FitCxAction = nullptr;
+
+    // A measured flight (an altimeter's log) on the altitude chart, beneath
+    // the flight, as a kept flight is: its heights above its first sample
+    // drawn from the rail's foot (1 m up, where the rocket starts), with its
+    // comparison with the current flight as the legend entry's tooltip.
+    // Refused with a box naming the file, the line and the column.
+    bool OpenMeasuredFlight(const QString& path);
+    // Stage 1's Cx fitted to the measured flight, the other fields as they
+    // are, put into the Cx field and flown; false (with a box) when the
+    // fields do not fly or there is no measured flight.
+    bool FitMeasuredCx();
+    bool HasMeasuredFlight() const { return measured_.has_value(); }
+    // The comparison with the current flight, as the legend's tooltip and
+    // the status line show it; empty without a measured or a current flight.
+    QString MeasuredComparisonText() const;
 
     // The decimal separator fields are read and results written with.
     const std::string& DecimalSeparator() const { return decimalSeparator_; }
@@ -312,6 +330,14 @@ class TForm1 : public QMainWindow {
     QString liveError_;
     QString statusBeforeLiveError_;
     TKeptFlights kept_;
+    struct TMeasuredFlight {
+        QString name;  // the file's
+        std::vector<TLogSample> samples;
+        std::shared_ptr<TSeriesData> series;
+    };
+    std::optional<TMeasuredFlight> measured_;
+    // The measured flight's lines and legend entry, after the kept flights'.
+    void AddMeasuredLines(std::vector<TKeptLines>& lines) const;
     // The inputs of the last complete flight: the kept flights' labels say
     // how they differ from it, and a kept flight takes them.
     std::optional<TFlightInputs> lastInputs_;

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QMenu>
@@ -83,6 +84,15 @@ void TForm1::SetUpMenuBar() {
     }
     file->addAction(SaveReportAction);
     file->addSeparator();
+    OpenMeasuredAction = Add(file, QStringLiteral("Ouvrir un vol &mesuré…"));
+    OpenMeasuredAction->setObjectName(QStringLiteral("OuvrirVolMesure"));
+    connect(OpenMeasuredAction, &QAction::triggered, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Ouvrir un vol mesuré"), QString(),
+            QStringLiteral("Relevés d'altimètre (*.csv *.txt *.tsv);;Tous les fichiers (*)"));
+        if (!path.isEmpty()) OpenMeasuredFlight(path);
+    });
+    file->addSeparator();
     QuitAction = Add(file, QStringLiteral("&Quitter"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(QuitAction, &QAction::triggered, this, &QWidget::close);
 
@@ -104,6 +114,11 @@ void TForm1::SetUpMenuBar() {
         if (kept.empty()) remove->addAction(QStringLiteral("(aucun vol gardé)"))->setEnabled(false);
     });
     flights->addAction(ClearKeptAction);
+    flights->addSeparator();
+    FitCxAction = Add(flights, QStringLiteral("&Ajuster Cx"));
+    FitCxAction->setObjectName(QStringLiteral("AjusterCx"));
+    FitCxAction->setEnabled(false);
+    connect(FitCxAction, &QAction::triggered, this, &TForm1::FitMeasuredCx);
 
     QMenu* motors = bar->addMenu(QStringLiteral("&Moteurs"));
     motors->setObjectName(QStringLiteral("MenuMoteurs"));

@@ -81,6 +81,22 @@ const TOption kOptions[] = {
      "(m, m/s, degrés d'où il vient, comptés depuis le nord) ;\n"
      "remplace --wind et --crosswind",
      ogRun, [](TCommandLine& c, const std::string& v) { c.options.windProfilePath = v; }},
+    {"flight-log", true, "FICHIER",
+     "un vol mesuré : le CSV d'un altimètre (temps et altitude),\n"
+     "comparé au vol calculé",
+     ogRun, [](TCommandLine& c, const std::string& v) { c.options.flightLogPath = v; }},
+    {"log-units", true, "m|ft",
+     "l'unité des hauteurs du vol mesuré quand son en-tête\nne la dit pas",
+     ogRun,
+     [](TCommandLine& c, const std::string& v) {
+         if (v != "m" && v != "ft")
+             throw TUsageError{"--log-units attend m ou ft, pas « " + v + " »"};
+         c.options.logUnits = v == "m" ? luMetres : luFeet;
+     }},
+    {"fit-cx", false, "",
+     "cherche le Cx de l'étage 1 qui suit le mieux le vol mesuré\n"
+     "en montée (entre 0,05 et 5)",
+     ogRun, [](TCommandLine& c, const std::string&) { c.options.fitCx = true; }},
     {"list-motors", false, "", "liste les moteurs connus (en JSON avec --json)", ogRun,
      [](TCommandLine& c, const std::string&) { c.options.listMotors = true; }},
     {"check", false, "",
@@ -370,6 +386,10 @@ void ResolveScaleOptions(TScaleOptions& s, const TSimOptions& options) {
                           "d'une tranche n'est qu'une part de l'étude"};
     if (s.batch && options.json)
         throw TUsageError{"--batch écrit déjà du JSON : --json est de trop"};
+    if ((s.batch || s.dispersion || s.merge) && options.flightLogPath)
+        throw TUsageError{"--flight-log ne vaut que pour un vol seul"};
+    if ((options.fitCx || options.logUnits != luNone) && !options.flightLogPath)
+        throw TUsageError{"--fit-cx et --log-units demandent --flight-log FICHIER"};
 
     for (const std::string& text : s.varyTexts) {
         try {

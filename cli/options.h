@@ -17,6 +17,7 @@
 #include "cli/checks_cli.h"
 #include "geo/field.h"
 #include "inputs/fields.h"
+#include "inputs/flightlog.h"
 
 class TMotorLookup;
 
@@ -41,6 +42,14 @@ struct TSimOptions {
     // (which a design or a merged study may give as well).
     std::optional<std::string> windProfilePath;
     std::vector<TProfileLevel> windProfile;
+    // --flight-log FILE: an altimeter's log, read once before the flight
+    // (with --log-units when its header does not give the heights' unit)
+    // into flightLog, and compared with the flight; --fit-cx fits stage 1's
+    // Cx to it.
+    std::optional<std::string> flightLogPath;
+    TLogUnit logUnits = luNone;
+    bool fitCx = false;
+    std::vector<TLogSample> flightLog;
     // The motors a run may fly: the built-ins, the motor folder's and those
     // of motorFiles (and a design's carried motors before them); set once
     // they are read, before any run.

@@ -11,6 +11,7 @@
 #include "cli/dispersion_maps.h"
 #include "cli/dispersion_state.h"
 #include "cli/flight_record.h"
+#include "cli/measured_cli.h"
 #include "cli/messages.h"
 #include "cli/motors_cli.h"
 #include "cli/options.h"
@@ -114,6 +115,10 @@ TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
     TOutcome outcome;
     TTrackOutputs track(options);
     bool landed = false;
+    // The measured flight, compared as the points come.
+    std::optional<TLogComparer> comparer;
+    std::optional<TMeasuredOutcome> measured;
+    if (!options.flightLog.empty()) comparer.emplace(options.flightLog);
     try {
         const TFlightInputs inputs = FlightInputsOf(options);
         if (track.Wanted()) {
@@ -122,8 +127,20 @@ TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
                 return {1};
             }
         }
-        FlyRecorded(inputs, record, onMathError, track.Wanted() ? &track.Recorder() : nullptr);
+        TFlightObserver* also = track.Wanted() ? &track.Recorder() : nullptr;
+        std::optional<TBothObservers> both;
+        if (comparer) {
+            if (also) also = &both.emplace(*comparer, *also);
+            else also = &*comparer;
+        }
+        FlyRecorded(inputs, record, onMathError, also);
         landed = true;
+        if (comparer) {
+            measured.emplace();
+            measured->samples = options.flightLog.size();
+            measured->comparison = comparer->Comparison();
+            if (options.fitCx) measured->fit = FitCx(inputs, options.flightLog);
+        }
         if (options.ortho) {
             TSeriesData& series1 = record.flight.series1;
             const auto before = series1.Count();
@@ -168,12 +185,14 @@ TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
     if (options.json) {
         TJson json = FlightJson(record, texts);
         if (options.checks) json["checks"] = ChecksJson(options.checks->rules, checks);
+        if (measured) json["flightLog"] = MeasuredJson(*measured);
         s.out << JsonLine(json) << '\n';
     } else {
         s.out << FlightResultsText(record.results, record.flight.inputs, options.decimalSeparator);
         if (options.checks)
             s.out << EscapeControls(
                 ChecksText(options.checks->rules, checks, options.decimalSeparator), true);
+        if (measured) s.out << MeasuredText(*measured, options.decimalSeparator);
     }
     outcome.wroteOut = true;
     return outcome;
@@ -250,6 +269,14 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s,
         try {
             flown.windProfile = ReadWindProfileFile(*options.windProfilePath);
         } catch (const EProfileRefused& e) {
+            s.err << TerminalText(e.what()) << '\n';
+            return {1};
+        }
+    }
+    if (options.flightLogPath) {
+        try {
+            flown.flightLog = ReadFlightLogFile(*options.flightLogPath, options.logUnits);
+        } catch (const ELogRefused& e) {
             s.err << TerminalText(e.what()) << '\n';
             return {1};
         }

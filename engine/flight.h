@@ -35,6 +35,9 @@ struct TWindLevel {
     double wy = 0.0;        // m/s towards +y
 };
 
+// m, the altitude both stages start from at the foot of the rail.
+inline constexpr double kStartAltitude = 1.0;
+
 // A pad position not given.
 inline constexpr double kNoPosition = std::numeric_limits<double>::quiet_NaN();
 

@@ -14,8 +14,6 @@ namespace volute_engine {
 
 namespace {
 
-constexpr double kInitialAltitude = 1.0;  // m
-
 // Above this altitude the density law gives a negative density.
 constexpr double kDensityLimit = kDensityScaleHeight;  // m
 // A landing under a parachute faster than this is worth a warning.
@@ -130,14 +128,14 @@ TFlightState InitialState(const TFlightInputs& in, const TStepContext& ctx) {
     state.run.liftOffMass = in.mass;
     TStageState& s1 = state.s1;
     s1.phase = fpRail;
-    s1.z = kInitialAltitude;
+    s1.z = kStartAltitude;
     s1.mass = in.mass;
     s1.angle = ctx.a0;
     s1.dirX = ctx.cosA0;
     s1.dirZ = ctx.sinA0;
     TStageState& s2 = state.s2;
     s2.phase = fpAttached;
-    s2.z = kInitialAltitude;
+    s2.z = kStartAltitude;
     s2.mass = in.mass2;
     return state;
 }

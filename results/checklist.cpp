@@ -365,8 +365,9 @@ std::string ChecksText(const TRuleSet& set, const std::vector<TCheckResult>& che
                 text += check.verdict == cvPassed ? "dans le terrain " : "hors du terrain ";
         } else {
             if (check.verdict != cvNotApplicable) text += WithUnit(Number(check.value, sep), rule.unit) + ' ';
-            text += "(" + std::string(rule.compare == ccAtLeast ? "≥ " : "≤ ") +
-                    WithUnit(Number(rule.threshold, sep), rule.unit) + ") ";
+            text += rule.compare == ccAtLeast ? "(≥ " : "(≤ ";
+            text += WithUnit(Number(rule.threshold, sep), rule.unit);
+            text += ") ";
         }
         text += VerdictMark(check.verdict);
         text += '\n';
