@@ -91,8 +91,11 @@ bool TForm1::FitMeasuredCx() {
     std::replace(text.begin(), text.end(), '.', decimalSeparator_.front());
     const auto cx = std::find_if(kFields.begin(), kFields.end(),
                                  [](const TField& f) { return f.number == &TFlightInputs::cx; });
-    if (auto* edit = qobject_cast<QLineEdit*>(fields_->Control(*cx)))
+    if (auto* edit = qobject_cast<QLineEdit*>(fields_->Control(*cx))) {
         edit->setText(QString::fromStdString(text));
+        // The narrow field shows the value's first digits, not its last.
+        edit->setCursorPosition(0);
+    }
     document_->SetModified(true);
     BMiseAFeuClick();
     ui.StatusBar1->showMessage(
