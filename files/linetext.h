@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+// Takes the first line of `text` off it (up to its newline, or the rest of
+// it) and gives it back as TrimmedLine gives it.
+std::string_view TakeLine(std::string_view& text);
+
 // `text` without the spaces and tabs around it, nor a final carriage return.
 std::string_view TrimmedLine(std::string_view text);
 

@@ -173,9 +173,7 @@ std::vector<TGroundPolygon> ReadCsvArea(std::string_view text, std::string_view 
     bool header = false;
     std::size_t lineNumber = 0;
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::string_view line = TrimmedLine(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const std::string_view line = TakeLine(text);
         ++lineNumber;
         const std::string at = file + ", ligne " + std::to_string(lineNumber) + " : ";
         if (line.empty() || line.front() == '#') continue;

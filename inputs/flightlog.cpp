@@ -109,11 +109,8 @@ std::vector<TLogSample> ReadFlightLog(std::string_view text, std::string_view fi
     double timeFactor = 1.0, heightFactor = 1.0;
     std::size_t lineNumber = 0;
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::string_view raw = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const std::string_view line = TakeLine(text);
         ++lineNumber;
-        const std::string_view line = TrimmedLine(raw);
         const std::string at = file + ", ligne " + std::to_string(lineNumber);
         if (line.empty()) continue;
         if (line.find('\0') != std::string_view::npos)
