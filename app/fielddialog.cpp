@@ -20,13 +20,6 @@ namespace {
 
 const QString kAreaFilter = QStringLiteral("Zones (*.geojson *.json *.csv);;Tous les fichiers (*)");
 
-QPushButton* Button(QWidget* parent, const QString& text, const char* name) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
 }  // namespace
 
 TFieldDialog::TFieldDialog(QWidget* parent, const TFieldChoice& choice, TFieldReader read)

@@ -33,13 +33,6 @@ QString NumberText(double value, const std::string& separator) {
     return number.replace(u'.', QString::fromStdString(separator));
 }
 
-QPushButton* Button(QWidget* parent, const QString& text, const char* name) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
 }  // namespace
 
 TWindProfileDialog::TWindProfileDialog(QWidget* parent, const std::vector<TProfileLevel>& levels,
