@@ -21,6 +21,7 @@
 
 #include "app/application.h"
 #include "app/chartactions.h"
+#include "app/checkspanel.h"
 #include "app/designdocument.h"
 #include "app/dispersionwindow.h"
 #include "app/exports.h"
@@ -65,6 +66,9 @@ TForm1::TForm1(QWidget* parent)
     fields_ = std::make_unique<TFieldsPanel>(*this, *ui.Bietage, decimalSeparator_);
     results_ = std::make_unique<TResultsPanel>(*this, *ui.StatusBar1,
                                                [this](const QLabel* label) { KeepInView(label); });
+    // The Contrôles panel stands right of the wind's and the pad's fields,
+    // above the landing results; the window widens for it.
+    checks_ = std::make_unique<TChecksPanel>(*centralWidget(), QRect(990, 8, 390, 248));
 
     ui.Trajectoire->SetTitle(QStringLiteral("Trajectoire"));
     ui.Trajectoire->SetLeftAxisTitle(QStringLiteral("Altitude"));
@@ -105,6 +109,7 @@ TForm1::TForm1(QWidget* parent)
 
     ReadDecimalSeparator();
     ShowDefaults();
+    RulesChanged();
 
     // Return and Enter on the focused button start a run, as Space does.
     ui.BMiseAFeu->setAutoDefault(true);
@@ -259,6 +264,7 @@ void TForm1::Run() {
 
 void TForm1::ShowResults(const TFlightResults& results) {
     results_->Show(results, flight_.inputs, decimalSeparator_);
+    ShowChecks();
 }
 
 void TForm1::BietageClick() {
@@ -354,8 +360,10 @@ bool TForm1::SaveChartImage(TChart* chart, const QString& path, QSize size) {
 bool TForm1::ExportPoints(const QString& path) {
     std::vector<const TFlight*> kept;
     for (const TKeptFlight& k : kept_.All()) kept.push_back(k.flight.get());
-    return WriteSafely(path, QStringLiteral("les points"),
-                       [&](QIODevice& device) { return WritePointsCsv(device, flight_, kept); });
+    const TSeriesData* measured = measured_ ? measured_->series.get() : nullptr;
+    return WriteSafely(path, QStringLiteral("les points"), [&](QIODevice& device) {
+        return WritePointsCsv(device, flight_, kept, measured);
+    });
 }
 
 bool TForm1::ExportResults(const QString& path) {

@@ -40,6 +40,7 @@ class TChartActions;
 class TDispersionWindow;
 class TFieldsPanel;
 class TResultsPanel;
+class TChecksPanel;
 struct TChartBand;
 
 // Every control of the generated form (Unit1.ui) keeps its name as its
@@ -198,6 +199,19 @@ class TForm1 : public QMainWindow {
     // of Fichier › Trace et cartes show it. Any edit drops it.
     std::optional<TLandingZone> DispersionZone() const;
 
+    // "Règles de sécurité…": the rules the Contrôles panel beside the
+    // results checks every flight by (Règles générales, or a club's file,
+    // and a ceiling), kept in the design; with a field ("Terrain…"), the
+    // landings inside it too.
+    void RulesClick();
+    const TRulesChoice& SafetyRules() const;
+    void SetSafetyRules(TRulesChoice rules);
+    QAction* RulesAction = nullptr;
+    // The Contrôles panel's lines: (rule, value, threshold, mark) each.
+    std::vector<std::array<QString, 4>> CheckLines() const;
+    // The rule set's name, or why it does not read.
+    QString CheckRulesName() const;
+
     // "Dispersion…" (Ctrl+Shift+D): the dispersion window, made at the first
     // click, non-modal, flying variants of the flight the fields give.
     void DispersionClick();
@@ -261,6 +275,11 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<TFieldsPanel> fields_;
     std::unique_ptr<TResultsPanel> results_;
     std::unique_ptr<TDesignDocument> document_;
+    std::unique_ptr<TChecksPanel> checks_;
+    // The rule set made again from the design's choice and field, and the
+    // current flight checked by it.
+    void RulesChanged();
+    void ShowChecks();
 
     // The fields read into a run's inputs, flown with the window's motors
     // (a design's carried motors first); throws the first refusal.

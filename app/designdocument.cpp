@@ -50,6 +50,7 @@ TDesign TDesignDocument::Current() const {
     design.motors = MotorsToCarry(design.texts, *w_.motors, carried_);
     design.windProfile = windProfile_;
     design.field = field_;
+    design.rules = rules_;
     return design;
 }
 
@@ -57,6 +58,14 @@ bool TDesignDocument::SetField(TFieldChoice field) {
     if (field == field_) return false;
     field_ = std::move(field);
     SetModified(true);
+    return true;
+}
+
+bool TDesignDocument::SetRules(TRulesChoice rules) {
+    if (rules == rules_) return false;
+    rules_ = std::move(rules);
+    SetModified(true);
+    if (w_.rulesChanged) w_.rulesChanged();
     return true;
 }
 
@@ -123,7 +132,9 @@ void TDesignDocument::Apply(const TDesign& design, const QString& path) {
     w_.ortho->setChecked(merged.ortho);
     windProfile_ = std::move(merged.windProfile);
     field_ = std::move(merged.field);
+    rules_ = std::move(merged.rules);
     if (w_.profileChanged) w_.profileChanged();
+    if (w_.rulesChanged) w_.rulesChanged();
     loading_ = false;
     path_ = path;
     modified_ = false;

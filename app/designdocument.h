@@ -46,6 +46,8 @@ class TDesignDocument : public QObject {
         std::function<bool(const QString& fileName, const QByteArray& bytes)> importMotor;
         // The wind profile changed (a design opened, a new one, an edit).
         std::function<void()> profileChanged;
+        // The safety rules changed (a design opened, a new one, a choice).
+        std::function<void()> rulesChanged;
     };
 
     explicit TDesignDocument(TWindow window);
@@ -84,6 +86,11 @@ class TDesignDocument : public QObject {
     const TFieldChoice& Field() const { return field_; }
     // Marks the design modified when the field changes; true then.
     bool SetField(TFieldChoice field);
+    // The safety rules the Contrôles panel checks each flight by ("Règles de
+    // sécurité…"); a relative rule file as for the field.
+    const TRulesChoice& Rules() const { return rules_; }
+    // Marks the design modified when the rules change; true then.
+    bool SetRules(TRulesChoice rules);
     // The carried motors before the window's, while a design carries some.
     const TDesignMotors* Motors() const { return motors_ ? &*motors_ : nullptr; }
 
@@ -104,6 +111,7 @@ class TDesignDocument : public QObject {
     std::vector<TCarriedMotor> carried_;
     std::vector<TProfileLevel> windProfile_;
     TFieldChoice field_;
+    TRulesChoice rules_;
     std::optional<TDesignMotors> motors_;
     QStringList motorNames_;  // added to the boxes for the carried motors
     TQuestion ask_;

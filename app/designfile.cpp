@@ -37,6 +37,7 @@ void TForm1::SetUpDesignFiles() {
                            const QString& fileName,
                            const QByteArray& bytes) { return ImportMotorBytes(fileName, bytes); },
         .profileChanged = [this] { ShowWindProfileNote(); },
+        .rulesChanged = [this] { RulesChanged(); },
     });
     setAcceptDrops(true);
     connect(NewAction, &QAction::triggered, this, &TForm1::NewDesign);
@@ -150,7 +151,10 @@ const TFieldChoice& TForm1::LandingField() const {
 }
 
 void TForm1::SetLandingField(TFieldChoice field) {
-    if (document_->SetField(std::move(field))) FieldsEdited();
+    if (document_->SetField(std::move(field))) {
+        FieldsEdited();
+        RulesChanged();
+    }
 }
 
 TLandingField TForm1::ReadLandingFieldOf(const TFieldChoice& field,

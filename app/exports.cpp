@@ -72,11 +72,11 @@ bool WriteChartImage(TChart& chart, const QString& path, QSize size, QIODevice& 
 }
 
 bool WritePointsCsv(QIODevice& device, const TFlight& current,
-                    std::span<const TFlight* const> kept) {
+                    std::span<const TFlight* const> kept, const TSeriesData* measured) {
     int error = 0;
     TDeviceBuffer buffer(device, error);
     std::ostream out(&buffer);
-    WritePointsCsv(out, current, kept);
+    WritePointsCsv(out, current, kept, measured);
     return static_cast<bool>(out.flush());
 }
 

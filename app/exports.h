@@ -44,7 +44,7 @@ bool WriteChartImage(TChart& chart, const QString& path, QSize size, QIODevice& 
 // The points of the current and the kept flights as CSV (see WritePointsCsv
 // in results/export.h), streamed into the device as they are made.
 bool WritePointsCsv(QIODevice& device, const TFlight& current,
-                    std::span<const TFlight* const> kept);
+                    std::span<const TFlight* const> kept, const TSeriesData* measured = nullptr);
 
 // Both charts at their sizes, the path with `lines` of text to its right and
 // the altitude below, on white.

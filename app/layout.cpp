@@ -3,12 +3,14 @@
 
 #include <QCheckBox>
 #include <QFontMetricsF>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <algorithm>
 
 #include "app/Unit1.h"
+#include "app/checkspanel.h"
 #include "app/resultspanel.h"
 #include "ui_Unit1.h"
 
@@ -114,7 +116,8 @@ void TForm1::PlaceControls() {
     ui.StatusBar1->setFixedHeight(statusHeight);
     // The menu bar above the form adds its own height.
     const QSize design = size();
-    resize(std::max(scaled(design.width()), resultsRight),
+    const int checksRight = checks_->Box()->geometry().right() + 1 + scaled(kDesignResultMargin);
+    resize(std::max({scaled(design.width()), resultsRight, checksRight}),
            scaled(design.height() - kDesignStatusHeight) + statusHeight +
                menuBar()->sizeHint().height());
     move(scaled(kDesignWindowPosition.x()), scaled(kDesignWindowPosition.y()));

@@ -134,6 +134,8 @@ void TForm1::SetUpMenuBar() {
     connect(WindProfileAction, &QAction::triggered, this, &TForm1::WindProfileClick);
     FieldAction = Add(tools, QStringLiteral("&Terrain…"));
     connect(FieldAction, &QAction::triggered, this, &TForm1::FieldClick);
+    RulesAction = Add(tools, QStringLiteral("&Règles de sécurité…"));
+    connect(RulesAction, &QAction::triggered, this, &TForm1::RulesClick);
     QAction* clearBands = Add(tools, QStringLiteral("Effacer la dispersion des graphiques"));
     connect(clearBands, &QAction::triggered, this, &TForm1::ClearDispersionBands);
     LiveAction = Add(tools, QStringLiteral("&Calcul en direct"));

@@ -193,6 +193,7 @@ std::string DesignToJson(const TDesign& design) {
     // A design without a profile is written as it always was.
     if (!design.windProfile.empty()) json["wind-profile"] = WindProfileJson(design.windProfile);
     if (!design.field.Empty()) json["field"] = FieldChoiceJson(design.field);
+    if (!design.rules.Default()) json["rules"] = RulesChoiceJson(design.rules);
     // The window's texts are UTF-8; anything else is replaced rather than lost whole.
     return JsonText(json, 2, TJson::error_handler_t::replace) + '\n';
 }
@@ -259,6 +260,12 @@ TDesign ReadDesign(std::string_view text, std::string_view fileName) {
             } catch (const EDesignRefused& e) {
                 refuse(std::string("\"field\" : ") + e.what());
             }
+        } else if (key == "rules") {
+            try {
+                design.rules = RulesChoiceFromJson(value);
+            } catch (const std::invalid_argument& e) {
+                refuse(std::string("\"rules\" : ") + e.what());
+            }
         } else if (const auto problem = ApplyInputKey(key, value, design.decimalSeparator,
                                                       design.texts, design.twoStage)) {
             refuse(*problem);
@@ -276,6 +283,8 @@ TDesign ReadDesignFile(const std::filesystem::path& path, std::string_view shown
     // A relative file of the field is where the design's folder says, so
     // that a design and its field files move together.
     design.field = FieldOfDesignFolder(std::move(design.field), path.parent_path());
+    if (!design.rules.file.empty() && std::filesystem::path(design.rules.file).is_relative())
+        design.rules.file = (path.parent_path() / design.rules.file).string();
     return design;
 }
 
@@ -314,6 +323,7 @@ TMergedDesign MergeDesign(TDesign design, std::string_view separator, const TOwn
     merged.motors = std::move(design.motors);
     merged.windProfile = std::move(design.windProfile);
     merged.field = std::move(design.field);
+    merged.rules = std::move(design.rules);
     return merged;
 }
 

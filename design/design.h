@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "design/ruleschoice.h"
 #include "geo/field.h"
 #include "inputs/fields.h"
 #include "inputs/windprofile.h"
@@ -51,6 +52,9 @@ struct TDesign {
     // the design has one: its files as written in the design (see
     // ReadDesignFile for a relative one).
     TFieldChoice field;
+    // The safety rules it is checked by ("rules"), when not Règles
+    // générales without a ceiling; a relative rule file as for the field.
+    TRulesChoice rules;
 };
 
 // A design refused: the French message names the file and what was wrong.
@@ -130,6 +134,7 @@ struct TMergedDesign {
     std::vector<TCarriedMotor> motors;  // to fly before any other of their names
     std::vector<TProfileLevel> windProfile;
     TFieldChoice field;
+    TRulesChoice rules;
 };
 
 // The design's field texts read with `separator` (see DesignTexts) where

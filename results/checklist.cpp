@@ -266,8 +266,9 @@ TRuleSet DefaultRules(std::optional<double> ceiling, bool field) {
 }
 
 void AddCeiling(TRuleSet& set, double ceiling) {
+    // A ceiling the set already holds at least as low would change no verdict.
     for (const TCheckRule& rule : set.rules)
-        if (rule.value == cvApogee && rule.compare == ccAtMost) return;
+        if (rule.value == cvApogee && rule.compare == ccAtMost && rule.threshold <= ceiling) return;
     set.rules.push_back({cvApogee, ccAtMost, ceiling, "m", "Altitude maximale (plafond)",
                          "le plafond donné pour le tir"});
 }
@@ -353,6 +354,21 @@ std::string_view VerdictMark(TCheckVerdict verdict) {
     return "sans objet";
 }
 
+std::string CheckValueText(const TCheckRule& rule, const TCheckResult& check,
+                           std::string_view sep) {
+    if (check.verdict == cvNotApplicable) return {};
+    if (rule.value == cvField)
+        return check.verdict == cvPassed ? "dans le terrain" : "hors du terrain";
+    return WithUnit(Number(check.value, sep), rule.unit);
+}
+
+std::string CheckThresholdText(const TCheckRule& rule, std::string_view sep) {
+    if (rule.value == cvField) return {};
+    std::string text = rule.compare == ccAtLeast ? "≥ " : "≤ ";
+    text += WithUnit(Number(rule.threshold, sep), rule.unit);
+    return text;
+}
+
 std::string ChecksText(const TRuleSet& set, const std::vector<TCheckResult>& checks,
                        std::string_view sep) {
     std::string text = "Contrôles (" + set.name + ") :\n";
@@ -360,13 +376,13 @@ std::string ChecksText(const TRuleSet& set, const std::vector<TCheckResult>& che
         const TCheckRule& rule = set.rules[i];
         const TCheckResult& check = checks[i];
         text += "  " + rule.label + " : ";
-        if (rule.value == cvField) {
-            if (check.verdict != cvNotApplicable)
-                text += check.verdict == cvPassed ? "dans le terrain " : "hors du terrain ";
-        } else {
-            if (check.verdict != cvNotApplicable) text += WithUnit(Number(check.value, sep), rule.unit) + ' ';
-            text += rule.compare == ccAtLeast ? "(≥ " : "(≤ ";
-            text += WithUnit(Number(rule.threshold, sep), rule.unit);
+        if (const std::string value = CheckValueText(rule, check, sep); !value.empty()) {
+            text += value;
+            text += ' ';
+        }
+        if (rule.value != cvField) {
+            text += '(';
+            text += CheckThresholdText(rule, sep);
             text += ") ";
         }
         text += VerdictMark(check.verdict);

@@ -77,7 +77,8 @@ TRuleSet ReadRuleSetText(std::string_view text, const std::string& file);
 // ERulesRefused.
 TRuleSet ReadRuleSetFile(const std::string& path);
 
-// A rule with a ceiling or a field rule added unless the set already has one.
+// A rule with a ceiling added unless the set already holds a ceiling at
+// least as low; the field's rule added unless the set already has one.
 void AddCeiling(TRuleSet& set, double ceiling);
 void AddFieldRule(TRuleSet& set);
 
@@ -100,6 +101,12 @@ std::string_view VerdictName(TCheckVerdict verdict);  // "passed", "failed", "no
 // The mark a text gives a verdict: "OK", "ÉCHEC", "sans objet".
 std::string_view VerdictMark(TCheckVerdict verdict);
 
+// A rule's value as the checklist writes it ("28,3 m/s", "dans le
+// terrain"; empty when the rule does not apply), and its threshold
+// ("≥ 15 m/s"; empty for the field's rule).
+std::string CheckValueText(const TCheckRule& rule, const TCheckResult& check,
+                           std::string_view decimalSeparator);
+std::string CheckThresholdText(const TCheckRule& rule, std::string_view decimalSeparator);
 // The checklist as text: "Contrôles (NAME) :" then one line per rule,
 // "  LABEL : VALUE UNIT (>= THRESHOLD UNIT) MARK"; numbers with
 // FormatResultValue and `decimalSeparator`. The labels are the file's:

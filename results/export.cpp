@@ -26,47 +26,56 @@ const char* ColourName(TPlotColour c) {
     return "clRed";
 }
 
-// Appends each point's line to `chunk`, handing the chunk to `out` whenever
+// Each point's line is appended to a chunk, handed to the stream whenever
 // it has grown past a few pages, so that millions of points never sit in
 // memory twice.
-void AppendFlight(std::ostream& out, std::string& chunk, const TFlight& flight,
-                  const std::string& prefix) {
-    constexpr std::size_t kChunk = 1 << 16;
-    const std::pair<const char*, const TSeriesData*> series[] = {
-        {"Series1", &flight.series1}, {"Series2", &flight.series2}, {"Series3", &flight.series3}};
-    for (const auto& [name, data] : series) {
-        for (const TSeriesPoint& p : data->Points()) {
-            chunk += prefix;
-            chunk += name;
-            chunk += ',';
-            chunk += ShortestText(p.x);
-            chunk += ',';
-            chunk += ShortestText(p.y);
-            chunk += ',';
-            chunk += ColourName(PointColour(p.kind));
-            chunk += '\n';
-            if (chunk.size() >= kChunk) {
-                out << chunk;
-                chunk.clear();
-            }
+constexpr std::size_t kChunk = 1 << 16;
+
+// Appends each point of `data` as `prefix` + `name`,x,y,colour; `colour`
+// names them all when given, else each its own.
+void AppendSeries(std::ostream& out, std::string& chunk, const TSeriesData& data,
+                  const std::string& prefix, const char* name, const char* colour = nullptr) {
+    for (const TSeriesPoint& p : data.Points()) {
+        chunk += prefix;
+        chunk += name;
+        chunk += ',';
+        chunk += ShortestText(p.x);
+        chunk += ',';
+        chunk += ShortestText(p.y);
+        chunk += ',';
+        chunk += colour ? colour : ColourName(PointColour(p.kind));
+        chunk += '\n';
+        if (chunk.size() >= kChunk) {
+            out << chunk;
+            chunk.clear();
         }
     }
+}
+
+void AppendFlight(std::ostream& out, std::string& chunk, const TFlight& flight,
+                  const std::string& prefix) {
+    const std::pair<const char*, const TSeriesData*> series[] = {
+        {"Series1", &flight.series1}, {"Series2", &flight.series2}, {"Series3", &flight.series3}};
+    for (const auto& [name, data] : series) AppendSeries(out, chunk, *data, prefix, name);
 }
 
 }  // namespace
 
 void WritePointsCsv(std::ostream& out, const TFlight& current,
-                    std::span<const TFlight* const> kept) {
-    std::string chunk = kept.empty() ? "series,x,y,colour\n" : "flight,series,x,y,colour\n";
-    AppendFlight(out, chunk, current, kept.empty() ? std::string() : std::string("0,"));
+                    std::span<const TFlight* const> kept, const TSeriesData* measured) {
+    const bool single = kept.empty() && !measured;
+    std::string chunk = single ? "series,x,y,colour\n" : "flight,series,x,y,colour\n";
+    AppendFlight(out, chunk, current, single ? std::string() : std::string("0,"));
     for (std::size_t i = 0; i < kept.size(); ++i)
         AppendFlight(out, chunk, *kept[i], std::to_string(i + 1) + ',');
+    if (measured) AppendSeries(out, chunk, *measured, "mesure,", "Series3", "clGray");
     out << chunk;
 }
 
-std::string PointsCsv(const TFlight& current, std::span<const TFlight* const> kept) {
+std::string PointsCsv(const TFlight& current, std::span<const TFlight* const> kept,
+                      const TSeriesData* measured) {
     std::ostringstream out;
-    WritePointsCsv(out, current, kept);
+    WritePointsCsv(out, current, kept, measured);
     return std::move(out).str();
 }
 

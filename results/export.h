@@ -19,10 +19,15 @@ const char* WriteErrorReason(int error);
 // stored order, x and y in the shortest text that reads back as the same
 // double, and the colour each is drawn in. With kept flights a first column
 // "flight" numbers them: 0 for the current flight, then 1, 2… for the kept
-// ones in the order given. Written to the stream as it is made.
+// ones in the order given. A measured flight (an altimeter's log, as the
+// altitude chart draws it: time and height from the rail's foot) comes
+// last, its flight "mesure", its series Series3 and its colour clGray; it
+// too asks for the flight column. Written to the stream as it is made.
 void WritePointsCsv(std::ostream& out, const TFlight& current,
-                    std::span<const TFlight* const> kept = {});
-std::string PointsCsv(const TFlight& current, std::span<const TFlight* const> kept = {});
+                    std::span<const TFlight* const> kept = {},
+                    const TSeriesData* measured = nullptr);
+std::string PointsCsv(const TFlight& current, std::span<const TFlight* const> kept = {},
+                      const TSeriesData* measured = nullptr);
 
 // The five results, one per line, as volute-sim prints them.
 std::string ResultsText(const TResultTexts& texts);

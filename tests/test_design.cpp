@@ -359,6 +359,98 @@ TEST(DesignFile, HostileFieldsAreRefused) {
               4096u);
 }
 
+// A design carries the safety rules it is checked by: a club's file (found
+// beside the design when relative) and a ceiling as typed; Règles générales
+// without a ceiling are written as a design always was.
+TEST(DesignFile, CarriesItsSafetyRules) {
+    TTempFolder dir{"volute-design-rules"};
+    fs::create_directories(dir.File("fusees"));
+    for (const TRulesChoice& rules :
+         {TRulesChoice{"club.json", ""}, TRulesChoice{"", "3 000,5"},
+          TRulesChoice{"/regles/club.json", "500"}}) {
+        TDesign design = SampleDesign();
+        design.rules = rules;
+        const std::string text = DesignToJson(design);
+        const TDesign back = ReadDesign(text, "f.volute");
+        EXPECT_EQ(back.rules, rules) << text;
+        EXPECT_EQ(DesignToJson(back), text);
+        EXPECT_EQ(MergeDesign(back, ",").rules, rules);
+        WriteDesign(dir.File("fusees/f.volute"), design);
+        const TRulesChoice read = ReadDesignFile(dir.File("fusees/f.volute")).rules;
+        EXPECT_EQ(read.file, rules.file.empty() || rules.file.starts_with('/')
+                                 ? rules.file
+                                 : (dir.File("fusees") / rules.file).string());
+    }
+    EXPECT_EQ(DesignToJson(SampleDesign()).find("\"rules\""), std::string::npos);
+
+    const std::string good = DesignToJson(SampleDesign());
+    const auto with = [&](const std::string& valueJson) {
+        auto json = nlohmann::ordered_json::parse(good);
+        json["rules"] = nlohmann::ordered_json::parse(valueJson);
+        return json.dump();
+    };
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {with("\"club.json\""),
+         "'d.volute' : \"rules\" : un objet {\"file\", \"ceiling\"} est attendu."},
+        {with(R"({"ceiling": 3000})"), "'d.volute' : \"rules\" : \"ceiling\" attend un texte."},
+        {with(R"({"file": ""})"), "'d.volute' : \"rules\" : \"file\" est vide."},
+        {with(R"({"file": "a\u0000b"})"),
+         "'d.volute' : \"rules\" : \"file\" contient un caractère nul."},
+        {with(nlohmann::ordered_json{{"file", std::string(4097, 'a')}}.dump()),
+         "'d.volute' : \"rules\" : \"file\" dépasse 4096 octets."},
+        {with(R"({"plafond": "500"})"), "'d.volute' : \"rules\" : clé inconnue \"plafond\"."},
+    };
+    for (const auto& c : cases) {
+        try {
+            ReadDesign(c.text, "d.volute");
+            ADD_FAILURE() << "accepted: " << c.text.substr(0, 200);
+        } catch (const EDesignRefused& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.text.substr(0, 200);
+        }
+    }
+}
+
+// The rule set a choice gives: the general rules or the file's, the
+// ceiling added as a rule, the field's rule with a field; a ceiling that is
+// not a positive number of metres is refused, naming it.
+TEST(DesignFile, TheRulesOfAChoice) {
+    const TRuleSet general = RulesOfChoice({}, false, ",");
+    EXPECT_EQ(general.name, "Règles générales");
+    EXPECT_EQ(general.rules.size(), 5u);
+    const TRuleSet withCeiling = RulesOfChoice({"", "1500,5"}, true, ",");
+    ASSERT_EQ(withCeiling.rules.size(), 7u);
+    EXPECT_EQ(withCeiling.rules[5].value, cvApogee);
+    EXPECT_EQ(withCeiling.rules[5].threshold, 1500.5);
+    EXPECT_EQ(withCeiling.rules[6].value, cvField);
+    EXPECT_EQ(RulesOfChoice({"", "1500.5"}, false, ",").rules[5].threshold, 1500.5);
+    for (const char* bad : {"0", "-3", "haut", "1e999"}) {
+        try {
+            RulesOfChoice({"", bad}, false, ",");
+            ADD_FAILURE() << bad;
+        } catch (const ERulesRefused& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Le plafond « ") + bad +
+                                                 " » n'est pas une altitude en mètres "
+                                                 "strictement positive.");
+        }
+    }
+    TTempFolder dir{"volute-design-rules-file"};
+    Spit(dir.File("club.json"),
+         R"({"format": "volute-rules", "version": 1, "name": "Club", "rules": [)"
+         R"({"value": "apogee", "compare": "<=", "threshold": 800, "unit": "m", "label": "Plafond du club"}]})");
+    // A lower ceiling for the day is checked beside the club's; a higher
+    // one would change nothing and is left out.
+    const TRuleSet club = RulesOfChoice({dir.File("club.json").string(), "500"}, false, ",");
+    EXPECT_EQ(club.name, "Club");
+    ASSERT_EQ(club.rules.size(), 2u);
+    EXPECT_EQ(club.rules[0].threshold, 800.0);
+    EXPECT_EQ(club.rules[1].threshold, 500.0);
+    EXPECT_EQ(RulesOfChoice({dir.File("club.json").string(), "800"}, false, ",").rules.size(), 1u);
+    EXPECT_THROW(RulesOfChoice({dir.File("absent.json").string(), ""}, false, ","), ERulesRefused);
+}
+
 TEST(DesignFile, RefusedWriteKeepsTheOldFile) {
     TTempFolder dir{"volute-design"};
     const fs::path path = dir.Path() / "rocket.volute";

@@ -60,6 +60,20 @@ TEST(PointsCsv, IsVoluteSimsLayoutWithAFlightColumnForKeptFlights) {
               "0,Series3,0.01,1,clRed\n"
               "1,Series1,-3,0.1,clGreen\n"
               "2,Series3,0.01,1,clRed\n");
+    // A measured flight comes last, in the flight column even alone.
+    TSeriesData measured;
+    measured.AddPoint(0.0, 1.0, pkAltitude);
+    measured.AddPoint(0.05, 1.25, pkAltitude);
+    EXPECT_EQ(PointsCsv(current, {}, &measured),
+              "flight,series,x,y,colour\n"
+              "0,Series1,0.5,1,clYellow\n"
+              "0,Series1,1.25,2,clRed\n"
+              "0,Series3,0.01,1,clRed\n"
+              "mesure,Series3,0,1,clGray\n"
+              "mesure,Series3,0.05,1.25,clGray\n");
+    EXPECT_TRUE(PointsCsv(current, kept, &measured)
+                    .ends_with("2,Series3,0.01,1,clRed\nmesure,Series3,0,1,clGray\n"
+                               "mesure,Series3,0.05,1.25,clGray\n"));
 }
 
 TEST(ResultsText, IsTheFiveLinesVoluteSimPrints) {

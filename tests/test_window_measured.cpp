@@ -56,6 +56,13 @@ TEST_F(WindowTest, AMeasuredFlightLiesBeneathTheFlightAndAjusterCxFitsIt) {
                     .startsWith(QStringLiteral("Apogée mesurée ")));
     EXPECT_EQ(MeasuredEntry(*form->Control<TChart>("Trajectoire")), nullptr);
     EXPECT_TRUE(form->ClearKeptAction->isEnabled());
+    // Exported with the points, as drawn: its first sample at the rail's foot.
+    const QString points = QString::fromStdString(dir.Path().string()) + "/points.csv";
+    ASSERT_TRUE(form->ExportPoints(points));
+    const QByteArray csv = Slurp(points);
+    EXPECT_TRUE(csv.startsWith("flight,series,x,y,colour\n0,Series1,")) << csv.left(80).data();
+    EXPECT_TRUE(csv.contains("\nmesure,Series3,0,1,clGray\nmesure,Series3,0.05,"))
+        << csv.right(200).data();
 
     ASSERT_TRUE(form->FitCxAction->isEnabled());
     form->FitCxAction->trigger();

@@ -4,7 +4,8 @@
 //   volute-screenshots [FOLDER]   (docs by default)
 // writes FOLDER/screenshot.png, screenshot-two-stage.png, screenshot-start.png,
 // screenshot-recovery.png, screenshot-dispersion.png, screenshot-zone.png,
-// screenshot-bands.png, screenshot-motors.png,
+// screenshot-bands.png, screenshot-motors.png, screenshot-checks.png,
+// screenshot-measured.png, screenshot-fitted.png,
 // screenshot-refused.png and screenshot-refused-window.png.
 
 #include <QCheckBox>
@@ -102,6 +103,31 @@ int SaveScreenshots(const QString& directory) {
             QCoreApplication::processEvents();
             if (!browser->grab().save(QDir(directory).filePath("screenshot-motors.png"))) ++failures;
         }
+    }
+    {
+        // A flight that fails three rules, a ceiling for the day among them.
+        TForm1 form;
+        form.show();
+        (void)QTest::qWaitForWindowExposed(&form);
+        form.SetSafetyRules({"", "600"});
+        form.Control<QLineEdit>("TAngleTir")->setText("55");
+        form.Control<QLineEdit>("TVent")->setText("4");
+        form.Control<QLineEdit>("TParachute1")->setText("0,5");
+        QTest::mouseClick(form.Control<QPushButton>("BMiseAFeu"), Qt::LeftButton);
+        save(form, "screenshot-checks.png");
+    }
+    {
+        // docs/vol-mesure.csv over the altitude chart, then Cx fitted to it:
+        // the fitted flight lies on the log.
+        TForm1 form;
+        form.show();
+        (void)QTest::qWaitForWindowExposed(&form);
+        QTest::mouseClick(form.Control<QPushButton>("BMiseAFeu"), Qt::LeftButton);
+        if (!form.OpenMeasuredFlight(QStringLiteral(VOLUTE_SOURCE_DIR "/docs/vol-mesure.csv")))
+            ++failures;
+        save(form, "screenshot-measured.png");
+        if (!form.FitMeasuredCx()) ++failures;
+        save(form, "screenshot-fitted.png");
     }
     {
         // A refused field, its box shown beside the window.
