@@ -280,6 +280,14 @@ class TForm1 : public QMainWindow {
     // current flight checked by it.
     void RulesChanged();
     void ShowChecks();
+    // The field as last read for the checks, with what it was read from:
+    // live mode does not read an area file again for each flight.
+    struct TCheckedField {
+        TFieldChoice choice;
+        std::optional<std::array<double, 3>> pad;
+        std::optional<TLandingField> field;  // none when it did not read
+    };
+    std::optional<TCheckedField> checkedField_;
 
     // The fields read into a run's inputs, flown with the window's motors
     // (a design's carried motors first); throws the first refusal.

@@ -12,6 +12,7 @@
 #include "app/checkspanel.h"
 #include "app/designdocument.h"
 #include "app/rulesdialog.h"
+#include "geo/map.h"
 
 const TRulesChoice& TForm1::SafetyRules() const {
     return document_->Rules();
@@ -30,6 +31,8 @@ void TForm1::RulesClick() {
 // A rule file that no longer reads (moved, or edited since the design was
 // saved) leaves the panel saying why rather than stopping every flight.
 void TForm1::RulesChanged() {
+    // A field chosen again is read again, its files perhaps changed since.
+    checkedField_.reset();
     try {
         checks_->SetRules(
             RulesOfChoice(SafetyRules(), !LandingField().Empty(), decimalSeparator_));
@@ -44,15 +47,20 @@ void TForm1::ShowChecks() {
     const TRuleSet& rules = *checks_->Rules();
     // The field is read with the flight's pad; a field that does not read
     // leaves its rule not applicable, as a dispersion's run would say why.
-    std::optional<TLandingField> field;
+    const TLandingField* field = nullptr;
     if (!LandingField().Empty()) {
-        try {
-            field = ReadLandingFieldOf(LandingField(), flight_.inputs);
-        } catch (const std::exception&) {
+        std::optional<std::array<double, 3>> pad;
+        if (const auto p = PadOf(flight_.inputs)) pad = {p->latitude, p->longitude, p->altitude};
+        if (!checkedField_ || checkedField_->choice != LandingField() || checkedField_->pad != pad) {
+            checkedField_ = TCheckedField{LandingField(), pad, std::nullopt};
+            try {
+                checkedField_->field = ReadLandingFieldOf(LandingField(), flight_.inputs);
+            } catch (const std::exception&) {
+            }
         }
+        if (checkedField_->field) field = &*checkedField_->field;
     }
-    checks_->Show(RunChecks(rules, flight_.inputs, *flight_.results, field ? &*field : nullptr),
-                  decimalSeparator_);
+    checks_->Show(RunChecks(rules, flight_.inputs, *flight_.results, field), decimalSeparator_);
 }
 
 std::vector<std::array<QString, 4>> TForm1::CheckLines() const {
