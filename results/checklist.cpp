@@ -278,6 +278,23 @@ void AddFieldRule(TRuleSet& set) {
     set.rules.push_back({cvField, ccInside, 0.0, "", "Chute dans le terrain", "le terrain donné"});
 }
 
+TJson RuleSetJson(const TRuleSet& set) {
+    TJson rules = TJson::array();
+    for (const TCheckRule& rule : set.rules) {
+        TJson entry;
+        entry["value"] = CheckValueName(rule.value);
+        if (rule.value != cvField) {
+            entry["compare"] = rule.compare == ccAtLeast ? ">=" : "<=";
+            entry["threshold"] = rule.threshold;
+            entry["unit"] = rule.unit;
+        }
+        entry["label"] = rule.label;
+        if (!rule.source.empty()) entry["source"] = rule.source;
+        rules.push_back(std::move(entry));
+    }
+    return {{"format", "volute-rules"}, {"version", 1}, {"name", set.name}, {"rules", std::move(rules)}};
+}
+
 TRuleSet ReadRuleSetText(std::string_view text, const std::string& file) {
     return TRulesReader(file).Read(text);
 }
@@ -353,6 +370,13 @@ std::string_view VerdictMark(TCheckVerdict verdict) {
     return "sans objet";
 }
 
+std::string ThresholdText(const TCheckRule& rule, std::string_view sep) {
+    if (rule.value == cvField) return {};
+    std::string text = rule.compare == ccAtLeast ? "≥ " : "≤ ";
+    text += WithUnit(Number(rule.threshold, sep), rule.unit);
+    return text;
+}
+
 std::string ChecksText(const TRuleSet& set, const std::vector<TCheckResult>& checks,
                        std::string_view sep) {
     std::string text = "Contrôles (" + set.name + ") :\n";
@@ -365,8 +389,8 @@ std::string ChecksText(const TRuleSet& set, const std::vector<TCheckResult>& che
                 text += check.verdict == cvPassed ? "dans le terrain " : "hors du terrain ";
         } else {
             if (check.verdict != cvNotApplicable) text += WithUnit(Number(check.value, sep), rule.unit) + ' ';
-            text += rule.compare == ccAtLeast ? "(≥ " : "(≤ ";
-            text += WithUnit(Number(rule.threshold, sep), rule.unit);
+            text += '(';
+            text += ThresholdText(rule, sep);
             text += ") ";
         }
         text += VerdictMark(check.verdict);

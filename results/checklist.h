@@ -46,11 +46,15 @@ struct TCheckRule {
     std::string unit;        // one of the value's units; empty for a ratio or the field
     std::string label;       // French
     std::string source;      // where the figure comes from; may be empty
+
+    bool operator==(const TCheckRule&) const = default;
 };
 
 struct TRuleSet {
     std::string name;
     std::vector<TCheckRule> rules;
+
+    bool operator==(const TRuleSet&) const = default;
 };
 
 // A rule set's file that does not read; the message is French and names
@@ -77,6 +81,10 @@ TRuleSet ReadRuleSetText(std::string_view text, const std::string& file);
 // ERulesRefused.
 TRuleSet ReadRuleSetFile(const std::string& path);
 
+// The rule set as its file holds it: ReadRuleSetText reads its text back
+// into the same set.
+nlohmann::ordered_json RuleSetJson(const TRuleSet& set);
+
 // A rule with a ceiling or a field rule added unless the set already has one.
 void AddCeiling(TRuleSet& set, double ceiling);
 void AddFieldRule(TRuleSet& set);
@@ -99,6 +107,10 @@ std::string_view CheckValueName(TCheckValue value);
 std::string_view VerdictName(TCheckVerdict verdict);  // "passed", "failed", "not-applicable"
 // The mark a text gives a verdict: "OK", "ÉCHEC", "sans objet".
 std::string_view VerdictMark(TCheckVerdict verdict);
+
+// A rule's threshold for people, "≥ 15 m/s", numbers with
+// FormatResultValue and `decimalSeparator`; empty for a field rule.
+std::string ThresholdText(const TCheckRule& rule, std::string_view decimalSeparator);
 
 // The checklist as text: "Contrôles (NAME) :" then one line per rule,
 // "  LABEL : VALUE UNIT (>= THRESHOLD UNIT) MARK"; numbers with
