@@ -425,7 +425,11 @@ TEST_F(WindowTest, TheDispersionWindowShowsTheSharesFailingEachRule) {
     ASSERT_TRUE(d->Start());
     for (int i = 0; i < 6000 && d->Running(); ++i) QTest::qWait(10);
     ASSERT_FALSE(d->Running());
-    const QString shown = d->findChild<QPlainTextEdit*>("Resume")->toPlainText();
+    // The tab shows the summary once the window has taken the run's end.
+    const auto* tab = d->findChild<QPlainTextEdit*>("Resume");
+    for (int i = 0; i < 3000 && !tab->toPlainText().contains(QStringLiteral("Vols calculés : 200")); ++i)
+        QTest::qWait(10);
+    const QString shown = tab->toPlainText();
     EXPECT_TRUE(shown.contains(QStringLiteral("Contrôles (Règles générales) : part des vols en échec")))
         << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("  Angle de la rampe (≥ 60°) : nominal OK ; échec dans ")))
