@@ -270,6 +270,9 @@ bool TDispersionWindow::Start() {
     try {
         setup.nominal = inputs_();
         if (field_) setup.field = field_(setup.nominal);
+        // As volute-sim --check adds the field's rule when it has a field.
+        setup.rules = rules_;
+        if (setup.rules && setup.field.Set()) AddFieldRule(*setup.rules);
         for (std::size_t i = 0; i < tolerances_.size(); ++i) {
             const QString text = tolerances_[i]->text().trimmed();
             if (text.isEmpty()) continue;
@@ -309,6 +312,8 @@ bool TDispersionWindow::Start() {
             // The share outside needs a field to be outside of.
             if (rule.kind == ukOutside && !run->study.Setup().field.Set())
                 throw TToleranceError("outside demande un terrain (Outils › Terrain…)");
+            if (rule.kind == ukChecks && !run->study.Setup().rules)
+                throw TToleranceError("checks demande des règles de contrôle");
             run->study.SetUntil({rule});
         } catch (const TToleranceError& e) {
             ShowFailureBox(QStringLiteral("Arrêt quand « %1 » : %2")

@@ -45,6 +45,10 @@ class TDispersionWindow : public QDialog {
     // with the nominal flight's inputs; throws its refusal. None: no field.
     using TFieldSource = std::function<TLandingField(const TFlightInputs&)>;
     void SetFieldSource(TFieldSource field) { field_ = std::move(field); }
+    // The checklist each flight of the next runs is judged by (its field
+    // rule added when the run has a field); its shares end the summary.
+    // None: no checklist, the summary as volute-sim's without --check.
+    void SetRules(std::optional<TRuleSet> rules) { rules_ = std::move(rules); }
     // The landing zone of the last run, once it has ended with flights
     // flown.
     std::optional<TLandingZone> LastZone() const;
@@ -109,6 +113,7 @@ class TDispersionWindow : public QDialog {
 
     TInputsSource inputs_;
     TFieldSource field_;
+    std::optional<TRuleSet> rules_;
     std::string decimalSeparator_;
     // One tolerance a decimal field, then the thrust factor's.
     std::vector<QLineEdit*> tolerances_;

@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 #include "cli/vary.h"
 #include "dispersion/landing.h"
 #include "dispersion/runner.h"
 #include "dispersion/summary.h"
+#include "results/checklist.h"
 
 namespace {
 
@@ -136,6 +138,49 @@ void BM_LandingZoneOverhead(benchmark::State& state) {
     state.counters["x_without_zone"] = with / without;
 }
 
+// The checklist's share of a dispersion: the outcomes of kVariants flights
+// (a cross-wind and a parachute, their landings judged against a field)
+// added to a summary without rules, then to one judging each flight by the
+// Règles générales with a ceiling and the field's rule. The time is the one
+// with the rules; x_without_rules is how many times longer it takes than
+// without, and of_flights the rules' time over the flights' own.
+void BM_ChecklistOverhead(benchmark::State& state) {
+    TDispersionPlan plan = Plan(false, 1);
+    plan.nominal.crosswind = 3;
+    plan.nominal.parachute1 = 0.8;
+    plan.variations.push_back(ParseVariation("crosswind=2", "."));
+    TLandingField field;
+    field.radius = 400;
+    const TLandingRows rows = LandingRows(plan.nominal, plan.variations, true);
+    auto start = TClock::now();
+    const std::vector<TVariantOutcome> outcomes = FlyVariants(plan, 0, plan.count);
+    const double flights = SecondsSince(start);
+    std::vector<double TFlightInputs::*> varied;
+    for (const TVariation& v : plan.variations) varied.push_back(v.input);
+    const auto time = [&](bool rules) {
+        std::optional<TDispersionChecks> checks;
+        if (rules) checks.emplace(DefaultRules(1000.0, true), plan.nominal, varied);
+        TDispersionSummary summary(
+            plan.variations.size(), false, rows, {},
+            TLandingZone(CloudKinds(false, rows.landing, rows.ballistic), field, 0.0, std::nullopt),
+            std::move(checks));
+        const auto begin = TClock::now();
+        for (const TVariantOutcome& o : outcomes) summary.Add(o);
+        benchmark::DoNotOptimize(summary.Flown());
+        return SecondsSince(begin);
+    };
+    double with = 0.0, without = 0.0;
+    for (auto _ : state) {
+        without += time(false);
+        const double seconds = time(true);
+        with += seconds;
+        state.SetIterationTime(seconds);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["x_without_rules"] = with / without;
+    state.counters["of_flights"] = (with - without) / iterations / flights;
+}
+
 // N landings (range(0)) added to one cloud: landings added a second, and what
 // the cloud keeps, which stops growing: its points are capped and its
 // sums and sketch grow with the spread of the distances, not their number.
@@ -164,6 +209,7 @@ void BM_LandingCloudMemory(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LandingZoneOverhead)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChecklistOverhead)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LandingCloudMemory)
     ->ArgName("landings")
     ->Arg(10000)

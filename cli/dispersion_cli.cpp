@@ -318,6 +318,7 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& givenScale, s
         setup.asked = *scale.dispersion;
         setup.until = scale.until;
         setup.exceed = scale.exceed;
+        setup.rules = scale.rules;
         if (const std::string problem = WindVariationProblem(setup.nominal, setup.variations);
             !problem.empty()) {
             err << TerminalText("volute-sim : --vary " + problem) << '\n';
@@ -371,6 +372,9 @@ int RunDispersion(const TSimOptions& options, const TScaleOptions& givenScale, s
     if (scale.shard) {
         out << StateText(StateNow(*study, state));
     } else {
+        // As for one flight, the nominal flight failing a rule gives 3; a
+        // shard leaves that to its merge.
+        if (status == 0 && AnyFailed(study->NominalChecks())) status = 3;
         // The failures' reasons may come from a shard's file: escaped as on
         // standard error.
         out << (options.json ? study->JsonText()

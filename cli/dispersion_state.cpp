@@ -34,6 +34,7 @@ TStudy StudyOf(const TSimOptions& options, const TScaleOptions& scale) {
     s.until = scale.untilTexts;
     s.shards = scale.shard ? scale.shard->count : 1;
     if (scale.field) s.field = *scale.field;
+    s.rules = scale.rules;
     return s;
 }
 
@@ -53,6 +54,7 @@ TCommandLine StudyCommandLine(const TStudy& study, bool json,
     c.scale.untilTexts = study.until;
     c.scale.plotPath = plotPath;
     if (study.field.Set()) c.scale.field = study.field;
+    c.scale.rules = study.rules;
     try {
         ResolveScaleOptions(c.scale, c.options);
     } catch (const TUsageError& e) {
@@ -87,6 +89,8 @@ TJson StudyJson(const TStudy& s) {
     study["shards"] = s.shards;
     // A study without a field is written as it always was.
     if (s.field.Set()) study["field"] = LandingFieldJson(s.field);
+    // Likewise without a checklist.
+    if (s.rules) study["rules"] = RuleSetJson(*s.rules);
     return study;
 }
 
@@ -146,7 +150,7 @@ TStudy StudyFromJson(const TJson& j) {
     const std::string where = "étude : ";
     if (!j.is_object()) throw TStateError(where + "un objet JSON est attendu");
     OnlyKeys(j, {"fields", "two-stage", "decimal-separator", "motors", "wind-profile", "variants",
-                 "vary", "seed", "exceed", "until", "shards", "field"},
+                 "vary", "seed", "exceed", "until", "shards", "field", "rules"},
              where);
     TStudy s;
     const TJson& fields = Member(j, "fields", where);
@@ -204,7 +208,26 @@ TStudy StudyFromJson(const TJson& j) {
         }
         if (!s.field.Set()) throw TStateError(where + "terrain vide");
     }
+    // The rule set is read as a rule file is, every key checked.
+    if (const auto rules = j.find("rules"); rules != j.end()) {
+        try {
+            s.rules = ReadRuleSetText(rules->dump(), "rules");
+        } catch (const ERulesRefused& e) {
+            throw TStateError(where + e.what());
+        }
+    }
     return s;
+}
+
+// A digest of a value's JSON text (FNV-1a), in hexadecimal: two values
+// read from different files differ there.
+std::string Digest(const TJson& value) {
+    std::uint64_t digest = 0xcbf29ce484222325ULL;
+    for (const char c : value.dump())
+        digest = (digest ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    char hex[20];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+    return hex;
 }
 
 // The study as people would type it, item by item, in one order: the
@@ -233,12 +256,13 @@ std::vector<std::string> StudyItems(const TStudy& s) {
         if (s.field.radius > 0) field += " --field-radius=" + ShortestText(s.field.radius);
         if (!s.field.areasFile.empty()) field += " --field=" + s.field.areasFile;
         for (const std::string& k : s.field.keepOutFiles) field += " --keep-out=" + k;
-        std::uint64_t digest = 0xcbf29ce484222325ULL;
-        for (const char c : LandingFieldJson(s.field).dump())
-            digest = (digest ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-        char hex[20];
-        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
-        items.push_back(field + " (sommets " + hex + ")");
+        items.push_back(field + " (sommets " + Digest(LandingFieldJson(s.field)) + ")");
+    }
+    // The rule set by its name and a digest of its rules.
+    if (s.rules) {
+        items.push_back("--check « " + s.rules->name + " » (" +
+                        std::to_string(s.rules->rules.size()) + " règles, empreinte " +
+                        Digest(RuleSetJson(*s.rules)) + ")");
     }
     return items;
 }

@@ -52,6 +52,8 @@ struct TStudy {
     // The field the landings are judged against, carried as read (none:
     // not set).
     TLandingField field;
+    // --check: the rule set each flight is judged by, carried as read.
+    std::optional<TRuleSet> rules;
 };
 
 struct TDispersionState {

@@ -101,7 +101,9 @@ const TOption kOptions[] = {
      [](TCommandLine& c, const std::string&) { c.options.listMotors = true; }},
     {"check", false, "",
      "contrôle le vol par les Règles générales (ou celles\n"
-     "de --rules) ; code de sortie 3 si une règle échoue",
+     "de --rules) ; code de sortie 3 si une règle échoue ;\n"
+     "avec --dispersion, celles du vol nominal, et la part\n"
+     "des vols qui échouent à chaque règle",
      ogRun, [](TCommandLine& c, const std::string&) { c.options.check = true; }},
     {"rules", true, "FICHIER",
      "les règles d'un club (JSON « volute-rules ») pour\n--check, qu'elle implique",
@@ -345,9 +347,6 @@ void ResolveScaleOptions(TScaleOptions& s, const TSimOptions& options) {
         throw TUsageError{"--vary, --seed, --until, --samples et --plot demandent --dispersion N"};
     if ((!s.exceedTexts.empty() || s.shard || s.checkpointPath) && !s.dispersion)
         throw TUsageError{"--exceed, --shard et --checkpoint demandent --dispersion N"};
-    if (options.check && (s.dispersion || s.merge))
-        throw TUsageError{"--check contrôle un vol ou chaque ligne de --batch : il ne va pas "
-                          "avec --dispersion ni --merge"};
     // With --check, the field is that of the field rule.
     if ((!s.fieldChoice.Empty() || s.field) && !s.dispersion && !options.check)
         throw TUsageError{"--field-radius, --field et --keep-out demandent --dispersion N"};
@@ -431,6 +430,11 @@ void ResolveScaleOptions(TScaleOptions& s, const TSimOptions& options) {
             if (rule.kind == ukOutside)
                 throw TUsageError{"--until outside=… demande un terrain (--field-radius, --field "
                                   "ou --keep-out)"};
+    // The share failing a rule needs rules to judge by.
+    if (!options.check && !s.rules)
+        for (const TUntil& rule : s.until)
+            if (rule.kind == ukChecks)
+                throw TUsageError{"--until checks=… demande --check (ou --rules, --ceiling)"};
     for (const std::string& text : s.exceedTexts) {
         const auto [result, v] = ResultValue("--exceed", text, "VALEUR", options, landing);
         if (!std::isfinite(v))
@@ -507,7 +511,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args,
         const int code = getopt_long(argc, argv.data(), shortOptions, longOptions.data(), nullptr);
         if (code == -1) break;
         const TOption* o = name.starts_with("--") ? FindOption(name.substr(2)) : nullptr;
-        if (o && o->name != "merge" && o->name != "json" && o->name != "plot" && !beyondMerge)
+        if (o && o->name != "merge" && o->name != "json" && o->name != "plot" &&
+            o->name != "check" && !beyondMerge)
             beyondMerge = o;
         if (code == 1 && c.scale.merge) {
             c.scale.mergeFiles.push_back(arg);
@@ -536,7 +541,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args,
     // A merge takes the study from its files: only the output's form is added.
     if (c.scale.merge && beyondMerge)
         throw TUsageError{"--merge prend l'étude dans les fichiers d'état des tranches : --" +
-                          std::string(beyondMerge->name) + " est de trop (seules --json et --plot s'y ajoutent)"};
+                          std::string(beyondMerge->name) + " est de trop (seules --json, --plot et --check s'y ajoutent)"};
 
     TSimOptions& s = c.options;
     if (s.json && s.pointsPath == "-")

@@ -102,6 +102,9 @@ struct TScaleOptions {
     // once read (a merged study gives it read).
     TFieldChoice fieldChoice;
     std::optional<TLandingField> field;
+    // With --check, the rule set a dispersion judges its flights by, once
+    // read with its ceiling and field rule (a merged study gives it read).
+    std::optional<TRuleSet> rules;
 
     // The threads to use: the option's count, else one per core.
     unsigned Threads() const;

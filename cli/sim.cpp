@@ -293,7 +293,7 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s,
     }
     // --check: the rules read before any flight; the field of the command
     // line, else the design's.
-    if (options.check) {
+    if (options.check && !scale.rules) {
         TFieldChoice field = scale.fieldChoice;
         if (field.Empty() && designField) field = *designField;
         std::optional<TPadPosition> pad;
@@ -309,6 +309,8 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s,
             s.err << TerminalText(e.what()) << '\n';
             return {1};
         }
+        // A dispersion judges each of its flights by them.
+        if (c.scale.dispersion) scale.rules = flown.checks->rules;
     }
     if (c.scale.batch) {
         if (!RunBatch(s.in, s.out, flown, c.scale.Threads())) return {1, true};
@@ -362,6 +364,10 @@ int RunVoluteSim(const std::vector<std::string>& args, const std::string& locale
     if (c.scale.merge && !c.options.help && !c.options.version) {
         try {
             shards = ReadShards(c.scale.mergeFiles);
+            // --check asks that the shards judged their flights.
+            if (c.options.check && !shards.front().study.rules)
+                throw TStateError("--check : les tranches ont été calculées sans --check, leurs "
+                                  "vols ne sont pas contrôlés");
             c = StudyCommandLine(shards.front().study, c.options.json, c.scale.plotPath);
         } catch (const std::exception& e) {
             s.err << TerminalText(std::string("volute-sim --merge : ") + e.what()) << '\n';

@@ -111,6 +111,42 @@ std::string ZoneText(const TDispersionReport& r, const std::string& sep) {
     return out;
 }
 
+// The checklist over the flights: each rule with the nominal flight's mark
+// and the share of the flights failing it.
+std::string ChecksHumanText(const TDispersionReport& r, const std::string& sep) {
+    const TDispersionSummary& s = r.summary;
+    const TDispersionChecks* checks = s.Checks();
+    if (!checks) return {};
+    const TRuleSet& set = checks->Rules();
+    const std::vector<TCheckResult> nominal = checks->Nominal(r.nominal, s.Zone().Field());
+    std::string out = "\nContrôles (" + set.name +
+                      ") : part des vols en échec, intervalle de confiance à 95 % de "
+                      "Clopper-Pearson\n";
+    const std::uint64_t n = s.Flown();
+    for (std::size_t i = 0; i < set.rules.size(); ++i) {
+        const TCheckRule& rule = set.rules[i];
+        out += "  " + rule.label;
+        if (const std::string threshold = CheckThresholdText(rule, sep); !threshold.empty())
+            out += " (" + threshold + ")";
+        out += " : nominal " + std::string(VerdictMark(nominal[i].verdict)) + " ; ";
+        if (n == 0) {
+            out += std::string(kNone) + "\n";
+            continue;
+        }
+        const std::uint64_t k = checks->Failed(i);
+        const TInterval ci = ClopperPearson95(k, n);
+        out += "échec dans " +
+               Human(100.0 * static_cast<double>(k) / static_cast<double>(n), sep) +
+               " % des vols [" + Human(100.0 * ci.low, sep) + " % ; " +
+               Human(100.0 * ci.high, sep) + " %] (" + std::to_string(k) + " sur " +
+               std::to_string(n) + ")";
+        if (const std::uint64_t m = checks->NotApplicable(i))
+            out += ", sans objet pour " + std::to_string(m);
+        out += "\n";
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<std::size_t> Ranked(const std::vector<double>& coefficients) {
@@ -220,6 +256,7 @@ std::string HumanReport(const TDispersionReport& r, const std::string& sep) {
         }
     }
     if (r.paired) out += PairedHumanText(*r.paired, r.pairedDesign, sep);
+    out += ChecksHumanText(r, sep);
     return out;
 }
 
@@ -279,6 +316,37 @@ TJson ZoneJson(const TDispersionReport& r) {
     }
     j["clouds"] = std::move(clouds);
     return j;
+}
+
+TJson ChecksJsonOf(const TDispersionReport& r) {
+    const TDispersionSummary& s = r.summary;
+    const TDispersionChecks& checks = *s.Checks();
+    const TRuleSet& set = checks.Rules();
+    const std::vector<TCheckResult> nominal = checks.Nominal(r.nominal, s.Zone().Field());
+    const std::uint64_t n = s.Flown();
+    const auto value = [&](double v) { return n == 0 ? TJson(nullptr) : TJson(v); };
+    TJson rules = TJson::array();
+    for (std::size_t i = 0; i < set.rules.size(); ++i) {
+        const TCheckRule& rule = set.rules[i];
+        const std::uint64_t k = checks.Failed(i);
+        const TInterval ci = n == 0 ? TInterval{} : ClopperPearson95(k, n);
+        TJson e;
+        e["value"] = CheckValueName(rule.value);
+        e["label"] = rule.label;
+        if (rule.value != cvField) {
+            e["compare"] = rule.compare == ccAtLeast ? ">=" : "<=";
+            e["threshold"] = rule.threshold;
+            e["unit"] = rule.unit;
+        }
+        e["nominal"] = VerdictName(nominal[i].verdict);
+        e["failed"] = k;
+        e["notApplicable"] = checks.NotApplicable(i);
+        e["share"] = value(static_cast<double>(k) / static_cast<double>(n));
+        e["low"] = value(ci.low);
+        e["high"] = value(ci.high);
+        rules.push_back(std::move(e));
+    }
+    return {{"name", set.name}, {"rules", std::move(rules)}};
 }
 
 }  // namespace
@@ -354,6 +422,7 @@ std::string JsonReport(const TDispersionReport& r) {
     }
     if (!s.Zone().Kinds().empty()) j["landingZone"] = ZoneJson(r);
     if (r.paired) j["paired"] = PairedJson(*r.paired, r.pairedDesign);
+    if (s.Checks()) j["checks"] = ChecksJsonOf(r);
     return JsonText(j, 2) + "\n";
 }
 

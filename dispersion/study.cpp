@@ -30,8 +30,14 @@ TDispersionSummary TDispersionStudy::NewSummary() const {
         if (setup_.variations[k].input == &TFlightInputs::launchAzimuth) azimuth = k;
     TLandingZone zone(CloudKinds(setup_.nominal.twoStage, rows_.landing, rows_.ballistic),
                       setup_.field, setup_.nominal.launchAzimuth, azimuth);
+    std::optional<TDispersionChecks> checks;
+    if (setup_.rules) {
+        std::vector<double TFlightInputs::*> varied;
+        for (const TVariation& v : setup_.variations) varied.push_back(v.input);
+        checks.emplace(*setup_.rules, setup_.nominal, std::move(varied));
+    }
     return TDispersionSummary(setup_.variations.size(), setup_.nominal.twoStage, rows_,
-                              setup_.exceed, std::move(zone));
+                              setup_.exceed, std::move(zone), std::move(checks));
 }
 
 std::string TDispersionStudy::AddPart(const nlohmann::ordered_json& summaryState,
@@ -140,6 +146,11 @@ nlohmann::ordered_json TDispersionStudy::SummaryState() const {
 TDispersionSummary TDispersionStudy::SummaryCopy() const {
     std::lock_guard lock(mutex_);
     return summary_;
+}
+
+std::vector<TCheckResult> TDispersionStudy::NominalChecks() const {
+    if (!setup_.rules) return {};
+    return RunChecks(*setup_.rules, setup_.nominal, nominal_, &setup_.field);
 }
 
 std::optional<TPairedDifferences> TDispersionStudy::PairedCopy() const {

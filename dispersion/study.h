@@ -43,6 +43,9 @@ struct TStudySetup {
     // are paired: the parts added before (AddPart) carry no differences.
     std::optional<TFlightInputs> paired;
     std::string pairedName;
+    // The checklist each variant flown is judged by, on its own inputs and
+    // results, its field rule against `field` (none: no checklist).
+    std::optional<TRuleSet> rules;
 };
 
 // Where a run's outcomes go besides the summary, and what may stop it.
@@ -110,6 +113,8 @@ class TDispersionStudy {
     std::string JsonText() const;
     nlohmann::ordered_json SummaryState() const;
     TDispersionSummary SummaryCopy() const;
+    // The nominal flight's checklist, empty without Setup().rules.
+    std::vector<TCheckResult> NominalChecks() const;
     // The differences on the second design, with Setup().paired only.
     std::optional<TPairedDifferences> PairedCopy() const;
     // The results the summary reports, fixed from the start.

@@ -59,7 +59,8 @@ std::optional<std::size_t> TDispersionSummary::Find(std::string_view name) const
 
 TDispersionSummary::TDispersionSummary(std::size_t variations, bool twoStage, TLandingRows rows,
                                        std::vector<TExceed> exceed,
-                                       std::optional<TLandingZone> zone)
+                                       std::optional<TLandingZone> zone,
+                                       std::optional<TDispersionChecks> checks)
     : results_(DispersionResults(twoStage, rows)),
       exceed_(std::move(exceed)),
       exceeding_(exceed_.size(), 0),
@@ -68,7 +69,8 @@ TDispersionSummary::TDispersionSummary(std::size_t variations, bool twoStage, TL
       y_(results_.size()),
       zone_(zone ? std::move(*zone)
                  : TLandingZone(CloudKinds(twoStage, rows.landing, rows.ballistic), {}, 0.0,
-                                std::nullopt)) {}
+                                std::nullopt)),
+      checks_(std::move(checks)) {}
 
 void TDispersionSummary::Add(const TVariantOutcome& outcome) {
     ++variants_;
@@ -89,6 +91,7 @@ void TDispersionSummary::Add(const TVariantOutcome& outcome) {
     for (std::size_t i = 0; i < exceed_.size(); ++i)
         if (y_[exceed_[i].result] > exceed_[i].value) ++exceeding_[i];
     zone_.Add(outcome.results, outcome.drawn);
+    if (checks_) checks_->Add(outcome.results, outcome.drawn, zone_.Field());
 }
 
 namespace {
@@ -103,7 +106,9 @@ bool SameExceed(const std::vector<TExceed>& a, const std::vector<TExceed>& b) {
 
 bool TDispersionSummary::Merge(const TDispersionSummary& other) {
     if (other.results_.size() != results_.size() || !SameExceed(exceed_, other.exceed_) ||
-        other.zone_.Kinds().size() != zone_.Kinds().size())
+        other.zone_.Kinds().size() != zone_.Kinds().size() ||
+        checks_.has_value() != other.checks_.has_value() ||
+        (checks_ && !checks_->SameRules(*other.checks_)))
         return false;
     for (std::size_t r = 0; r < results_.size(); ++r)
         if (results_[r].name != other.results_[r].name) return false;
@@ -117,6 +122,7 @@ bool TDispersionSummary::Merge(const TDispersionSummary& other) {
     }
     for (std::size_t i = 0; i < exceeding_.size(); ++i) exceeding_[i] += other.exceeding_[i];
     zone_.Merge(other.zone_);
+    if (checks_) checks_->Merge(*other.checks_);
     return true;
 }
 
@@ -135,6 +141,8 @@ nlohmann::ordered_json TDispersionSummary::State() const {
                    {"failed", failed_},       {"results", std::move(results)},
                    {"exceed", std::move(exceed)}, {"sensitivity", sensitivity_.State()}};
     if (!zone_.Kinds().empty()) state["landing"] = zone_.State();
+    // A summary without a checklist is written as it always was.
+    if (checks_) state["checks"] = checks_->State();
     return state;
 }
 
@@ -205,7 +213,12 @@ void TDispersionSummary::LoadState(const nlohmann::ordered_json& state) {
         if (!zone.Kinds().empty()) zone.LoadState(state.at("landing"), flown);
         else if (state.contains("landing"))
             throw std::runtime_error("autres zones de chute que celles de l'étude");
+        std::optional<TDispersionChecks> checks = checks_;
+        if (checks) checks->LoadState(state.at("checks"), flown);
+        else if (state.contains("checks"))
+            throw std::runtime_error("contrôles d'une étude qui n'en a pas");
         stats_ = std::move(stats);
+        checks_ = std::move(checks);
         exceeding_ = std::move(exceeding);
         zone_ = std::move(zone);
         sensitivity_ = std::move(sensitivity);
@@ -235,6 +248,16 @@ double UntilHalfWidth(const TDispersionSummary& summary, const TUntil& rule) {
             if (n == 0) return INFINITY;
             const TInterval ci = ClopperPearson95(summary.Zone().AnyOutside(), n);
             return (ci.high - ci.low) / 2;
+        }
+        case ukChecks: {
+            const TDispersionChecks* checks = summary.Checks();
+            if (n == 0 || !checks) return INFINITY;
+            double widest = 0.0;
+            for (std::size_t i = 0; i < checks->Rules().rules.size(); ++i) {
+                const TInterval ci = ClopperPearson95(checks->Failed(i), n);
+                widest = std::max(widest, (ci.high - ci.low) / 2);
+            }
+            return widest;
         }
     }
     return INFINITY;
@@ -295,14 +318,18 @@ TUntil ReadUntil(std::string_view text, bool twoStage, TLandingRows rows,
     const auto radius = RadiusNames(kinds);
     const auto found = std::find_if(radius.begin(), radius.end(),
                                     [&](const TRadiusName& r) { return r.name == name; });
-    if (eq != std::string_view::npos && (found != radius.end() || (name == "outside" && !kinds.empty()))) {
+    if (eq != std::string_view::npos &&
+        (found != radius.end() || (name == "outside" && !kinds.empty()) || name == "checks")) {
         std::string_view value = text.substr(eq + 1);
         const bool percent = value.ends_with('%');
         if (percent) value.remove_suffix(1);
         const double h = ReadEitherSeparator(value, decimalSeparator).value_or(NAN);
         if (!(h > 0) || !std::isfinite(h))
             throw TToleranceError("la demi-largeur doit être un nombre strictement positif");
-        if (name == "outside") {
+        if (name == "checks") {
+            rule.kind = ukChecks;
+            rule.halfWidth = percent ? h / 100 : h;
+        } else if (name == "outside") {
             rule.kind = ukOutside;
             rule.halfWidth = percent ? h / 100 : h;
         } else {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dispersion/checks.h"
 #include "dispersion/landing.h"
 #include "dispersion/runner.h"
 #include "dispersion/stats.h"
@@ -67,10 +68,13 @@ class TDispersionSummary {
   public:
     // `zone`: where the landings are gathered, empty of landings (its
     // clouds those of CloudKinds for these rows); by default, those clouds
-    // with no field, for a launch whose azimuth does not vary.
+    // with no field, for a launch whose azimuth does not vary. `checks`:
+    // the checklist each flight is judged by (its field rule against the
+    // zone's field); none, no checklist work at all.
     TDispersionSummary(std::size_t variations, bool twoStage, TLandingRows rows = {},
                        std::vector<TExceed> exceed = {},
-                       std::optional<TLandingZone> zone = std::nullopt);
+                       std::optional<TLandingZone> zone = std::nullopt,
+                       std::optional<TDispersionChecks> checks = std::nullopt);
 
     void Add(const TVariantOutcome& outcome);
     // Adds what another summary of the same dispersion found (other
@@ -100,6 +104,8 @@ class TDispersionSummary {
     // The flights above exceed[i]'s value.
     std::uint64_t Exceeding(std::size_t i) const { return exceeding_[i]; }
     const TLandingZone& Zone() const { return zone_; }
+    // The checklist's counts, null without a rule set.
+    const TDispersionChecks* Checks() const { return checks_ ? &*checks_ : nullptr; }
 
   private:
     std::vector<TResultKind> results_;
@@ -109,6 +115,7 @@ class TDispersionSummary {
     TSensitivity sensitivity_;
     std::vector<double> y_;
     TLandingZone zone_;
+    std::optional<TDispersionChecks> checks_;
     std::uint64_t variants_ = 0;
     std::map<std::string, std::uint64_t> impossible_, failed_;
 };
@@ -117,9 +124,10 @@ class TDispersionSummary {
 // its half-width below `halfWidth` (in the figure's SI unit, or as a share
 // of the figure when `relative`). The figures: the mean of a result, the
 // radius within which a share of a cloud's landings lie, the share of the
-// flights landing outside the field. The rules are judged after each chunk,
-// once at least kUntilMinimum flights were flown.
-enum TUntilKind : std::uint8_t { ukMean, ukRadius, ukOutside };
+// flights landing outside the field, the share of the flights failing each
+// rule of the checklist (every one of them). The rules are judged after each
+// chunk, once at least kUntilMinimum flights were flown.
+enum TUntilKind : std::uint8_t { ukMean, ukRadius, ukOutside, ukChecks };
 struct TUntil {
     std::size_t result = 0;  // ukMean: the result; ukRadius: the cloud
     double halfWidth = 0.0;
@@ -151,7 +159,9 @@ std::pair<std::size_t, double> ReadResultValue(std::string_view text, bool twoSt
 // after it for stage 2's, "ballistic-" before it for the ballistic ones),
 // in metres or, ending with %, in percent of the radius; or
 // "outside=DEMI-LARGEUR", the share outside the field in percent when it
-// ends with %. Throws TToleranceError with the French reason; the caller
+// ends with %; or "checks=DEMI-LARGEUR", the share of the flights failing
+// each rule of the checklist, likewise (the caller refuses it without a
+// rule set). Throws TToleranceError with the French reason; the caller
 // says where.
 TUntil ReadUntil(std::string_view text, bool twoStage, TLandingRows rows,
                  const std::string& decimalSeparator);

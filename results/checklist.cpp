@@ -279,6 +279,23 @@ void AddFieldRule(TRuleSet& set) {
     set.rules.push_back({cvField, ccInside, 0.0, "", "Chute dans le terrain", "le terrain donné"});
 }
 
+TJson RuleSetJson(const TRuleSet& set) {
+    TJson rules = TJson::array();
+    for (const TCheckRule& rule : set.rules) {
+        TJson entry;
+        entry["value"] = CheckValueName(rule.value);
+        if (rule.value != cvField) {
+            entry["compare"] = rule.compare == ccAtLeast ? ">=" : "<=";
+            entry["threshold"] = rule.threshold;
+            entry["unit"] = rule.unit;
+        }
+        entry["label"] = rule.label;
+        if (!rule.source.empty()) entry["source"] = rule.source;
+        rules.push_back(std::move(entry));
+    }
+    return {{"format", "volute-rules"}, {"version", 1}, {"name", set.name}, {"rules", std::move(rules)}};
+}
+
 TRuleSet ReadRuleSetText(std::string_view text, const std::string& file) {
     return TRulesReader(file).Read(text);
 }

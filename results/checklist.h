@@ -46,11 +46,15 @@ struct TCheckRule {
     std::string unit;        // one of the value's units; empty for a ratio or the field
     std::string label;       // French
     std::string source;      // where the figure comes from; may be empty
+
+    bool operator==(const TCheckRule&) const = default;
 };
 
 struct TRuleSet {
     std::string name;
     std::vector<TCheckRule> rules;
+
+    bool operator==(const TRuleSet&) const = default;
 };
 
 // A rule set's file that does not read; the message is French and names
@@ -76,6 +80,10 @@ TRuleSet ReadRuleSetText(std::string_view text, const std::string& file);
 // Reads the regular file at `path`, at most kRulesMaxFileBytes. Throws
 // ERulesRefused.
 TRuleSet ReadRuleSetFile(const std::string& path);
+
+// The rule set as its file holds it: ReadRuleSetText reads its text back
+// into the same set.
+nlohmann::ordered_json RuleSetJson(const TRuleSet& set);
 
 // A rule with a ceiling added unless the set already holds a ceiling at
 // least as low; the field's rule added unless the set already has one.

@@ -119,7 +119,8 @@ TEST_F(CheckSim, AClubsRulesAndARefusedFile) {
     EXPECT_EQ(refused.err, "Règles « " + bad +
                                " » : règle 1 (« Vent »), clé « unit » : « kg » ne convient pas "
                                "(unités : m/s, km/h, ft/s, mph)\n");
-    EXPECT_EQ(Run({"--check", "--dispersion", "10"}).status, 2);
+    // A dispersion judges its flights too: the nominal flight passes.
+    EXPECT_EQ(Run({"--check", "--dispersion", "10"}).status, 0);
     EXPECT_EQ(Run({"--ceiling", "haut"}).status, 2);
     EXPECT_EQ(Run({"--check", "--points", "-"}).status, 2);
 }

@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
+#include "results/checklist.h"
 #include "tests/window_fixture.h"
 
 namespace {
@@ -399,6 +401,52 @@ TEST_F(WindowTest, TheZoneDeChuteIsVoluteSimsAndLiesOnTheTopViewUntilAnEdit) {
     EXPECT_TRUE(top->Band().Empty());
     QCoreApplication::processEvents();
     EXPECT_EQ(TintedPixels(top->grab().toImage(), top->PlotRect()), 0);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Given a rule set, the dispersion window judges every flight by it: its
+// summary ends with the share of the flights failing each rule, as
+// volute-sim --check gives it; the stopping rule on those shares needs one.
+TEST_F(WindowTest, TheDispersionWindowShowsTheSharesFailingEachRule) {
+    Open();
+    form->DispersionClick();
+    TDispersionWindow* d = form->DispersionWindow();
+    d->findChild<QLineEdit*>("Tolerance-launch-angle")->setText("50..90");
+    d->findChild<QSpinBox*>("Variantes")->setValue(200);
+    d->findChild<QSpinBox*>("Graine")->setValue(2);
+    d->findChild<QLineEdit*>("Arret")->setText("checks=3%");
+    EXPECT_FALSE(d->Start());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("checks demande des règles"))) << boxes[0].text.toStdString();
+    boxes.clear();
+    d->findChild<QLineEdit*>("Arret")->clear();
+
+    d->SetRules(DefaultRules());
+    ASSERT_TRUE(d->Start());
+    for (int i = 0; i < 6000 && d->Running(); ++i) QTest::qWait(10);
+    ASSERT_FALSE(d->Running());
+    // The tab shows the summary once the window has taken the run's end.
+    const auto* tab = d->findChild<QPlainTextEdit*>("Resume");
+    for (int i = 0; i < 3000 && !tab->toPlainText().contains(QStringLiteral("Vols calculés : 200")); ++i)
+        QTest::qWait(10);
+    const QString shown = tab->toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Contrôles (Règles générales) : part des vols en échec")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("  Angle de la rampe (≥ 60°) : nominal OK ; échec dans ")))
+        << shown.toStdString();
+    QProcess sim;
+    sim.start(QStringLiteral(VOLUTE_SIM),
+              {"--dispersion", "200", "--seed", "2", "--vary", "launch-angle=50..90", "--check",
+               "--json", "--decimal-separator", ","});
+    ASSERT_TRUE(sim.waitForFinished(60000));
+    ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+    EXPECT_EQ(sim.readAllStandardOutput().toStdString(), d->SummaryJson());
+
+    // Without rules again, no checklist.
+    d->SetRules(std::nullopt);
+    ASSERT_TRUE(d->Start());
+    for (int i = 0; i < 6000 && d->Running(); ++i) QTest::qWait(10);
+    EXPECT_FALSE(d->SummaryText().contains(QStringLiteral("Contrôles")));
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -189,6 +189,78 @@ TEST_F(HostileFiles, ForgedStatesAreRefusedNamingTheFileAndWhatIsWrong) {
     EXPECT_EQ(r.err.find("volute-sim --merge : étude illisible (--vary mass"), 0u) << r.err;
 }
 
+// A study judged by a rule set carries the set and the counts of its
+// flights failing each rule: forged, they are refused like the rest.
+TEST_F(HostileFiles, ForgedChecklistsInStatesAreRefused) {
+    std::vector<std::string> study = kStudy;
+    study.insert(study.end(), {"--check", "--ceiling", "900"});
+    TwoShards(study);
+    std::ifstream in(dir_ / "s2.json");
+    const TJson real = TJson::parse(in);
+    ASSERT_EQ(real["summary"]["checks"]["notApplicable"][4], 150);  // no parachute
+    const struct {
+        const char* name;
+        std::function<void(TJson&)> forge;
+        std::string expected;
+    } cases[] = {
+        {"more failing than flown", [](TJson& s) { s["summary"]["checks"]["failed"][0] = 151; },
+         "état abîmé (comptes des contrôles incohérents)"},
+        {"failing where the rule does not apply",
+         [](TJson& s) { s["summary"]["checks"]["failed"][4] = 1; },
+         "état abîmé (comptes des contrôles incohérents)"},
+        {"negative count", [](TJson& s) { s["summary"]["checks"]["notApplicable"][0] = -1; },
+         "état abîmé (comptes des contrôles incohérents)"},
+        {"counts of fewer rules", [](TJson& s) { s["summary"]["checks"]["failed"].erase(0); },
+         "état abîmé (autres contrôles que ceux de l'étude)"},
+        {"no counts", [](TJson& s) { s["summary"].erase("checks"); }, "état abîmé (contenu illisible"},
+        {"rule that does not read",
+         [](TJson& s) { s["study"]["rules"]["rules"][0]["compare"] = "=="; },
+         "étude : Règles « rules » : règle 1 (« Vitesse en sortie de rampe »), clé « compare »"},
+        {"file in the rules", [](TJson& s) { s["study"]["rules"]["file"] = "/etc/passwd"; },
+         "étude : Règles « rules » : clé « file » inconnue"},
+        {"other threshold", [](TJson& s) { s["study"]["rules"]["rules"][0]["threshold"] = 16; },
+         "est la tranche d'une autre étude que 's1.json' (--check « Règles générales » (6 règles, "
+         "empreinte "},
+        {"no rules", [](TJson& s) { s["study"].erase("rules"); },
+         "est la tranche d'une autre étude que 's1.json' ((rien) au lieu de --check"},
+    };
+    for (const auto& c : cases) {
+        TJson forged = real;
+        c.forge(forged);
+        Write("forged.json", forged.dump(1));
+        const TRun r = Run({"--merge", "s1.json", "forged.json"});
+        EXPECT_EQ(r.status, 2) << c.name << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_NE(r.err.find("'forged.json'"), std::string::npos) << c.name << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.expected), std::string::npos) << c.name << "\n" << r.err;
+    }
+    // Counts in the summary of a study without rules, in every shard alike.
+    for (const char* name : {"s1.json", "s2.json"}) {
+        std::ifstream shard(dir_ / name);
+        TJson forged = TJson::parse(shard);
+        forged["study"].erase("rules");
+        Write(std::string("bare-") + name, forged.dump());
+    }
+    const TRun bare = Run({"--merge", "bare-s1.json", "bare-s2.json"});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_NE(bare.err.find("'bare-s1.json' : état abîmé (contrôles d'une étude qui n'en a pas)"),
+              std::string::npos)
+        << bare.err;
+
+    // A checkpoint is resumed only by the study of its rules.
+    const std::vector<std::string> part{"--dispersion", "50", "--check", "--checkpoint", "cp.json"};
+    const TRun first = Run(part);
+    ASSERT_EQ(first.status, 0) << first.err;
+    std::vector<std::string> other = part;
+    other.insert(other.end(), {"--ceiling", "900"});
+    const TRun resumed = Run(other);
+    EXPECT_EQ(resumed.status, 2);
+    EXPECT_NE(resumed.err.find("volute-sim --checkpoint : 'cp.json' : c'est l'état d'une autre "
+                               "étude (le fichier porte --check « Règles générales » (5 règles"),
+              std::string::npos)
+        << resumed.err;
+}
+
 TEST_F(HostileFiles, AMergeWritesOnlyWhatItsOwnCommandLineAsks) {
     const std::string one = TwoShards(kStudy);
     const TRun merged = Run({"--merge", "s2.json", "s1.json"});
