@@ -12,7 +12,6 @@
 #include "app/application.h"
 #include "app/exports.h"
 #include "app/fieldspanel.h"
-#include "inputs/inputs.h"
 #include "motors/motorfolder.h"
 
 namespace {
@@ -157,29 +156,12 @@ bool TDesignDocument::Open(const QString& path) {
     const std::string& separator = *w_.decimalSeparator;
     TDesign design;
     try {
-        // Named by its name, as the box names it for a refused field.
-        design = ReadDesignFile(path.toStdString(), QFileInfo(path).fileName().toStdString());
+        design = ReadDesignFile(path.toStdString());
         // The fields must read and the motors be there before anything of
         // the window changes.
-        const TMergedDesign merged = MergeDesign(design, separator);
-        const TDesignMotors motors(merged.motors, w_.motors);
-        TFlightInputs inputs = ReadFlightInputs(merged.texts, merged.twoStage, separator);
-        for (const std::string* motor : {&inputs.motor1, &inputs.motor2}) {
-            if (motor == &inputs.motor2 && !inputs.twoStage) continue;
-            if (!motors.Find(*motor))
-                throw EDesignRefused("'" + QFileInfo(path).fileName().toStdString() +
-                                     "' : le moteur « " + *motor +
-                                     " » n'est ni au catalogue, ni dans le dossier des moteurs, ni "
-                                     "dans le fichier");
-        }
-    } catch (const EFieldRefused& e) {
-        const TField& field = e.Field();
-        ShowFailureBox(
-            QStringLiteral("Impossible d'ouvrir la fusée : '%1' : « %2 » : %3")
-                .arg(QFileInfo(path).fileName(),
-                     QString::fromUtf8(field.caption.data(), qsizetype(field.caption.size())),
-                     QString::fromStdString(e.Message())));
-        return false;
+        if (const auto refusal = DesignRefusal(path.toStdString(), MergeDesign(design, separator),
+                                               separator, w_.motors))
+            throw EDesignRefused(*refusal);
     } catch (const std::exception& e) {
         ShowFailureBox(
             QStringLiteral("Impossible d'ouvrir la fusée : %1").arg(QString::fromUtf8(e.what())));
@@ -206,7 +188,7 @@ void TDesignDocument::OfferCarriedMotors() {
         return;
     for (const TCarriedMotor& m : absent)
         w_.importMotor(QString::fromStdString(m.motor.fileName),
-                       QByteArray::fromStdString(EngText(m.motor)));
+                       QByteArray::fromStdString(CarriedEngText(m)));
 }
 
 bool TDesignDocument::Save() {

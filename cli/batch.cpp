@@ -115,6 +115,9 @@ std::optional<std::string> ReadLine(const std::string& line, std::uint64_t lineN
     std::vector<TProfileLevel> profile;
     if (design) {
         TMergedDesign merged = MergeDesign(std::move(*design), options.decimalSeparator, own);
+        if (const auto refusal = DesignRefusal(given["design"].get<std::string>(), merged,
+                                               options.decimalSeparator, options.motors, own.given))
+            return error(*refusal);
         texts = std::move(merged.texts);
         twoStage = merged.twoStage;
         flight.designMotors.emplace(std::move(merged.motors), options.motors);
@@ -128,13 +131,8 @@ std::optional<std::string> ReadLine(const std::string& line, std::uint64_t lineN
         flight.inputs.windProfile =
             options.windProfilePath || profile.empty() ? options.windProfile : std::move(profile);
     } catch (const std::exception& e) {
-        std::string text = RunErrorText(e, texts, options.decimalSeparator, fnBatchKey);
-        // A refused field the design gave is named with its file.
-        if (const auto* refused = dynamic_cast<const EFieldRefused*>(&e);
-            refused && design &&
-            !own.given[static_cast<std::size_t>(&refused->Field() - kFields.data())])
-            text = "'" + given["design"].get<std::string>() + "' : " + text;
-        return error(text);
+        // The line's own: the design's were refused with it.
+        return error(RunErrorText(e, texts, options.decimalSeparator, fnBatchKey));
     }
     return std::nullopt;
 }

@@ -76,26 +76,8 @@ std::string TerminalText(std::string_view message) {
 
 std::string RunErrorText(const std::exception& error, const TFieldTexts& texts,
                          std::string_view separator, TFieldNaming naming) {
+    if (const auto* refused = dynamic_cast<const EFieldRefused*>(&error))
+        return FieldRefusalText(*refused, texts, separator, naming);
     const auto* own = dynamic_cast<const Exception*>(&error);
-    const std::string message = ErrorBoxText(own ? own->Message() : std::string(error.what()));
-    const auto* refused = dynamic_cast<const EFieldRefused*>(&error);
-    if (!refused) return message;
-    const TField& field = refused->Field();
-    const std::string name(field.option);
-    std::string text = naming == fnOption ? "--" + name + " : " : "\"" + name + "\" : ";
-    text += message;
-    // A text that is not a number at all, rather than a number out of the
-    // field's range: the separator it was read with may be the cause.
-    bool notANumber = false;
-    try {
-        StrToFloat(texts.*field.text, separator);
-    } catch (const EConvertError&) {
-        notANumber = true;
-    } catch (const std::exception&) {
-    }
-    if (notANumber) {
-        if (text.ends_with('.')) text.pop_back();
-        text += " (séparateur décimal : « " + std::string(separator) + " »).";
-    }
-    return text;
+    return ErrorBoxText(own ? own->Message() : std::string(error.what()));
 }

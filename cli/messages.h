@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "inputs/fields.h"
+#include "inputs/inputs.h"
 
 // `text` whole up to kCutLimit code points; past that its first and last
 // kCutKept code points around "…", each cut between two UTF-8 characters.
@@ -27,10 +27,6 @@ std::string EscapeControls(std::string_view text, bool keepLineEnds = false);
 // A message for standard error: cut in the middle, its control characters
 // escaped but for its line ends.
 std::string TerminalText(std::string_view message);
-
-// How a refused field is named in front of its message: "--mass : " on the
-// command line, "\"mass\" : " in a batch line.
-enum TFieldNaming : std::uint8_t { fnOption, fnBatchKey };
 
 // The message of what a run threw (the error box's text): a refused field's
 // is preceded by its name and, when its text is not a number by the number

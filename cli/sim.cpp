@@ -36,18 +36,6 @@ struct TOutcome {
 };
 
 
-// The message of what a run threw: a refused field the design gave (not an
-// option after it) is named by the design's file and its key.
-std::string RefusalText(const std::exception& e, const TSimOptions& options) {
-    if (const auto* refused = dynamic_cast<const EFieldRefused*>(&e); refused && options.designPath) {
-        const auto index = static_cast<std::size_t>(&refused->Field() - kFields.data());
-        if (!options.fieldGiven[index])
-            return "'" + *options.designPath + "' : " +
-                   RunErrorText(e, options.texts, options.decimalSeparator, fnBatchKey);
-    }
-    return RunErrorText(e, options.texts, options.decimalSeparator, fnOption);
-}
-
 // The flight's track as a table, written row by row as the flight goes,
 // and the map files once it has landed.
 class TTrackOutputs {
@@ -149,8 +137,10 @@ TOutcome SingleRun(const TSimOptions& options, const TSimStreams& s) {
         }
     } catch (const std::exception& e) {
         // Anything a run may raise (memory exhausted, say) ends it the same
-        // way; a refused field is named by its option.
-        s.err << TerminalText(RefusalText(e, options)) << '\n';
+        // way; a refused field is named by its option (one a design gave was
+        // refused with the design).
+        s.err << TerminalText(RunErrorText(e, options.texts, options.decimalSeparator, fnOption))
+              << '\n';
         outcome.status = 1;
     }
 
@@ -253,6 +243,15 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s,
                              options.twoStage ? std::optional(true) : std::nullopt,
                              options.ortho ? std::optional(true) : std::nullopt};
         TMergedDesign merged = MergeDesign(std::move(design), options.decimalSeparator, own);
+        // A design that cannot fly is refused as the window refuses it; a
+        // batch's lines may still give what it lacks.
+        if (!c.scale.batch && !options.listMotors)
+            if (const auto refusal = DesignRefusal(*options.designPath, merged,
+                                                   options.decimalSeparator, &motors,
+                                                   options.fieldGiven)) {
+                s.err << TerminalText(*refusal) << '\n';
+                return {1};
+            }
         flown.texts = std::move(merged.texts);
         flown.twoStage = merged.twoStage;
         flown.ortho = merged.ortho;

@@ -1,11 +1,13 @@
 #include "design/design.h"
 
 #include <QIODevice>
+#include <algorithm>
 #include <system_error>
 
 #include "files/boundedjson.h"
 #include "files/jsontext.h"
 #include "files/readfile.h"
+#include "inputs/inputs.h"
 #include "motors/motorset.h"
 #include "savefile/savefile.h"
 
@@ -14,7 +16,13 @@ namespace {
 using TJson = nlohmann::ordered_json;
 
 std::string Quoted(std::string_view fileName) {
-    return "'" + std::string(fileName) + "'";
+    // Appended piece by piece: "'" + std::string(...) draws a false -Wrestrict from g++ 12.
+    std::string quoted;
+    quoted.reserve(fileName.size() + 2);
+    quoted += '\'';
+    quoted += fileName;
+    quoted += '\'';
+    return quoted;
 }
 
 // A JSON number as a field's text, written with `separator`.
@@ -61,7 +69,7 @@ TCarriedMotor CarriedMotorFromJson(const TJson& entry, std::size_t index) {
 TJson CarriedMotorJson(const TCarriedMotor& carried) {
     return {{"name", carried.listedName},
             {"file", carried.motor.fileName},
-            {"eng", EngText(carried.motor)}};
+            {"eng", CarriedEngText(carried)}};
 }
 
 std::optional<std::string> ApplyInputKey(const std::string& key, const TJson& value,
@@ -198,9 +206,15 @@ std::string DesignToJson(const TDesign& design) {
     return JsonText(json, 2, TJson::error_handler_t::replace) + '\n';
 }
 
+std::string DesignRefusalText(std::string_view path, std::string_view what) {
+    std::string text = Quoted(path) + " : " + std::string(what);
+    if (!text.ends_with('.')) text += '.';
+    return text;
+}
+
 TDesign ReadDesign(std::string_view text, std::string_view fileName) {
     const auto refuse = [&](const std::string& what) {
-        throw EDesignRefused(Quoted(fileName) + " : " + what + ".");
+        throw EDesignRefused(DesignRefusalText(fileName, what));
     };
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) refuse("le fichier est vide");
     TJson json;
@@ -274,8 +288,8 @@ TDesign ReadDesign(std::string_view text, std::string_view fileName) {
     return design;
 }
 
-TDesign ReadDesignFile(const std::filesystem::path& path, std::string_view shownName) {
-    const std::string name = shownName.empty() ? path.string() : std::string(shownName);
+TDesign ReadDesignFile(const std::filesystem::path& path) {
+    const std::string name = path.string();
     auto read = ReadRegularFile(path.string(), kDesignMaxFileBytes);
     if (const auto* refused = std::get_if<TReadRefusal>(&read))
         throw EDesignRefused("Impossible de lire " + Quoted(name) + " : " + refused->reason + ".");
@@ -338,6 +352,35 @@ std::string EngText(const TEngMotor& motor) {
     for (const TBreakpoint& p : motor.points)
         text += ShortestText(p.time) + ' ' + ShortestText(p.thrust) + '\n';
     return text;
+}
+
+std::string CarriedEngText(const TCarriedMotor& carried) {
+    return carried.motor.text.empty() ? EngText(carried.motor) : carried.motor.text;
+}
+
+std::optional<std::string> DesignRefusal(std::string_view path, const TMergedDesign& merged,
+                                         std::string_view separator, const TMotorLookup* base,
+                                         const std::array<bool, kFields.size()>& given) {
+    const auto givenHere = [&](const TField& field) {
+        return given[static_cast<std::size_t>(&field - kFields.data())];
+    };
+    try {
+        ReadFlightInputs(merged.texts, merged.twoStage, separator);
+    } catch (const EFieldRefused& e) {
+        if (givenHere(e.Field())) return std::nullopt;
+        return DesignRefusalText(path, FieldRefusalText(e, merged.texts, separator, fnBatchKey));
+    }
+    // The motors a flight requires, in the order it requires them.
+    const TDesignMotors motors(merged.motors, base);
+    for (const std::string* name : {&merged.texts.motor2, &merged.texts.motor1}) {
+        const TField& field = *std::find_if(kFields.begin(), kFields.end(), [&](const TField& f) {
+            return f.kind == fkMotor && &(merged.texts.*f.text) == name;
+        });
+        if (givenHere(field) || motors.Find(*name)) continue;
+        return DesignRefusalText(path,
+                                 UnknownMotorMessage(*name, field.caption, motors.ListedNames()));
+    }
+    return std::nullopt;
 }
 
 std::vector<TCarriedMotor> MotorsToCarry(const TFieldTexts& texts, const TMotorSet& set,

@@ -63,7 +63,8 @@ class EDesignRefused : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A carried motor as an entry of "motors" ({"name", "file", "eng"}), and
+// A carried motor as an entry of "motors" ({"name", "file", "eng"}, "eng"
+// being CarriedEngText), and
 // read back from the entry at `index`: EDesignRefused says what does not
 // read ("\"motors\"[0] : …", "moteur « K550 » : club.eng, ligne 3 : …").
 nlohmann::ordered_json CarriedMotorJson(const TCarriedMotor& carried);
@@ -95,12 +96,17 @@ std::string DesignToJson(const TDesign& design);
 // .eng text does not read. Fields left out take the window's defaults.
 TDesign ReadDesign(std::string_view text, std::string_view fileName);
 
+// Every refusal of a design names it by its path as given, then says what
+// was wrong: "'r.volute' : <what>." (the full stop unless `what` ends with
+// one), in the window's box as on volute-sim's standard error.
+std::string DesignRefusalText(std::string_view path, std::string_view what);
+
 // Reads the file at `path` (at most kDesignMaxFileBytes); messages name it
-// `shownName`, or the path as given when that is empty. The field's files
+// by `path` as given (DesignRefusalText). The field's files
 // are kept as the design writes them, but a relative one is taken from the
 // design file's folder, not from wherever the program runs: it comes back
 // joined to that folder (see FieldOfDesignFolder). Throws EDesignRefused.
-TDesign ReadDesignFile(const std::filesystem::path& path, std::string_view shownName = {});
+TDesign ReadDesignFile(const std::filesystem::path& path);
 
 // `field` with each relative file joined to `folder` (an empty folder
 // leaves it as it is).
@@ -142,9 +148,14 @@ struct TMergedDesign {
 // motors. The window gives nothing of its own: the design whole.
 TMergedDesign MergeDesign(TDesign design, std::string_view separator, const TOwnInputs& own = {});
 
-// The .eng text a carried motor is saved as: one motor, its numbers in
+// A motor's .eng text written from its values: one motor, its numbers in
 // texts that read back as the very same values.
 std::string EngText(const TEngMotor& motor);
+
+// The .eng text a carried motor is saved and imported as: the text it was
+// read from, byte for byte (comments, numbers as written, no point added);
+// EngText for a motor that was not read from a text.
+std::string CarriedEngText(const TCarriedMotor& carried);
 
 // The file motors that `texts` name in `set`, to carry in a design: those
 // of `carried` first (a design opened and saved again carries its motors
@@ -176,6 +187,21 @@ class TDesignMotors final : public TMotorLookup {
     std::shared_ptr<const TOwned> owned_;
     const TMotorLookup* base_;
 };
+
+// What keeps the design read from `path` from flying as `merged` gives it
+// (its texts read with `separator`, its carried motors flown before those
+// of `base`), as its refusal (DesignRefusalText): a field whose text does
+// not read, named by its key,
+//   'r.volute' : "mass" : '9,x' n'est pas une valeur en virgule flottante correcte (séparateur décimal : « , »).
+// or a motor that no motor of the flight is listed as (checked as a flight
+// checks them), with the names it could take, the carried ones among them,
+//   'r.volute' : 'Zebulon' n'est pas un moteur connu (Moteur 1) : choisissez Chamois, Koudou ou Wapiti.
+// Only what the design gives is its refusal: a field `given` marks is its
+// caller's, whose refusal the flight tells as it would without a design.
+// Nothing when the design flies.
+std::optional<std::string> DesignRefusal(std::string_view path, const TMergedDesign& merged,
+                                         std::string_view separator, const TMotorLookup* base,
+                                         const std::array<bool, kFields.size()>& given = {});
 
 // One key of a batch line or of a design, applied to `texts` and
 // `twoStage`: a field's option with its text (a number is written with

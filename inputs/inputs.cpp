@@ -30,6 +30,26 @@ std::optional<double> ReadEitherSeparator(std::string_view text,
     return std::nullopt;
 }
 
+std::string FieldRefusalText(const EFieldRefused& refused, const TFieldTexts& texts,
+                             std::string_view separator, TFieldNaming naming) {
+    const TField& field = refused.Field();
+    const std::string name(field.option);
+    std::string text = naming == fnOption ? "--" + name + " : " : "\"" + name + "\" : ";
+    text += ErrorBoxText(refused.Message());
+    bool notANumber = false;
+    try {
+        StrToFloat(texts.*field.text, separator);
+    } catch (const EConvertError&) {
+        notANumber = true;
+    } catch (const std::exception&) {
+    }
+    if (notANumber) {
+        if (text.ends_with('.')) text.pop_back();
+        text += " (séparateur décimal : « " + std::string(separator) + " »).";
+    }
+    return text;
+}
+
 double StrToFloat(std::string_view text, std::string_view decimalSeparator) {
     std::size_t i = 0;
     const std::size_t n = text.size();

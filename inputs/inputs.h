@@ -2,6 +2,7 @@
 // Turning the texts of the window's fields into a run's inputs, by the
 // locale's number rule. No toolkit here: the window and volute-sim share it.
 
+#include <cstdint>
 #include <string>
 #include <optional>
 #include <string_view>
@@ -21,6 +22,18 @@ class EFieldRefused : public EConvertError {
   private:
     const TField* field_;
 };
+
+// How a refused field is named in front of its message: "--mass : " on the
+// command line, "\"mass\" : " in a batch line or a design file.
+enum TFieldNaming : std::uint8_t { fnOption, fnBatchKey };
+
+// The message of a refused field: its name, its message with the error
+// box's full stop and, when its text in `texts` is not a number by the
+// number rule (rather than a number the field cannot take), the separator
+// it was read with, which may be the cause:
+// "\"mass\" : '9,x' n'est pas une valeur en virgule flottante correcte (séparateur décimal : « , »)."
+std::string FieldRefusalText(const EFieldRefused& refused, const TFieldTexts& texts,
+                             std::string_view separator, TFieldNaming naming);
 
 // Converts one field's text by the number rule: spaces, an optional sign,
 // digits with at most one decimal separator, an optional exponent below 500,

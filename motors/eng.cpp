@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -124,9 +125,11 @@ class TEngParser {
         if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
         int line = 0;
         while (!rest.empty()) {
+            lineStart_ = static_cast<std::size_t>(rest.data() - text_.data());
             const std::size_t newline = rest.find('\n');
             std::string_view content = rest.substr(0, newline);
             rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+            lineEnd_ = static_cast<std::size_t>(rest.data() - text_.data());
             ++line;
             // A ";" starts a comment that runs to the end of the line.
             content = content.substr(0, content.find(';'));
@@ -134,10 +137,24 @@ class TEngParser {
             if (!fields_.empty()) Line(line);
         }
         if (state_ == stData) Finish();
+        TakeTexts();
         return std::move(read_);
     }
 
   private:
+    // Each motor's text (see TEngMotor::text).
+    void TakeTexts() {
+        const bool whole = read_.problems.empty();
+        for (std::size_t i = 0; i < read_.motors.size(); ++i) {
+            std::size_t begin = spans_[i].first, end = spans_[i].second;
+            if (whole) {
+                begin = i == 0 ? 0 : spans_[i - 1].second;
+                if (i + 1 == read_.motors.size()) end = text_.size();
+            }
+            read_.motors[i].text = std::string(text_.substr(begin, end - begin));
+        }
+    }
+
     enum TState { stHeader, stData, stSkip };
 
     void Split(std::string_view content) {
@@ -170,6 +187,7 @@ class TEngParser {
     bool Header() {
         motor_ = TEngMotor{};
         motor_.line = line_;
+        motorBegin_ = lineStart_;
         written_ = 0;
         lastDataLine_ = line_;
         previousTime_ = "0";
@@ -205,6 +223,7 @@ class TEngParser {
 
     void Point() {
         lastDataLine_ = line_;
+        motorEnd_ = lineEnd_;
         if (fields_.size() != 2) {
             Fault("une ligne de données doit avoir 2 nombres (instant et poussée), celle-ci a " +
                   std::to_string(fields_.size()) + " champs");
@@ -248,6 +267,7 @@ class TEngParser {
             return;
         }
         read_.motors.push_back(std::move(motor_));
+        spans_.emplace_back(motorBegin_, motorEnd_);
     }
 
     void Abandon() { state_ = stSkip; }
@@ -293,6 +313,11 @@ class TEngParser {
     std::size_t written_ = 0;  // data lines of the current motor
     int lastDataLine_ = 0;
     std::string_view previousTime_;
+    // Bytes of text_: the line being read, the current motor from its
+    // header's first byte to its last point's line end, each motor read.
+    std::size_t lineStart_ = 0, lineEnd_ = 0;
+    std::size_t motorBegin_ = 0, motorEnd_ = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> spans_;
 };
 
 }  // namespace

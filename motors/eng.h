@@ -33,6 +33,12 @@ struct TEngMotor {
     std::string fileName;  // the file's name in messages and listings, printable UTF-8
     std::string source;    // where the file was read: its path as given
     int line = 0;          // the header's line, from 1
+    // The motor's text as the file writes it, byte for byte: the whole file
+    // when it reads without a fault (each motor of a file of several takes
+    // the comments before its header, the last one those after its points,
+    // so that their texts put end to end are the file); from its header to
+    // its last point otherwise. ParseEng reads it back as this very motor.
+    std::string text;
 
     float BurnTime() const { return points.back().time; }
 };

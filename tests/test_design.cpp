@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/sim.h"
@@ -111,17 +112,30 @@ std::vector<std::string> AsOptions(const TDesign& d) {
     return args;
 }
 
-// The design carrying the club's motor as motor 1, made as the window makes
-// it: from the motor set its motor folder gave.
-TDesign DesignWithClubMotor(const fs::path& engFile) {
+// The design carrying the club's motor (or the file's motor `name`) as
+// motor 1, made as the window makes it: from the motor set its motor
+// folder gave.
+TDesign DesignWithClubMotor(const fs::path& engFile, const std::string& name = "K550") {
     TMotorSet set;
     set.Add(ReadEngFile(engFile).motors);
     TDesign d = SampleDesign();
-    d.texts.motor1 = "K550";
+    d.texts.motor1 = name;
     d.twoStage = false;
     d.motors = MotorsToCarry(d.texts, set);
     return d;
 }
+
+// A motor as a user imports it: comments, a number written "0.210", no
+// point at time 0, a line end missing at the end.
+const char* const kIsardEng =
+    "; Isard, club batch 3 ; measured in 2024\n"
+    "Isard 54 400 P 0.210 0.650 Club ; our maker\n"
+    "0.05 900\n"
+    "0.2 1100.0\n"
+    "; the plateau\n"
+    "1 1000\n"
+    "1.8 800\n"
+    "2.2 0";
 
 }  // namespace
 
@@ -627,6 +641,129 @@ TEST(DesignMotors, CarriedMotorsFlyWhereTheMotorFolderLacksThem) {
     EXPECT_EQ(EngText(carriedOn[0].motor), EngText(d.motors[0].motor));
 }
 
+// A carried motor is saved as the text of the file it came from, byte for
+// byte, and flies as that file does; a design saved with the motor's text
+// rewritten from its values still opens, flies the same and keeps it.
+TEST(DesignFile, ACarriedMotorKeepsTheTextOfItsFile) {
+    TTempFolder dir{"volute-design"};
+    TEnvGuard xdg("XDG_DATA_HOME", (dir.Path() / "none").string());
+    const fs::path eng = dir.Path() / "isard.eng";
+    Spit(eng, kIsardEng);
+    const TDesign d = DesignWithClubMotor(eng, "Isard");
+    ASSERT_EQ(d.motors.size(), 1u);
+
+    std::vector<std::string> byFile = AsOptions(d);
+    byFile.insert(byFile.end(), {"--motor-file", eng.string(), "--json"});
+    const TRun expected = Sim(byFile);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+
+    const fs::path path = dir.Path() / "isard.volute";
+    WriteDesign(path, d);
+    EXPECT_EQ(nlohmann::json::parse(Slurp(path))["motors"][0]["eng"], kIsardEng);
+    const TDesign back = ReadDesignFile(path);
+    ASSERT_EQ(back.motors.size(), 1u);
+    EXPECT_EQ(CarriedEngText(back.motors[0]), kIsardEng);
+    EXPECT_EQ(DesignToJson(back), Slurp(path));
+    // Opened and saved again, as the window saves it.
+    TDesign again = back;
+    again.motors = MotorsToCarry(back.texts, TMotorSet(), back.motors);
+    EXPECT_EQ(DesignToJson(again), Slurp(path));
+    const TRun flown = Sim({"--design", path.string(), "--json"});
+    EXPECT_EQ(flown.status, 0) << flown.err;
+    EXPECT_EQ(flown.out, expected.out);
+
+    // As designs were saved before: the text written from the values.
+    TDesign older = d;
+    older.motors[0].motor.text.clear();
+    const fs::path olderPath = dir.Path() / "older.volute";
+    WriteDesign(olderPath, older);
+    const std::string rewritten = EngText(d.motors[0].motor);
+    EXPECT_EQ(nlohmann::json::parse(Slurp(olderPath))["motors"][0]["eng"], rewritten);
+    const TDesign olderBack = ReadDesignFile(olderPath);
+    EXPECT_EQ(CarriedEngText(olderBack.motors[0]), rewritten);
+    EXPECT_EQ(DesignToJson(olderBack), Slurp(olderPath));
+    EXPECT_EQ(Sim({"--design", olderPath.string(), "--json"}).out, expected.out);
+}
+
+// A decimal field given as a JSON number is the shortest text that reads
+// back as that number, written with the design's separator: it flies as
+// that text does. Other kinds are refused, and a number the field cannot
+// take is refused by the field's own rule.
+TEST(DesignFile, ADecimalFieldMayBeAJsonNumber) {
+    const struct {
+        const char* key;
+        const char* number;
+        const char* separator;
+        const char* text;
+    } cases[] = {
+        {"mass", "3.2", ",", "3,2"},
+        {"mass", "3.2", ".", "3.2"},
+        {"mass", "3", ",", "3"},
+        {"mass", "12.50", ",", "12,5"},
+        {"cx", "0.30000000000000004", ",", "0,30000000000000004"},
+        {"s", "1.15e-2", ".", "0.0115"},
+        {"wind", "-2.5", ",", "-2,5"},
+        {"launch-angle", "8.5e1", ",", "85"},
+    };
+    TTempFolder dir{"volute-design"};
+    TEnvGuard xdg("XDG_DATA_HOME", (dir.Path() / "none").string());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.number + " " + c.separator);
+        TDesign d = SampleDesign();
+        d.texts = DesignTexts(d, c.separator);
+        d.decimalSeparator = c.separator;
+        auto json = nlohmann::ordered_json::parse(DesignToJson(d));
+        json[c.key] = c.text;
+        const std::string asText = json.dump();
+        json[c.key] = nlohmann::ordered_json::parse(c.number);
+        const std::string asNumber = json.dump();
+        const TDesign read = ReadDesign(asNumber, "d.volute");
+        for (const TField& f : kFields) {
+            if (f.option == c.key) {
+                EXPECT_EQ(read.texts.*f.text, c.text);
+            }
+        }
+        Spit(dir.Path() / "text.volute", asText);
+        Spit(dir.Path() / "number.volute", asNumber);
+        const TRun byText = Sim({"--design", (dir.Path() / "text.volute").string(), "--json"});
+        const TRun byNumber = Sim({"--design", (dir.Path() / "number.volute").string(), "--json"});
+        EXPECT_EQ(byNumber.status, 0) << byNumber.err;
+        EXPECT_EQ(byNumber.out, byText.out);
+    }
+
+    const std::string good = DesignToJson(SampleDesign());
+    for (const char* value : {"true", "[1]", "null", "{}", "[]", "false"}) {
+        auto json = nlohmann::ordered_json::parse(good);
+        json["mass"] = nlohmann::ordered_json::parse(value);
+        try {
+            ReadDesign(json.dump(), "d.volute");
+            ADD_FAILURE() << "accepted: " << value;
+        } catch (const EDesignRefused& e) {
+            EXPECT_EQ(std::string(e.what()), "'d.volute' : \"mass\" attend un texte.") << value;
+        }
+    }
+
+    // A number the field cannot take is refused by the field's own rule,
+    // with the text the number is; one beyond the double range, as the
+    // JSON is read.
+    for (const auto& [text, number, says] : {
+             std::tuple{"\"parachute1\": \"0,8\"", "\"parachute1\": -1",
+                        "\"parachute1\" : '-1' : la valeur de « Parachute Cx.S » ne peut pas être "
+                        "négative.\n"},
+             std::tuple{"\"mass\": \"9,1\"", "\"mass\": 1e400",
+                        "JSON illisible : un nombre dépasse les limites d'un double.\n"},
+         }) {
+        SCOPED_TRACE(number);
+        std::string changed = good;
+        ASSERT_NE(changed.find(text), std::string::npos);
+        changed.replace(changed.find(text), std::string(text).size(), number);
+        Spit(dir.Path() / "n.volute", changed);
+        const TRun r = Sim({"--design", (dir.Path() / "n.volute").string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "'" + (dir.Path() / "n.volute").string() + "' : " + says);
+    }
+}
+
 TEST(VoluteSimDesign, FliesTheFlightItsOptionsWouldGive) {
     TTempFolder dir{"volute-design"};
     TEnvGuard xdg("XDG_DATA_HOME", (dir.Path() / "none").string());
@@ -691,6 +828,27 @@ TEST(VoluteSimDesign, RefusalsNameTheFile) {
     WriteDesign(bad, d);
     Spit(dir.Path() / "new.volute", "{\"format\": \"volute-design\", \"version\": 2}");
     const std::string missing = (dir.Path() / "missing.volute").string();
+    // A motor nothing lists, in a design carrying another: the motors
+    // named are every one the flight could take, the folder's and the
+    // carried one among them.
+    fs::create_directories(dir.Path() / "none" / "Volute" / "motors");
+    Spit(dir.Path() / "none" / "Volute" / "motors" / "flat.eng", "Flat 29 124 P 1.1 1.5 Test\n5 100\n5.5 0\n");
+    Spit(dir.Path() / "isard.eng", kIsardEng);
+    TDesign zebulon = DesignWithClubMotor(dir.Path() / "isard.eng", "Isard");
+    zebulon.texts.motor1 = "Zebulon";
+    const fs::path unknown = dir.Path() / "zebulon.volute";
+    WriteDesign(unknown, zebulon);
+    TDesign second = zebulon;
+    second.texts.motor1 = "Isard";
+    second.texts.motor2 = "Zebulon";
+    second.twoStage = true;
+    const fs::path unknown2 = dir.Path() / "zebulon2.volute";
+    WriteDesign(unknown2, second);
+    const std::string known = "choisissez Chamois, Koudou, Wapiti, Flat ou Isard.\n";
+    TDesign negative = SampleDesign();
+    negative.texts.parachute1 = "-1";
+    const fs::path below = dir.Path() / "negative.volute";
+    WriteDesign(below, negative);
     const struct {
         std::vector<std::string> args;
         std::string err;
@@ -708,6 +866,20 @@ TEST(VoluteSimDesign, RefusalsNameTheFile) {
         {{"--design", (dir.Path() / "new.volute").string()},
          "'" + (dir.Path() / "new.volute").string() +
              "' : version 2 : ce fichier vient d'une version plus récente de Volute.\n"},
+        {{"--design", unknown.string()},
+         "'" + unknown.string() + "' : 'Zebulon' n'est pas un moteur connu (Moteur 1) : " + known},
+        {{"--design", unknown.string(), "--dispersion", "10"},
+         "'" + unknown.string() + "' : 'Zebulon' n'est pas un moteur connu (Moteur 1) : " + known},
+        {{"--design", unknown2.string()},
+         "'" + unknown2.string() + "' : 'Zebulon' n'est pas un moteur connu (Moteur 2) : " + known},
+        // The motor given after the design is the option's to refuse.
+        {{"--design", unknown.string(), "--motor1", "Nope"},
+         "'Nope' n'est pas un moteur connu (Moteur 1) : " + known},
+        // A number the field cannot take: its own message, no separator.
+        {{"--design", below.string()},
+         "'" + below.string() +
+             "' : \"parachute1\" : '-1' : la valeur de « Parachute Cx.S » ne peut pas être "
+             "négative.\n"},
     };
     for (const auto& c : cases) {
         const TRun r = Sim(c.args);
@@ -717,6 +889,12 @@ TEST(VoluteSimDesign, RefusalsNameTheFile) {
     }
     // Fixed by the option after it, the design flies.
     EXPECT_EQ(Sim({"--design", bad.string(), "--mass", "9,58"}).status, 0);
+    EXPECT_EQ(Sim({"--design", unknown.string(), "--motor1", "Flat"}).status, 0);
+    // A batch line naming the design gets the same refusal.
+    const TRun batch = Sim({"--batch"}, "{\"design\": " + nlohmann::json(unknown.string()).dump() + "}\n");
+    EXPECT_EQ(nlohmann::json::parse(batch.out).at("error"),
+              "ligne 1 : '" + unknown.string() + "' : 'Zebulon' n'est pas un moteur connu (Moteur 1) : " +
+                  known.substr(0, known.size() - 1));
 }
 
 TEST(BatchDesign, ALineNamesADesignItsOtherKeysOverride) {

@@ -197,7 +197,7 @@ TEST_F(DesignWindowTest, ABrokenFileChangesNothingAndARefusedWriteLosesNothing) 
         {"future.volute", QByteArray::fromStdString(text).replace("\"version\": 1", "\"version\": 2"),
          "version 2"},
         {"champ.volute", QByteArray::fromStdString(text).replace("\"mass\": \"9,58\"", "\"mass\": \"9,x\""),
-         "'champ.volute' : « Masse » : '9,x'"},
+         "champ.volute' : \"mass\" : '9,x' n'est pas une valeur en virgule flottante correcte"},
         {"moteur.volute", QByteArray::fromStdString(text).replace("\"motor1\": \"Chamois\"", "\"motor1\": \"Z999\""),
          "Z999"},
         // Nested deep enough to overflow the stack of whatever walks it.
@@ -208,7 +208,7 @@ TEST_F(DesignWindowTest, ABrokenFileChangesNothingAndARefusedWriteLosesNothing) 
         {"inverse.volute",
          QByteArray::fromStdString(text).replace("\"motor1\": \"Chamois\"",
                                                  "\"motor1\": \"Z\\u202e\\u001b[2J9\""),
-         "« Z\\u202e\\u001b[2J9 »"},
+         "'Z\\u202e\\u001b[2J9' n'est pas un moteur connu"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,6 +260,106 @@ TEST_F(DesignWindowTest, AFileMotorFliesFromTheFileOnAMachineWithoutIt) {
     EXPECT_TRUE(questions[0].contains("Flat")) << questions[0].toStdString();
     EXPECT_FALSE(QDir(data.path() + "/Volute/motors").entryList({"*.eng"}).isEmpty());
     EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+}
+
+// A motor as a user imports it: comments, "0.210", no point at time 0.
+constexpr char kIsardEng[] =
+    "; Isard, club batch 3\n"
+    "Isard 54 400 P 0.210 0.650 Club ; our maker\n"
+    "0.05 900\n"
+    "0.2 1100.0\n"
+    "; the plateau\n"
+    "1 1000\n"
+    "1.8 800\n"
+    "2.2 0\n";
+
+// An imported motor is saved as its file, byte for byte, and the design
+// flies the same bits where the folder lacks it; saved again, and imported
+// from the design, it is still that file.
+TEST_F(DesignWindowTest, AnImportedMotorIsSavedAsItsFile) {
+    const QString eng = files.filePath("isard.eng");
+    WriteFile(eng, kIsardEng);
+    ASSERT_TRUE(form->ImportMotorFile(eng));
+    form->Control<QComboBox>("Moteur1")->setEditText("Isard");
+    Fire();
+    const std::vector<double> bits = FlightBits(form->CurrentFlight());
+    const QString path = files.filePath("isard.volute");
+    ASSERT_TRUE(form->SaveDesignTo(path));
+    const TDesign saved = ReadDesignFile(path.toStdString());
+    ASSERT_EQ(saved.motors.size(), 1u);
+    EXPECT_EQ(CarriedEngText(saved.motors[0]), kIsardEng);
+
+    // Another machine: an empty motor folder.
+    form.reset();
+    QDir(data.path()).removeRecursively();
+    Open();
+    form->SetQuestion([](const QString&, QMessageBox::StandardButtons) { return QMessageBox::Yes; });
+    ASSERT_TRUE(form->OpenDesign(path));
+    EXPECT_EQ(FlightBits(form->CurrentFlight()), bits);
+    EXPECT_EQ(Slurp(MotorFile("isard.eng")), QByteArray(kIsardEng));
+    const QString again = files.filePath("encore.volute");
+    ASSERT_TRUE(form->SaveDesignTo(again));
+    EXPECT_EQ(Slurp(again), Slurp(path));
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+}
+
+// A design that cannot fly is refused in the box with the very text
+// volute-sim --design gives: its path, then what was wrong; for a motor,
+// every motor the flight could take (the catalogue's, the folder's, the
+// design's).
+TEST_F(DesignWindowTest, ARefusedDesignIsToldAsVoluteSimTellsIt) {
+    const QString club = files.filePath("club.eng");
+    WriteFile(club, kClubFile);
+    ASSERT_TRUE(form->ImportMotorFile(club));
+    ASSERT_TRUE(form->SaveDesignTo(files.filePath("bonne.volute")));
+    const std::string separator = form->CurrentDesign().decimalSeparator;
+    auto base = nlohmann::ordered_json::parse(Slurp(files.filePath("bonne.volute")).toStdString());
+    base["motors"] = nlohmann::ordered_json::array(
+        {{{"name", "Isard"}, {"file", "isard.eng"}, {"eng", kIsardEng}}});
+    const std::string known =
+        "choisissez Chamois, Koudou, Wapiti, Chamois (club.eng), Flat ou Isard.";
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, nlohmann::ordered_json>> changes;
+        std::string says;
+    } cases[] = {
+        {"champ", {{"mass", "9x"}},
+         "\"mass\" : '9x' n'est pas une valeur en virgule flottante correcte (séparateur "
+         "décimal : « " + separator + " »)."},
+        {"negatif", {{"parachute1", "-1"}},
+         "\"parachute1\" : '-1' : la valeur de « Parachute Cx.S » ne peut pas être négative."},
+        {"moteur", {{"motor1", "Zebulon"}},
+         "'Zebulon' n'est pas un moteur connu (Moteur 1) : " + known},
+        {"moteur2", {{"motor2", "Zebulon"}, {"two-stage", true}},
+         "'Zebulon' n'est pas un moteur connu (Moteur 2) : " + known},
+        {"cle", {{"mass", true}}, "\"mass\" attend un texte."},
+        {"future", {{"version", 2}}, "version 2 : ce fichier vient d'une version plus récente de Volute."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto json = base;
+        for (const auto& [key, value] : c.changes) json[key] = value;
+        const QString path = files.filePath(QString(c.name) + ".volute");
+        WriteFile(path, QByteArray::fromStdString(json.dump(2)));
+        // Put together piece by piece: "'" + a temporary draws a false
+        // -Wrestrict from g++ 12.
+        std::string expected = "'";
+        expected += path.toStdString();
+        expected += "' : ";
+        expected += c.says;
+
+        boxes.clear();
+        EXPECT_FALSE(form->OpenDesign(path));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text.toStdString(), "Impossible d'ouvrir la fusée : " + expected);
+
+        QProcess sim;
+        sim.start(QStringLiteral(VOLUTE_SIM),
+                  {"--design", path, "--decimal-separator", QString::fromStdString(separator)});
+        ASSERT_TRUE(sim.waitForFinished(60000));
+        EXPECT_EQ(sim.exitCode(), 1);
+        EXPECT_EQ(sim.readAllStandardError().toStdString(), expected + "\n");
+    }
 }
 
 // A rocket dropped on the window opens; a motor file dropped is imported.

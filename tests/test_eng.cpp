@@ -182,6 +182,49 @@ TEST(EngReader, ABadMotorNeverHidesTheGoodOnes) {
     EXPECT_EQ(read.problems[2].fileName, "club.eng");
 }
 
+// Each motor keeps its text as the file writes it: a file read without a
+// fault is shared out whole (comments, numbers as written, no "0 0" added,
+// CR LF line ends, a missing last line end), each part reading back as its
+// motor alone; beside a faulty motor, a good one keeps its own lines.
+TEST(EngReader, EachMotorKeepsItsTextAsTheFileWritesIt) {
+    const std::string one = "\xEF\xBB\xBF; club motor, 2024\r\nK550 54 410 P 0.210 1.487 Club ; made here\r\n"
+                            "0.013 120.333333\r\n; peak\r\n0.5 612.10\r\n2.3 0\r\n; end";
+    const std::string a = "; two motors\nA 18 70 3-5 0.01 0.02 Est\n0.2 8\n0.4 0\n";
+    const std::string b = "\n; the second\nB 18 70 3 0.01 0.02 Est\n0 1\n0.4 0\n; after B\n";
+    const std::string faulty = "; bad then good\nX 18 70 3 0.01 0.02 Est\n0.2 -8\n0.4 0\n"
+                               "; good\nC 24 95 P 0.02 0.04 Est\n0.3 12\n0.6 0\n; after C\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"one motor", one, {one}},
+        {"two motors", a + b, {a, b}},
+        {"beside a fault", faulty, {"C 24 95 P 0.02 0.04 Est\n0.3 12\n0.6 0\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TEngRead read = ParseEng(c.text, "club.eng");
+        ASSERT_EQ(read.motors.size(), c.texts.size());
+        for (std::size_t i = 0; i < c.texts.size(); ++i) {
+            const TEngMotor& motor = read.motors[i];
+            EXPECT_EQ(motor.text, c.texts[i]) << i;
+            const TEngRead again = ParseEng(motor.text, "club.eng");
+            EXPECT_TRUE(again.problems.empty()) << testing::PrintToString(Messages(again));
+            ASSERT_EQ(again.motors.size(), 1u);
+            const TEngMotor& back = again.motors[0];
+            EXPECT_EQ(back.name, motor.name);
+            EXPECT_EQ(back.propellantMass, motor.propellantMass);
+            EXPECT_EQ(back.totalMass, motor.totalMass);
+            ASSERT_EQ(back.points.size(), motor.points.size());
+            for (std::size_t k = 0; k < motor.points.size(); ++k) {
+                EXPECT_EQ(back.points[k].time, motor.points[k].time) << k;
+                EXPECT_EQ(back.points[k].thrust, motor.points[k].thrust) << k;
+            }
+        }
+    }
+}
+
 std::vector<TEngMotor> Motors(const std::string& text, const std::string& fileName) {
     TEngRead read = ParseEng(text, fileName);
     EXPECT_TRUE(read.problems.empty()) << testing::PrintToString(Messages(read));
