@@ -153,6 +153,8 @@ void TForm1::DispersionClick() {
         dispersion_->SetFieldSource([this](const TFlightInputs& inputs) {
             return ReadLandingFieldOf(LandingField(), inputs);
         });
+        // Its flights are judged by the rules of the Contrôles panel.
+        dispersion_->SetRules(checks_->Rules());
         connect(dispersion_, &TDispersionWindow::BandsReady, this, &TForm1::ShowDispersionBands);
         connect(dispersion_, &TDispersionWindow::BandsCleared, this, &TForm1::ClearDispersionBands);
     }

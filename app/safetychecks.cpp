@@ -11,6 +11,7 @@
 #include "app/Unit1.h"
 #include "app/checkspanel.h"
 #include "app/designdocument.h"
+#include "app/dispersionwindow.h"
 #include "app/rulesdialog.h"
 #include "geo/map.h"
 
@@ -39,6 +40,7 @@ void TForm1::RulesChanged() {
     } catch (const std::exception& e) {
         checks_->SetRules(std::nullopt, QString::fromUtf8(e.what()));
     }
+    if (dispersion_) dispersion_->SetRules(checks_->Rules());
     ShowChecks();
 }
 

@@ -229,6 +229,7 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s,
     // motors (or a merged study's) are flown before any other of their names.
     std::optional<TDesignMotors> designMotors;
     std::optional<TFieldChoice> designField;
+    TRulesChoice designRules;
     std::vector<TCarriedMotor> carried = options.carried;
     if (options.designPath) {
         TDesign design;
@@ -262,6 +263,8 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s,
             scale.fieldChoice = std::move(merged.field);
         else if (options.check)
             designField = std::move(merged.field);
+        // The design's safety rules, for --check, under --rules and --ceiling.
+        designRules = std::move(merged.rules);
     }
     // --wind-profile, given on the command line, comes before a design's.
     if (options.windProfilePath) {
@@ -301,9 +304,23 @@ TOutcome RunMode(const TCommandLine& c, const TSimStreams& s,
         } catch (const std::exception&) {
             // The flight says why its inputs do not read.
         }
+        std::optional<std::string> rulesPath = options.rulesPath;
+        if (!rulesPath && !designRules.file.empty()) rulesPath = designRules.file;
+        std::optional<double> ceiling = options.ceiling;
+        if (!ceiling && !designRules.ceiling.empty()) {
+            bool valid = true;
+            ceiling = ReadCeiling(designRules.ceiling, options.decimalSeparator, valid);
+            if (!valid) {
+                std::string message = "'" + *options.designPath + "' : \"rules\" : le plafond « ";
+                message += designRules.ceiling;
+                message += " » n'est pas une altitude en mètres strictement positive.";
+                s.err << TerminalText(message) << '\n';
+                return {1};
+            }
+        }
         try {
-            flown.checks = MakeCheckSetup(options.rulesPath, options.ceiling, field, pad,
-                                          options.decimalSeparator);
+            flown.checks =
+                MakeCheckSetup(rulesPath, ceiling, field, pad, options.decimalSeparator);
         } catch (const std::exception& e) {
             s.err << TerminalText(e.what()) << '\n';
             return {1};

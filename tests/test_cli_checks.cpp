@@ -157,3 +157,44 @@ TEST_F(CheckSim, AScriptReadsTheExitStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+// A design keeps the rules its window checks flights by: --check takes
+// them, --rules and --ceiling given on the command line replace each part.
+TEST_F(CheckSim, ADesignsRulesAreThoseOfCheck) {
+    Write("club.json",
+          R"({"format": "volute-rules", "version": 1, "name": "Club", "rules": [)"
+          R"({"value": "rail-exit-speed", "compare": ">=", "threshold": 110, "unit": "km/h", "label": "Sortie"}]})");
+    Write("autre.json",
+          R"({"format": "volute-rules", "version": 1, "name": "Autre", "rules": [)"
+          R"({"value": "wind", "compare": "<=", "threshold": 5, "unit": "m/s", "label": "Vent"}]})");
+    const std::string design = Write(
+        "f.volute", R"({"format": "volute-design", "version": 1, "decimal-separator": ",",)"
+                    R"( "rules": {"file": "club.json", "ceiling": "999,5"}})");
+    const TRun run = Run({"--design", design, "--check"});
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_TRUE(run.out.ends_with("Contrôles (Club) :\n"
+                                  "  Sortie : 101,8 km/h (≥ 110 km/h) ÉCHEC\n"
+                                  "  Altitude maximale (plafond) : 1061 m (≤ 999,5 m) ÉCHEC\n"))
+        << run.out;
+    const TRun other = Run({"--design", design, "--rules", (dir_ / "autre.json").string(),
+                            "--ceiling", "2000"});
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_TRUE(other.out.ends_with("Contrôles (Autre) :\n"
+                                    "  Vent : 0 m/s (≤ 5 m/s) OK\n"
+                                    "  Altitude maximale (plafond) : 1061 m (≤ 2000 m) OK\n"))
+        << other.out;
+    // Without --check the design's rules judge nothing.
+    EXPECT_EQ(Run({"--design", design}).out, Run({}).out);
+    // A ceiling that is not a number is refused naming the design.
+    const std::string broken = Write(
+        "g.volute", R"({"format": "volute-design", "version": 1, "rules": {"ceiling": "haut"}})");
+    const TRun refused = Run({"--design", broken, "--check"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "'" + broken +
+                               "' : \"rules\" : le plafond « haut » n'est pas une altitude en "
+                               "mètres strictement positive.\n");
+}
+
+}  // namespace

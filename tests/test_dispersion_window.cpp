@@ -57,7 +57,8 @@ TEST_F(WindowTest, TheDispersionWindowGivesVoluteSimsBytesAndStopsAtOnce) {
                                 "--vary",       "thrust=3%", "--decimal-separator", ","};
     QProcess sim;
     sim.start(QStringLiteral(VOLUTE_SIM),
-              common + QStringList{"--json", "--samples", dir.filePath(QStringLiteral("s.csv"))});
+              common + QStringList{"--check", "--json", "--samples",
+                                   dir.filePath(QStringLiteral("s.csv"))});
     ASSERT_TRUE(sim.waitForFinished(60000));
     ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
     EXPECT_TRUE(Slurp(json) == sim.readAllStandardOutput());
@@ -135,7 +136,7 @@ TEST_F(WindowTest, TheDispersionWindowsPicturesAndStoppingRuleAreVoluteSims) {
     EXPECT_NE(json.find("\"stoppedByUntil\": true"), std::string::npos) << json;
     const QStringList longer = {"--dispersion", "1000000", "--seed", "3", "--vary",
                                 "launch-angle=1", "--vary", "mass=2%", "--until", "apogee=4",
-                                "--json"};
+                                "--check", "--json"};
     QProcess process;
     process.start(QStringLiteral(VOLUTE_SIM), longer);
     ASSERT_TRUE(process.waitForFinished(60000));
@@ -404,9 +405,10 @@ TEST_F(WindowTest, TheZoneDeChuteIsVoluteSimsAndLiesOnTheTopViewUntilAnEdit) {
     EXPECT_TRUE(boxes.empty());
 }
 
-// Given a rule set, the dispersion window judges every flight by it: its
-// summary ends with the share of the flights failing each rule, as
-// volute-sim --check gives it; the stopping rule on those shares needs one.
+// The dispersion window judges every flight by the rules of the main
+// window's Contrôles panel: its summary ends with the share of the flights
+// failing each rule, as volute-sim --check gives it; the stopping rule on
+// those shares needs rules.
 TEST_F(WindowTest, TheDispersionWindowShowsTheSharesFailingEachRule) {
     Open();
     form->DispersionClick();
@@ -414,14 +416,8 @@ TEST_F(WindowTest, TheDispersionWindowShowsTheSharesFailingEachRule) {
     d->findChild<QLineEdit*>("Tolerance-launch-angle")->setText("50..90");
     d->findChild<QSpinBox*>("Variantes")->setValue(200);
     d->findChild<QSpinBox*>("Graine")->setValue(2);
-    d->findChild<QLineEdit*>("Arret")->setText("checks=3%");
-    EXPECT_FALSE(d->Start());
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("checks demande des règles"))) << boxes[0].text.toStdString();
-    boxes.clear();
-    d->findChild<QLineEdit*>("Arret")->clear();
-
-    d->SetRules(DefaultRules());
+    // A ceiling chosen in the main window reaches the dispersion window.
+    form->SetSafetyRules({"", "1050"});
     ASSERT_TRUE(d->Start());
     for (int i = 0; i < 6000 && d->Running(); ++i) QTest::qWait(10);
     ASSERT_FALSE(d->Running());
@@ -434,16 +430,25 @@ TEST_F(WindowTest, TheDispersionWindowShowsTheSharesFailingEachRule) {
         << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("  Angle de la rampe (≥ 60°) : nominal OK ; échec dans ")))
         << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("  Altitude maximale (plafond) (≤ 1050 m) : nominal ÉCHEC")))
+        << shown.toStdString();
     QProcess sim;
     sim.start(QStringLiteral(VOLUTE_SIM),
               {"--dispersion", "200", "--seed", "2", "--vary", "launch-angle=50..90", "--check",
-               "--json", "--decimal-separator", ","});
+               "--ceiling", "1050", "--json", "--decimal-separator", ","});
     ASSERT_TRUE(sim.waitForFinished(60000));
-    ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+    // The nominal flight climbs above the ceiling.
+    ASSERT_EQ(sim.exitCode(), 3) << sim.readAllStandardError().toStdString();
     EXPECT_EQ(sim.readAllStandardOutput().toStdString(), d->SummaryJson());
 
-    // Without rules again, no checklist.
+    // Without rules, no checklist, and no stopping on its shares.
     d->SetRules(std::nullopt);
+    d->findChild<QLineEdit*>("Arret")->setText("checks=3%");
+    EXPECT_FALSE(d->Start());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("checks demande des règles"))) << boxes[0].text.toStdString();
+    boxes.clear();
+    d->findChild<QLineEdit*>("Arret")->clear();
     ASSERT_TRUE(d->Start());
     for (int i = 0; i < 6000 && d->Running(); ++i) QTest::qWait(10);
     EXPECT_FALSE(d->SummaryText().contains(QStringLiteral("Contrôles")));
