@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "cli/checks_cli.h"
 #include "cli/flight_record.h"
 #include "cli/messages.h"
 #include "cli/text.h"
@@ -17,6 +18,8 @@
 #include "dispersion/ordered_runner.h"
 #include "engine/errors.h"
 #include "files/boundedjson.h"
+#include "geo/field.h"
+#include "geo/map.h"
 #include "inputs/fields.h"
 #include "inputs/inputs.h"
 #include "motors/motorset.h"
@@ -68,6 +71,9 @@ struct TLineFlight {
     TFieldTexts texts;
     TFlightInputs inputs;
     std::optional<TDesignMotors> designMotors;
+    // With --check and no field of the command line's: the field of the
+    // line's design, read with the line's pad.
+    std::optional<TLandingField> field;
 };
 
 std::string ErrorLine(std::uint64_t lineNumber, const std::string& message) {
@@ -113,6 +119,7 @@ std::optional<std::string> ReadLine(const std::string& line, std::uint64_t lineN
     TFieldTexts& texts = flight.texts;
     // The command line's profile, else the line's design's.
     std::vector<TProfileLevel> profile;
+    TFieldChoice designField;
     if (design) {
         TMergedDesign merged = MergeDesign(std::move(*design), options.decimalSeparator, own);
         if (const auto refusal = DesignRefusal(given["design"].get<std::string>(), merged,
@@ -122,6 +129,7 @@ std::optional<std::string> ReadLine(const std::string& line, std::uint64_t lineN
         twoStage = merged.twoStage;
         flight.designMotors.emplace(std::move(merged.motors), options.motors);
         profile = std::move(merged.windProfile);
+        designField = std::move(merged.field);
     } else {
         texts = std::move(own.texts);
     }
@@ -133,6 +141,14 @@ std::optional<std::string> ReadLine(const std::string& line, std::uint64_t lineN
     } catch (const std::exception& e) {
         // The line's own: the design's were refused with it.
         return error(RunErrorText(e, texts, options.decimalSeparator, fnBatchKey));
+    }
+    if (options.checks && !options.checks->field && !designField.Empty()) {
+        try {
+            flight.field =
+                ReadLandingField(designField, PadOf(flight.inputs), options.decimalSeparator);
+        } catch (const EAreaRefused& e) {
+            return error(e.what());
+        }
     }
     return std::nullopt;
 }
@@ -150,9 +166,17 @@ std::string Answer(const TLineFlight& flight, const TFlightRecord& record,
         }
     }
     TJson json = FlightJson(record, ResultTexts(record.results, options.decimalSeparator));
-    if (options.checks)
+    if (options.checks && flight.field) {
+        // The line's design's field, judged by the rules with its rule added.
+        TRuleSet rules = options.checks->rules;
+        AddFieldRule(rules);
+        const auto checks = RunChecks(rules, record.flight.inputs, record.results, &*flight.field);
+        if (AnyFailed(checks)) options.checks->failed = true;
+        json["checks"] = ChecksJson(rules, checks);
+    } else if (options.checks) {
         json["checks"] = ChecksJson(options.checks->rules,
                                     CheckFlight(*options.checks, record.flight.inputs, record.results));
+    }
     return JsonLine(json);
 }
 

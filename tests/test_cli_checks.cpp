@@ -98,6 +98,41 @@ TEST_F(CheckSim, EachBatchLineIsChecked) {
     EXPECT_EQ(plain.out.find("\"checks\""), std::string::npos);
 }
 
+// A line's design brings its field's rule to that line; the command line's
+// field, when given, is every line's.
+TEST_F(CheckSim, ABatchLinesDesignBringsItsField) {
+    const std::string near = Write(
+        "pres.volute", R"({"format": "volute-design", "version": 1, "field": {"radius": "300"}})");
+    const std::string far = Write(
+        "loin.volute", R"({"format": "volute-design", "version": 1, "field": {"radius": "310"}})");
+    const std::string area = Write("zone.volute", R"({"format": "volute-design", "version": 1,)"
+                                                  R"( "field": {"file": "absente.csv"}})");
+    const std::string lines = "{\"design\": \"" + near + "\"}\n{\"design\": \"" + far +
+                              "\"}\n{}\n{\"design\": \"" + area + "\"}\n";
+    const TRun r = Run({"--batch", "--check"}, lines);
+    EXPECT_EQ(r.status, 3) << r.err;
+    std::istringstream out(r.out);
+    std::vector<TJson> answers;
+    for (std::string line; std::getline(out, line);) answers.push_back(TJson::parse(line));
+    ASSERT_EQ(answers.size(), 4u);
+    // The default flight lands 308,3 m from the pad.
+    ASSERT_EQ(answers[0]["checks"]["rules"].size(), 6u);
+    EXPECT_EQ(answers[0]["checks"]["rules"][5]["value"], "field");
+    EXPECT_EQ(answers[0]["checks"]["rules"][5]["verdict"], "failed");
+    EXPECT_EQ(answers[1]["checks"]["rules"][5]["verdict"], "passed");
+    EXPECT_EQ(answers[2]["checks"]["rules"].size(), 5u);
+    ASSERT_TRUE(answers[3].contains("error")) << answers[3];
+    EXPECT_NE(answers[3]["error"].get<std::string>().find("absente.csv"), std::string::npos)
+        << answers[3];
+    // The command line's field stands for every line.
+    const TRun given = Run({"--batch", "--check", "--field-radius", "400"}, lines);
+    EXPECT_EQ(given.status, 0) << given.err;
+    std::istringstream givenOut(given.out);
+    std::string first;
+    std::getline(givenOut, first);
+    EXPECT_EQ(TJson::parse(first)["checks"]["rules"][5]["verdict"], "passed");
+}
+
 TEST_F(CheckSim, AClubsRulesAndARefusedFile) {
     const std::string rules = Write(
         "club.json",
