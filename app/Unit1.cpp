@@ -98,6 +98,7 @@ TForm1::TForm1(QWidget* parent)
     ExportResultsAction = actions_->exportResults;
     SaveReportAction = actions_->saveReport;
     DispersionAction = new QAction(QStringLiteral("&Dispersion…"), this);
+    DispersionAction->setObjectName(QStringLiteral("OuvrirDispersion"));
     // Ctrl+D alone deletes a character in a text field.
     DispersionAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
     DispersionAction->setShortcutContext(Qt::WindowShortcut);

@@ -1,12 +1,15 @@
 #include "app/application.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTextBoundaryFinder>
 #include <QWidget>
 #include <algorithm>
@@ -75,25 +78,60 @@ void ExecErrorBox(const QString& caption, const QString& text) {
     box.exec();
 }
 
+namespace {
+
+// The buttons of the program's questions in one order on every desktop: the
+// order QDialogButtonBox gives them under Windows (Enregistrer, Ne pas
+// enregistrer, Annuler; Oui, Non), where GNOME's or macOS's order would
+// reverse them. Everything else is the application's style.
+class TFixedButtonOrder : public QProxyStyle {
+  public:
+    TFixedButtonOrder() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_DialogButtonLayout) return QDialogButtonBox::WinLayout;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+}  // namespace
+
 QMessageBox::StandardButton AskInABox(QWidget* parent, const QString& caption, const QString& text,
                                       QMessageBox::StandardButtons buttons) {
     struct TAnswer {
         QMessageBox::StandardButton standard;
         const char16_t* text;
         QMessageBox::ButtonRole role;
+        const char* name;
     };
     static constexpr TAnswer kAnswers[] = {
-        {QMessageBox::Save, u"Enregistrer", QMessageBox::AcceptRole},
-        {QMessageBox::Discard, u"Ne pas enregistrer", QMessageBox::DestructiveRole},
-        {QMessageBox::Cancel, u"Annuler", QMessageBox::RejectRole},
-        {QMessageBox::Yes, u"Oui", QMessageBox::YesRole},
-        {QMessageBox::No, u"Non", QMessageBox::NoRole},
+        {QMessageBox::Save, u"Enregistrer", QMessageBox::AcceptRole, "Enregistrer"},
+        {QMessageBox::Discard, u"Ne pas enregistrer", QMessageBox::DestructiveRole,
+         "NePasEnregistrer"},
+        {QMessageBox::Cancel, u"Annuler", QMessageBox::RejectRole, "Annuler"},
+        {QMessageBox::Yes, u"Oui", QMessageBox::YesRole, "Oui"},
+        {QMessageBox::No, u"Non", QMessageBox::NoRole, "Non"},
     };
+    // Outlives the box, whose buttons it places.
+    TFixedButtonOrder order;
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("Question"));
+    box.setTextFormat(Qt::PlainText);
+    // Left to right even where Qt's texts would turn the window around.
+    box.setLayoutDirection(Qt::LeftToRight);
+    if (auto* row = box.findChild<QDialogButtonBox*>()) row->setStyle(&order);
     std::vector<std::pair<QAbstractButton*, QMessageBox::StandardButton>> added;
-    for (const TAnswer& a : kAnswers)
-        if (buttons.testFlag(a.standard))
-            added.emplace_back(box.addButton(QString::fromUtf16(a.text), a.role), a.standard);
+    for (const TAnswer& a : kAnswers) {
+        if (!buttons.testFlag(a.standard)) continue;
+        QPushButton* button = box.addButton(QString::fromUtf16(a.text), a.role);
+        button->setObjectName(QString::fromLatin1(a.name));
+        button->setAccessibleDescription(button->objectName());
+        added.emplace_back(button, a.standard);
+        // The first answer is the one Enter gives; Escape gives the last
+        // (Annuler, or Non).
+        if (added.size() == 1) box.setDefaultButton(button);
+        box.setEscapeButton(button);
+    }
     box.exec();
     for (const auto& [button, standard] : added)
         if (box.clickedButton() == button) return standard;

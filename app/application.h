@@ -87,10 +87,12 @@ void ExecErrorBox(const QString& caption, const QString& text);
 
 // A question in a modal box: one button for each of `buttons` (among Save,
 // Discard, Cancel, Yes and No) with its French text in every language,
-// "Enregistrer", "Ne pas enregistrer", "Annuler", "Oui", "Non", and the role
-// of the standard button it stands for, which places it. Returns the
-// standard button of the one chosen; Escape chooses Cancel (or No), and a
-// box closed otherwise gives NoButton.
+// "Enregistrer", "Ne pas enregistrer", "Annuler", "Oui", "Non", the role of
+// the standard button it stands for (Save accepts, Discard is destructive,
+// Cancel rejects), and in that order from left to right whatever the
+// desktop's order of dialog buttons or the language's direction. Enter
+// chooses the first (Enregistrer, Oui), Escape or closing the box the last
+// (Annuler, Non). Returns the standard button of the one chosen.
 QMessageBox::StandardButton AskInABox(QWidget* parent, const QString& caption, const QString& text,
                                       QMessageBox::StandardButtons buttons);
 

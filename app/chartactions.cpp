@@ -14,9 +14,11 @@
 
 namespace {
 
-QAction* MakeAction(QObject* parent, const QString& text, const QKeySequence& keys,
-                    Qt::ShortcutContext context) {
+// An action named `name` (its text announces it).
+QAction* MakeAction(QObject* parent, const QString& name, const QString& text,
+                    const QKeySequence& keys, Qt::ShortcutContext context) {
     auto* a = new QAction(text, parent);
+    a->setObjectName(name);
     a->setShortcut(keys);
     a->setShortcutContext(context);
     a->setToolTip(text);
@@ -29,18 +31,22 @@ TChartActions::TChartActions(TForm1& form, TChart& path, TChart& altitude, TChar
                              QStatusBar& status)
     : QObject(&form), form_(form), status_(status) {
     // Keeping and clearing work wherever the focus is: no field uses these keys.
-    keep = MakeAction(&form, QStringLiteral("Garder ce vol"), QKeySequence(Qt::CTRL | Qt::Key_G),
-                      Qt::WindowShortcut);
+    keep = MakeAction(&form, QStringLiteral("GarderVol"), QStringLiteral("Garder ce vol"),
+                      QKeySequence(Qt::CTRL | Qt::Key_G), Qt::WindowShortcut);
     keep->setEnabled(false);
-    clearKept = MakeAction(&form, QStringLiteral("Effacer les vols gardés"),
+    clearKept = MakeAction(&form, QStringLiteral("EffacerVolsGardes"),
+                           QStringLiteral("Effacer les vols gardés"),
                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), Qt::WindowShortcut);
     clearKept->setEnabled(false);
     // Ctrl+E works wherever the focus is: no field uses it.
-    exportPoints = MakeAction(&form, QStringLiteral("Exporter les points (CSV)…"),
+    exportPoints = MakeAction(&form, QStringLiteral("ExporterPoints"),
+                              QStringLiteral("Exporter les points (CSV)…"),
                               QKeySequence(Qt::CTRL | Qt::Key_E), Qt::WindowShortcut);
-    exportResults = MakeAction(&form, QStringLiteral("Exporter les résultats (texte)…"),
-                               QKeySequence(), Qt::WidgetShortcut);
-    saveReport = MakeAction(&form, QStringLiteral("Enregistrer la planche (graphiques et résultats)…"),
+    exportResults = MakeAction(&form, QStringLiteral("ExporterResultats"),
+                               QStringLiteral("Exporter les résultats (texte)…"), QKeySequence(),
+                               Qt::WidgetShortcut);
+    saveReport = MakeAction(&form, QStringLiteral("EnregistrerPlanche"),
+                            QStringLiteral("Enregistrer la planche (graphiques et résultats)…"),
                             QKeySequence(), Qt::WidgetShortcut);
     form.addAction(keep);
     form.addAction(clearKept);
@@ -69,18 +75,22 @@ TChartActions::TChartActions(TForm1& form, TChart& path, TChart& altitude, TChar
 }
 
 void TChartActions::AddChartActions(TChart& chart, int number) {
-    QAction* copy = MakeAction(this, QStringLiteral("Copier l'image"),
-                               QKeySequence(Qt::CTRL | Qt::Key_C), Qt::WidgetShortcut);
+    QAction* copy = MakeAction(this, QStringLiteral("CopierGraphique%1").arg(number),
+                               QStringLiteral("Copier l'image"), QKeySequence(Qt::CTRL | Qt::Key_C),
+                               Qt::WidgetShortcut);
     // Ctrl+S saves the design everywhere; the picture is Ctrl+I.
-    QAction* save = MakeAction(this, QStringLiteral("Enregistrer l'image (PNG ou SVG)…"),
+    QAction* save = MakeAction(this, QStringLiteral("EnregistrerGraphique%1").arg(number),
+                               QStringLiteral("Enregistrer l'image (PNG ou SVG)…"),
                                QKeySequence(Qt::CTRL | Qt::Key_I), Qt::WidgetShortcut);
     TChart* target = &chart;
     connect(copy, &QAction::triggered, this, [this, target] { form_.CopyChartImage(target); });
     connect(save, &QAction::triggered, this, [this, target] { SaveImageClick(*target); });
     // The keyboard's way to a chart: Ctrl+1, Ctrl+2 and Ctrl+3 give it the
     // focus; the menu key or Shift+F10 then opens its menu.
-    QAction* focus = MakeAction(this, QStringLiteral("Aller au graphique %1").arg(number),
-                                QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + number)), Qt::WindowShortcut);
+    QAction* focus =
+        MakeAction(this, QStringLiteral("AllerGraphique%1").arg(number),
+                   QStringLiteral("Aller au graphique %1").arg(number),
+                   QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + number)), Qt::WindowShortcut);
     connect(focus, &QAction::triggered, target,
             [target] { target->setFocus(Qt::ShortcutFocusReason); });
     form_.addAction(focus);

@@ -83,15 +83,17 @@ bool TDesignDocument::SetWindProfile(std::vector<TProfileLevel> levels) {
 void TDesignDocument::SetModified(bool modified) {
     if (loading_) return;
     modified_ = modified;
-    // Untitled, the window's own title has no mark to show.
-    if (!path_.isEmpty()) w_.window->setWindowModified(modified);
+    UpdateTitle();
 }
 
 void TDesignDocument::UpdateTitle() {
-    // Untitled, the window keeps its own title.
+    // The title is marked exactly when closing would ask about unsaved
+    // changes. Untitled, the window keeps its own title, with the mark's
+    // place once there is something to mark.
     w_.window->setWindowTitle(
-        path_.isEmpty() ? kTitle : QFileInfo(path_).fileName() + QStringLiteral("[*] — ") + kTitle);
-    w_.window->setWindowModified(!path_.isEmpty() && modified_);
+        path_.isEmpty() ? (modified_ ? kTitle + QStringLiteral("[*]") : kTitle)
+                        : QFileInfo(path_).fileName() + QStringLiteral("[*] — ") + kTitle);
+    w_.window->setWindowModified(modified_);
 }
 
 bool TDesignDocument::MaybeSave() {

@@ -71,7 +71,7 @@ class TDesignDocument : public QObject {
     bool Modified() const { return modified_; }
     // Ignored while a design is being put into the fields.
     void SetModified(bool modified);
-    // The window's title: its own, or the file's name with the modified mark.
+    // The window's title: its own, or the file's name, marked while modified.
     void UpdateTitle();
     // The files opened or saved last, the latest first.
     QStringList RecentFiles() const;

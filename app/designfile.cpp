@@ -50,11 +50,16 @@ void TForm1::SetUpDesignFiles() {
     connect(SaveAsAction, &QAction::triggered, this, &TForm1::SaveDesignAs);
     connect(RecentMenu, &QMenu::aboutToShow, this, [this] {
         RecentMenu->clear();
-        for (const QString& path : RecentFiles())
-            connect(RecentMenu->addAction(QDir::toNativeSeparators(path)), &QAction::triggered,
-                    this, [this, path] { OpenDesign(path); });
-        if (RecentMenu->isEmpty())
-            RecentMenu->addAction(QStringLiteral("(aucun fichier récent)"))->setEnabled(false);
+        for (const QString& path : RecentFiles()) {
+            QAction* recent = RecentMenu->addAction(QDir::toNativeSeparators(path));
+            recent->setObjectName(QStringLiteral("Recent%1").arg(RecentMenu->actions().size()));
+            connect(recent, &QAction::triggered, this, [this, path] { OpenDesign(path); });
+        }
+        if (RecentMenu->isEmpty()) {
+            QAction* none = RecentMenu->addAction(QStringLiteral("(aucun fichier récent)"));
+            none->setObjectName(QStringLiteral("AucunFichierRecent"));
+            none->setEnabled(false);
+        }
     });
     // Every edit of what a design holds marks it modified; the equal-axes
     // box is part of it too.

@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "app/application.h"
+#include "app/controlnames.h"
 #include "app/exports.h"
 #include "dispersion/band.h"
 #include "dispersion/report.h"
@@ -50,14 +51,6 @@ constexpr THint kHints[] = {
     {"thrust", "3%"},      {"crosswind", "2"},    {"launch-azimuth", "2"},
     {"wind-scale", "20%"}, {"wind-direction", "15"},
 };
-
-// A control's name, as tests and assistive technologies find it: its
-// object name, which also describes it, and the name it is announced by.
-void Name(QWidget* control, const QString& objectName, const QString& accessibleName) {
-    control->setObjectName(objectName);
-    control->setAccessibleName(accessibleName);
-    control->setAccessibleDescription(objectName);
-}
 
 QString HintOf(std::string_view option) {
     for (const THint& h : kHints)
@@ -104,10 +97,10 @@ TDispersionWindow::TDispersionWindow(QWidget* parent, TInputsSource inputs,
     const auto addTolerance = [&](const QString& caption, std::string_view option,
                                   double TFlightInputs::*member) {
         auto* edit = new QLineEdit(this);
-        Name(edit,
-             QStringLiteral("Tolerance-%1").arg(QLatin1String(option.data(),
-                                                              qsizetype(option.size()))),
-             QStringLiteral("Tolérance : %1").arg(caption));
+        NameControl(edit,
+                    QStringLiteral("Tolerance-%1")
+                        .arg(QLatin1String(option.data(), qsizetype(option.size()))),
+                    QStringLiteral("Tolérance : %1").arg(caption));
         edit->setPlaceholderText(HintOf(option));
         form->addRow(caption, edit);
         tolerances_.push_back(edit);
@@ -127,17 +120,17 @@ TDispersionWindow::TDispersionWindow(QWidget* parent, TInputsSource inputs,
                  &TFlightInputs::windDirection);
 
     count_ = new QSpinBox(this);
-    Name(count_, QStringLiteral("Variantes"), QStringLiteral("Variantes"));
+    NameControl(count_, QStringLiteral("Variantes"), QStringLiteral("Variantes"));
     count_->setRange(1, 10'000'000);
     count_->setValue(1000);
     form->addRow(QStringLiteral("Variantes"), count_);
     seed_ = new QSpinBox(this);
-    Name(seed_, QStringLiteral("Graine"), QStringLiteral("Graine"));
+    NameControl(seed_, QStringLiteral("Graine"), QStringLiteral("Graine"));
     seed_->setRange(0, 2'000'000'000);
     seed_->setValue(1);
     form->addRow(QStringLiteral("Graine"), seed_);
     until_ = new QLineEdit(this);
-    Name(until_, QStringLiteral("Arret"), QStringLiteral("Arrêt quand"));
+    NameControl(until_, QStringLiteral("Arret"), QStringLiteral("Arrêt quand"));
     until_->setPlaceholderText(QStringLiteral("par ex. apogee=2"));
     until_->setToolTip(QStringLiteral(
         "S'arrêter dès que la moyenne d'un résultat est connue à ± H près (95 %), "
@@ -145,25 +138,26 @@ TDispersionWindow::TDispersionWindow(QWidget* parent, TInputsSource inputs,
     form->addRow(QStringLiteral("Arrêt quand"), until_);
 
     start_ = new QPushButton(QStringLiteral("Lancer"), this);
-    Name(start_, QStringLiteral("Lancer"), QStringLiteral("Lancer"));
+    NameControl(start_, QStringLiteral("Lancer"), QStringLiteral("Lancer"));
     stop_ = new QPushButton(QStringLiteral("Arrêter"), this);
-    Name(stop_, QStringLiteral("Arreter"), QStringLiteral("Arrêter"));
+    NameControl(stop_, QStringLiteral("Arreter"), QStringLiteral("Arrêter"));
     stop_->setEnabled(false);
     auto* exportSummary = new QPushButton(QStringLiteral("Exporter le résumé (JSON)…"), this);
     auto* exportSamples = new QPushButton(QStringLiteral("Exporter les variantes (CSV)…"), this);
     auto* exportPicture = new QPushButton(QStringLiteral("Exporter l'image (PNG ou SVG)…"), this);
     auto* exportZone = new QPushButton(QStringLiteral("Exporter la zone de chute…"), this);
     auto* clearBands = new QPushButton(QStringLiteral("Effacer des graphiques"), this);
-    Name(exportSummary, QStringLiteral("ExporterResume"),
-         QStringLiteral("Exporter le résumé (JSON)"));
-    Name(exportSamples, QStringLiteral("ExporterVariantes"),
-         QStringLiteral("Exporter les variantes (CSV)"));
-    Name(exportPicture, QStringLiteral("ExporterImage"),
-         QStringLiteral("Exporter l'image (PNG ou SVG)"));
-    Name(exportZone, QStringLiteral("ExporterZone"),
-         QStringLiteral("Exporter la zone de chute (PNG ou SVG)"));
+    NameControl(exportSummary, QStringLiteral("ExporterResume"),
+                QStringLiteral("Exporter le résumé (JSON)"));
+    NameControl(exportSamples, QStringLiteral("ExporterVariantes"),
+                QStringLiteral("Exporter les variantes (CSV)"));
+    NameControl(exportPicture, QStringLiteral("ExporterImage"),
+                QStringLiteral("Exporter l'image (PNG ou SVG)"));
+    NameControl(exportZone, QStringLiteral("ExporterZone"),
+                QStringLiteral("Exporter la zone de chute (PNG ou SVG)"));
     exportZone->setToolTip(QStringLiteral("L'image de la zone de chute, en PNG ou en SVG"));
-    Name(clearBands, QStringLiteral("EffacerBandes"), QStringLiteral("Effacer des graphiques"));
+    NameControl(clearBands, QStringLiteral("EffacerBandes"),
+                QStringLiteral("Effacer des graphiques"));
     clearBands->setToolTip(
         QStringLiteral("Retire la bande d'altitude, les intervalles et la zone de chute des "
                        "graphiques de la fenêtre principale"));
@@ -175,30 +169,30 @@ TDispersionWindow::TDispersionWindow(QWidget* parent, TInputsSource inputs,
     progress_ = new QProgressBar(this);
     progress_->setRange(0, 1000);
     progress_->setValue(0);
-    Name(progress_, QStringLiteral("Progression"), QStringLiteral("Vols faits"));
+    NameControl(progress_, QStringLiteral("Progression"), QStringLiteral("Vols faits"));
     rate_ = new QLabel(this);
-    Name(rate_, QStringLiteral("Cadence"), QStringLiteral("Cadence des vols"));
+    NameControl(rate_, QStringLiteral("Cadence"), QStringLiteral("Cadence des vols"));
     summary_ = new QPlainTextEdit(this);
-    Name(summary_, QStringLiteral("Resume"), QStringLiteral("Résumé"));
+    NameControl(summary_, QStringLiteral("Resume"), QStringLiteral("Résumé"));
     summary_->setReadOnly(true);
     summary_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     summary_->setMinimumSize(620, 300);
     picture_ = new QLabel(this);
-    Name(picture_, QStringLiteral("Image"), QStringLiteral("Graphiques de la dispersion"));
+    NameControl(picture_, QStringLiteral("Image"), QStringLiteral("Graphiques de la dispersion"));
     picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* scroll = new QScrollArea(this);
-    Name(scroll, QStringLiteral("DefilementImage"), QStringLiteral("Graphiques"));
+    NameControl(scroll, QStringLiteral("DefilementImage"), QStringLiteral("Graphiques"));
     scroll->setWidget(picture_);
     scroll->setWidgetResizable(true);
     tabs_ = new QTabWidget(this);
-    Name(tabs_, QStringLiteral("Onglets"), QStringLiteral("Résumé ou graphiques"));
+    NameControl(tabs_, QStringLiteral("Onglets"), QStringLiteral("Résumé ou graphiques"));
     tabs_->addTab(summary_, QStringLiteral("Résumé"));
     tabs_->addTab(scroll, QStringLiteral("Graphiques"));
     zonePicture_ = new QLabel(this);
-    Name(zonePicture_, QStringLiteral("ImageZone"), QStringLiteral("Zone de chute"));
+    NameControl(zonePicture_, QStringLiteral("ImageZone"), QStringLiteral("Zone de chute"));
     zonePicture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     zoneScroll_ = new QScrollArea(this);
-    Name(zoneScroll_, QStringLiteral("DefilementZone"), QStringLiteral("Zone de chute"));
+    NameControl(zoneScroll_, QStringLiteral("DefilementZone"), QStringLiteral("Zone de chute"));
     zoneScroll_->setWidget(zonePicture_);
     zoneScroll_->setWidgetResizable(true);
     tabs_->addTab(zoneScroll_, QStringLiteral("Zone de chute"));

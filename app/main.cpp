@@ -1,5 +1,8 @@
 // Volute: the flight of a small solid-motor rocket, computed and plotted.
 //   Volute [FICHIER.volute]   opens the rocket saved in that file
+//   --quit-when-shown         closes the window once it is painted (with
+//   --motor-list              after the motor list is opened, painted and
+//                             closed): the start and the end, for scripts
 
 #include <QSettings>
 #include <QStringList>
@@ -8,6 +11,7 @@
 #include "app/Unit1.h"
 #include "app/application.h"
 #include "app/exports.h"
+#include "app/quitwhenshown.h"
 #include "qtmessages/qtmessages.h"
 
 int main(int argc, char** argv) {
@@ -18,8 +22,19 @@ int main(int argc, char** argv) {
         // Where the window was when it was last closed.
         form.restoreGeometry(Settings().value(QStringLiteral("geometrie")).toByteArray());
         form.show();
+        QString file;
+        bool quitWhenShown = false, motorList = false;
         const QStringList args = QCoreApplication::arguments();
-        if (args.size() > 1) form.OpenDesign(args[1]);
+        for (qsizetype i = 1; i < args.size(); ++i) {
+            if (args[i] == QStringLiteral("--quit-when-shown"))
+                quitWhenShown = true;
+            else if (args[i] == QStringLiteral("--motor-list"))
+                motorList = true;
+            else if (file.isEmpty())
+                file = args[i];
+        }
+        if (!file.isEmpty()) form.OpenDesign(file);
+        if (quitWhenShown) new TQuitWhenShown(form, motorList);
         app.exec();
     } catch (const std::exception& error) {
         // An error while the window is built ends the program once it has

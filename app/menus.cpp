@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStatusTipEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -18,6 +19,7 @@
 #include "app/Unit1.h"
 #include "app/application.h"
 #include "app/chartactions.h"
+#include "app/controlnames.h"
 #include "app/exports.h"
 #include "app/trackexports.h"
 #include "charts/chart.h"
@@ -25,8 +27,10 @@
 
 namespace {
 
-QAction* Add(QMenu* menu, const QString& text, const QKeySequence& keys = {}) {
+// An entry named `name` (its text announces it).
+QAction* Add(QMenu* menu, const QString& name, const QString& text, const QKeySequence& keys = {}) {
     QAction* a = menu->addAction(text);
+    a->setObjectName(name);
     a->setShortcut(keys);
     // Shown in the menu, taken wherever the focus is in the window.
     a->setShortcutContext(Qt::WindowShortcut);
@@ -37,36 +41,42 @@ QAction* Add(QMenu* menu, const QString& text, const QKeySequence& keys = {}) {
 
 void TForm1::SetUpMenuBar() {
     QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("MenuBar"));
+    NameControl(bar, QStringLiteral("MenuBar"), QStringLiteral("Barre des menus"));
 
     QMenu* file = bar->addMenu(QStringLiteral("&Fichier"));
-    file->setObjectName(QStringLiteral("MenuFichier"));
-    NewAction = Add(file, QStringLiteral("&Nouveau"), QKeySequence::New);
-    OpenAction = Add(file, QStringLiteral("&Ouvrir…"), QKeySequence::Open);
+    NameMenu(file, QStringLiteral("MenuFichier"));
+    NewAction = Add(file, "Nouveau", QStringLiteral("&Nouveau"), QKeySequence::New);
+    OpenAction = Add(file, "Ouvrir", QStringLiteral("&Ouvrir…"), QKeySequence::Open);
     RecentMenu = file->addMenu(QStringLiteral("Ouvrir un fichier &récent"));
-    RecentMenu->setObjectName(QStringLiteral("MenuRecents"));
-    SaveAction = Add(file, QStringLiteral("&Enregistrer"), QKeySequence::Save);
-    SaveAsAction = Add(file, QStringLiteral("Enregistrer &sous…"),
+    NameMenu(RecentMenu, QStringLiteral("MenuRecents"));
+    SaveAction = Add(file, "Enregistrer", QStringLiteral("&Enregistrer"), QKeySequence::Save);
+    SaveAsAction = Add(file, "EnregistrerSous", QStringLiteral("Enregistrer &sous…"),
                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
     QMenu* pictures = file->addMenu(QStringLiteral("&Images des graphiques"));
+    NameMenu(pictures, QStringLiteral("MenuImages"));
     for (const auto& [chart, name] :
          {std::pair{ui.Trajectoire, QStringLiteral("de la trajectoire")},
           std::pair{ui.Chart1, QStringLiteral("de l'altitude")},
           std::pair{ui.VueDessus, QStringLiteral("de la vue de dessus")}}) {
         TChart* target = chart;
-        connect(Add(pictures, QStringLiteral("Copier l'image %1").arg(name)), &QAction::triggered,
-                this, [this, target] { CopyChartImage(target); });
-        connect(Add(pictures, QStringLiteral("Enregistrer l'image %1 (PNG ou SVG)…").arg(name)),
-                &QAction::triggered, this, [this, target] { actions_->SaveImageClick(*target); });
+        QAction* copy = Add(pictures, QStringLiteral("CopierImage") + target->objectName(),
+                            QStringLiteral("Copier l'image %1").arg(name));
+        connect(copy, &QAction::triggered, this, [this, target] { CopyChartImage(target); });
+        QAction* save = Add(pictures, QStringLiteral("EnregistrerImage") + target->objectName(),
+                            QStringLiteral("Enregistrer l'image %1 (PNG ou SVG)…").arg(name));
+        connect(save, &QAction::triggered, this,
+                [this, target] { actions_->SaveImageClick(*target); });
     }
     file->addAction(ExportPointsAction);
     file->addAction(ExportResultsAction);
     // The flight's track over the ground, and its map files.
     QMenu* maps = file->addMenu(QStringLiteral("&Trace et cartes"));
-    maps->setObjectName(QStringLiteral("MenuCartes"));
-    for (const TTrackFile kind : {tfCsv, tfKml, tfGpx, tfGeoJson}) {
-        connect(Add(maps, TrackFileAction(kind)), &QAction::triggered, this, [this, kind] {
+    NameMenu(maps, QStringLiteral("MenuCartes"));
+    for (const auto& [kind, name] :
+         {std::pair{tfCsv, "ExporterTraceCsv"}, std::pair{tfKml, "ExporterTraceKml"},
+          std::pair{tfGpx, "ExporterTraceGpx"}, std::pair{tfGeoJson, "ExporterTraceGeoJson"}}) {
+        connect(Add(maps, name, TrackFileAction(kind)), &QAction::triggered, this, [this, kind] {
             if (!flight_.results) {
                 ShowFailureBox(QStringLiteral("Pas encore de vol : appuyez sur « Mise à feu ! »."));
                 return;
@@ -84,8 +94,7 @@ void TForm1::SetUpMenuBar() {
     }
     file->addAction(SaveReportAction);
     file->addSeparator();
-    OpenMeasuredAction = Add(file, QStringLiteral("Ouvrir un vol &mesuré…"));
-    OpenMeasuredAction->setObjectName(QStringLiteral("OuvrirVolMesure"));
+    OpenMeasuredAction = Add(file, "OuvrirVolMesure", QStringLiteral("Ouvrir un vol &mesuré…"));
     connect(OpenMeasuredAction, &QAction::triggered, this, [this] {
         const QString path = QFileDialog::getOpenFileName(
             this, QStringLiteral("Ouvrir un vol mesuré"), QString(),
@@ -93,52 +102,60 @@ void TForm1::SetUpMenuBar() {
         if (!path.isEmpty()) OpenMeasuredFlight(path);
     });
     file->addSeparator();
-    QuitAction = Add(file, QStringLiteral("&Quitter"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QuitAction =
+        Add(file, "Quitter", QStringLiteral("&Quitter"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(QuitAction, &QAction::triggered, this, &QWidget::close);
 
     QMenu* flights = bar->addMenu(QStringLiteral("&Vols"));
-    flights->setObjectName(QStringLiteral("MenuVols"));
-    QAction* fire = Add(flights, QStringLiteral("&Mise à feu !"), QKeySequence(Qt::Key_F5));
+    NameMenu(flights, QStringLiteral("MenuVols"));
+    QAction* fire =
+        Add(flights, "MiseAFeu", QStringLiteral("&Mise à feu !"), QKeySequence(Qt::Key_F5));
     connect(fire, &QAction::triggered, this, &TForm1::BMiseAFeuClick);
     flights->addSeparator();
     flights->addAction(KeepAction);
     QMenu* remove = flights->addMenu(QStringLiteral("&Retirer un vol gardé"));
-    remove->setObjectName(QStringLiteral("MenuRetirer"));
+    NameMenu(remove, QStringLiteral("MenuRetirer"));
     // Rebuilt each time it opens: one entry a kept flight, by its label.
     connect(remove, &QMenu::aboutToShow, this, [this, remove] {
         remove->clear();
         const auto& kept = KeptFlights();
-        for (int i = 0; i < static_cast<int>(kept.size()); ++i)
-            connect(remove->addAction(kept[static_cast<std::size_t>(i)].label), &QAction::triggered,
-                    this, [this, i] { RemoveKeptFlight(i); });
-        if (kept.empty()) remove->addAction(QStringLiteral("(aucun vol gardé)"))->setEnabled(false);
+        for (int i = 0; i < static_cast<int>(kept.size()); ++i) {
+            QAction* a = remove->addAction(kept[static_cast<std::size_t>(i)].label);
+            a->setObjectName(QStringLiteral("RetirerVol%1").arg(i + 1));
+            connect(a, &QAction::triggered, this, [this, i] { RemoveKeptFlight(i); });
+        }
+        if (kept.empty()) {
+            QAction* none = remove->addAction(QStringLiteral("(aucun vol gardé)"));
+            none->setObjectName(QStringLiteral("AucunVolGarde"));
+            none->setEnabled(false);
+        }
     });
     flights->addAction(ClearKeptAction);
     flights->addSeparator();
-    FitCxAction = Add(flights, QStringLiteral("&Ajuster Cx"));
-    FitCxAction->setObjectName(QStringLiteral("AjusterCx"));
+    FitCxAction = Add(flights, "AjusterCx", QStringLiteral("&Ajuster Cx"));
     FitCxAction->setEnabled(false);
     connect(FitCxAction, &QAction::triggered, this, &TForm1::FitMeasuredCx);
 
     QMenu* motors = bar->addMenu(QStringLiteral("&Moteurs"));
-    motors->setObjectName(QStringLiteral("MenuMoteurs"));
-    ImportMotorAction = Add(motors, QStringLiteral("&Importer un moteur…"));
+    NameMenu(motors, QStringLiteral("MenuMoteurs"));
+    ImportMotorAction = Add(motors, "ImporterMoteur", QStringLiteral("&Importer un moteur…"));
     connect(ImportMotorAction, &QAction::triggered, this, &TForm1::ImportMotorClick);
-    MotorListAction = Add(motors, QStringLiteral("&Liste des moteurs…"));
+    MotorListAction = Add(motors, "ListeMoteurs", QStringLiteral("&Liste des moteurs…"));
     connect(MotorListAction, &QAction::triggered, this, &TForm1::MotorListClick);
 
     QMenu* tools = bar->addMenu(QStringLiteral("&Outils"));
-    tools->setObjectName(QStringLiteral("MenuOutils"));
+    NameMenu(tools, QStringLiteral("MenuOutils"));
     tools->addAction(DispersionAction);
-    WindProfileAction = Add(tools, QStringLiteral("&Profil de vent…"));
+    WindProfileAction = Add(tools, "OuvrirProfilVent", QStringLiteral("&Profil de vent…"));
     connect(WindProfileAction, &QAction::triggered, this, &TForm1::WindProfileClick);
-    FieldAction = Add(tools, QStringLiteral("&Terrain…"));
+    FieldAction = Add(tools, "OuvrirTerrain", QStringLiteral("&Terrain…"));
     connect(FieldAction, &QAction::triggered, this, &TForm1::FieldClick);
-    RulesAction = Add(tools, QStringLiteral("&Règles de sécurité…"));
+    RulesAction = Add(tools, "OuvrirReglesSecurite", QStringLiteral("&Règles de sécurité…"));
     connect(RulesAction, &QAction::triggered, this, &TForm1::RulesClick);
-    QAction* clearBands = Add(tools, QStringLiteral("Effacer la dispersion des graphiques"));
+    QAction* clearBands = Add(tools, "EffacerDispersionGraphiques",
+                              QStringLiteral("Effacer la dispersion des graphiques"));
     connect(clearBands, &QAction::triggered, this, &TForm1::ClearDispersionBands);
-    LiveAction = Add(tools, QStringLiteral("&Calcul en direct"));
+    LiveAction = Add(tools, "BasculerCalculEnDirect", QStringLiteral("&Calcul en direct"));
     LiveAction->setCheckable(true);
     // The check box and the menu entry are one switch.
     connect(LiveAction, &QAction::toggled, ui.CalculEnDirect, &QCheckBox::setChecked);
@@ -147,10 +164,11 @@ void TForm1::SetUpMenuBar() {
     for (QAction* a : actions_->focusCharts) tools->addAction(a);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Aide"));
-    help->setObjectName(QStringLiteral("MenuAide"));
-    ShortcutsAction = Add(help, QStringLiteral("&Raccourcis clavier"), QKeySequence::HelpContents);
+    NameMenu(help, QStringLiteral("MenuAide"));
+    ShortcutsAction = Add(help, "RaccourcisClavier", QStringLiteral("&Raccourcis clavier"),
+                          QKeySequence::HelpContents);
     connect(ShortcutsAction, &QAction::triggered, this, &TForm1::ShowShortcuts);
-    AboutAction = Add(help, QStringLiteral("À &propos de Volute"));
+    AboutAction = Add(help, "AProposDeVolute", QStringLiteral("À &propos de Volute"));
     connect(AboutAction, &QAction::triggered, this, &TForm1::ShowAbout);
 }
 
@@ -193,10 +211,12 @@ std::vector<std::pair<QString, QString>> TForm1::ShortcutList() const {
 void TForm1::ShowShortcuts() {
     auto* dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("Raccourcis"));
+    dialog->setAccessibleDescription(dialog->objectName());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Raccourcis clavier"));
     const auto list = ShortcutList();
     auto* table = new QTableWidget(static_cast<int>(list.size()), 2, dialog);
+    NameControl(table, QStringLiteral("TableRaccourcis"), QStringLiteral("Raccourcis clavier"));
     table->setHorizontalHeaderLabels({QStringLiteral("Touches"), QStringLiteral("Action")});
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -207,6 +227,11 @@ void TForm1::ShowShortcuts() {
     table->resizeColumnsToContents();
     table->horizontalHeader()->setStretchLastSection(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    buttons->setObjectName(QStringLiteral("Boutons"));
+    // French whatever Qt's own language.
+    QPushButton* close = buttons->button(QDialogButtonBox::Close);
+    close->setText(QStringLiteral("Fermer"));
+    NameControl(close, QStringLiteral("Fermer"), close->text());
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(table);
@@ -227,6 +252,9 @@ void TForm1::ShowAbout() {
     auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("À propos de Volute"),
                                 AboutText(), QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("APropos"));
+    box->setAccessibleDescription(box->objectName());
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    NameControl(ok, QStringLiteral("OK"), ok->text());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/Unit1.h"
+#include "app/controlnames.h"
 #include "charts/chart.h"
 #include "motors/motorset.h"
 #include "results/readout.h"
@@ -83,6 +84,7 @@ class TMotorSort : public QSortFilterProxyModel {
 
 TMotorBrowser::TMotorBrowser(TForm1& form) : QDialog(&form), form_(form) {
     setObjectName(QStringLiteral("MotorBrowser"));
+    setAccessibleDescription(objectName());
     setWindowTitle(QStringLiteral("Liste des moteurs"));
     setFont(WindowFont());
 
@@ -96,8 +98,7 @@ TMotorBrowser::TMotorBrowser(TForm1& form) : QDialog(&form), form_(form) {
     sorted_->setSourceModel(model_);
 
     table_ = new QTableView(this);
-    table_->setObjectName(QStringLiteral("MotorTable"));
-    table_->setAccessibleName(QStringLiteral("Moteurs"));
+    NameControl(table_, QStringLiteral("MotorTable"), QStringLiteral("Moteurs"));
     table_->setModel(sorted_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -113,7 +114,7 @@ TMotorBrowser::TMotorBrowser(TForm1& form) : QDialog(&form), form_(form) {
     table_->setSortingEnabled(true);
 
     chart_ = new TChart(this);
-    chart_->setObjectName(QStringLiteral("ThrustChart"));
+    NameControl(chart_, QStringLiteral("ThrustChart"), QStringLiteral("Courbe de poussée"));
     chart_->SetTitle(QStringLiteral("Poussée"));
     chart_->SetLeftAxisTitle(QStringLiteral("N"));
     chart_->SetDecimalSeparator(QString::fromStdString(form_.DecimalSeparator()));
@@ -125,7 +126,7 @@ TMotorBrowser::TMotorBrowser(TForm1& form) : QDialog(&form), form_(form) {
 
     const auto button = [this](const char* name, const QString& text) {
         auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
+        NameControl(b, QString::fromLatin1(name), QString(text).remove(u'&'));
         return b;
     };
     useMotor1_ = button("BMoteur1", QStringLiteral("Utiliser en moteur &1"));

@@ -8,6 +8,9 @@ std::unique_ptr<QMenu> ChartMenu(QWidget* parent, const std::vector<TKeptLines>&
                                  std::optional<std::size_t> entry, const QList<QAction*>& actions,
                                  std::function<void(int)> remove) {
     auto menu = std::make_unique<QMenu>(parent);
+    menu->setObjectName(QStringLiteral("MenuGraphique"));
+    menu->setAccessibleName(QStringLiteral("Menu du graphique"));
+    menu->setAccessibleDescription(menu->objectName());
     menu->setToolTipsVisible(true);
     const auto removeAction = [&](QAction* action, std::size_t i) {
         // The flight's results go with it, for the eye and for assistive
@@ -18,7 +21,9 @@ std::unique_ptr<QMenu> ChartMenu(QWidget* parent, const std::vector<TKeptLines>&
         QObject::connect(action, &QAction::triggered, parent, [remove, index] { remove(index); });
     };
     if (entry) {
-        removeAction(menu->addAction(QStringLiteral("Retirer ce vol")), *entry);
+        QAction* removeThis = menu->addAction(QStringLiteral("Retirer ce vol"));
+        removeThis->setObjectName(QStringLiteral("RetirerCeVol"));
+        removeAction(removeThis, *entry);
         menu->addSeparator();
     }
     menu->addActions(actions);
@@ -26,9 +31,15 @@ std::unique_ptr<QMenu> ChartMenu(QWidget* parent, const std::vector<TKeptLines>&
     // its name.
     if (!entry && !kept.empty()) {
         QMenu* removeOne = menu->addMenu(QStringLiteral("Retirer un vol gardé"));
+        removeOne->setObjectName(QStringLiteral("MenuRetirerVol"));
+        removeOne->setAccessibleName(QStringLiteral("Retirer un vol gardé"));
+        removeOne->setAccessibleDescription(removeOne->objectName());
         removeOne->setToolTipsVisible(true);
-        for (std::size_t i = 0; i < kept.size(); ++i)
-            removeAction(removeOne->addAction(kept[i].label), i);
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            QAction* removeKept = removeOne->addAction(kept[i].label);
+            removeKept->setObjectName(QStringLiteral("RetirerVol%1").arg(i + 1));
+            removeAction(removeKept, i);
+        }
     }
     return menu;
 }

@@ -15,6 +15,12 @@
 #include <QMimeData>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QWindow>
+#include <QDialogButtonBox>
+#include <QAbstractButton>
+#include <algorithm>
 #include <QTest>
 #include <QTimer>
 
@@ -63,7 +69,7 @@ TEST_F(DesignWindowTest, SaveThenOpenGivesTheSameFieldsAndTheSameFlight) {
     form->Control<QCheckBox>("Bietage")->setChecked(true);
     form->Control<QLineEdit>("TMiseAFeu2")->setText("0,5");
     EXPECT_TRUE(form->DesignModified());
-    EXPECT_EQ(form->windowTitle(), "Volute Ilvarine");
+    EXPECT_EQ(form->windowTitle(), "Volute Ilvarine[*]");
     const QString path = files.filePath("fusee.volute");
     ASSERT_TRUE(form->SaveDesignTo(path));
     EXPECT_FALSE(form->DesignModified());
@@ -177,6 +183,187 @@ TEST_F(DesignWindowTest, TheUnsavedChangesQuestionHasFrenchButtonsThatKeepTheirE
             ASSERT_TRUE(form->OpenDesign(path));
         }
     }
+}
+
+// The application's style with the dialog buttons' order of another
+// desktop: GNOME and macOS put Annuler before the button that accepts.
+class TDesktopButtonOrder : public QProxyStyle {
+  public:
+    explicit TDesktopButtonOrder(int layout)
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), layout_(layout) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_DialogButtonLayout) return layout_;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
+  private:
+    int layout_;
+};
+
+// The question's buttons from left to right, their texts, as it is up; then
+// `answer` done to it: a click on the button of that text, or a key.
+struct TQuestionSeen {
+    QStringList texts;
+    QString defaultText;
+    QList<QMessageBox::ButtonRole> roles;
+};
+QMessageBox::StandardButton AskAndAnswer(QWidget* parent, QMessageBox::StandardButtons buttons,
+                                         const QString& answer, TQuestionSeen& seen) {
+    int tries = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box && ++tries < 200) return;
+        timer.stop();
+        if (!box) return;
+        QList<QAbstractButton*> shown = box->buttons();
+        std::sort(shown.begin(), shown.end(), [](QAbstractButton* a, QAbstractButton* b) {
+            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+        });
+        for (QAbstractButton* b : shown) {
+            seen.texts << b->text();
+            seen.roles << box->buttonRole(b);
+        }
+        if (box->defaultButton()) seen.defaultText = box->defaultButton()->text();
+        if (answer == QStringLiteral("Échap"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        else if (answer == QStringLiteral("Entrée"))
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            for (QAbstractButton* b : shown)
+                if (b->text() == answer) QTest::mouseClick(b, Qt::LeftButton);
+    });
+    timer.start(10);
+    return AskInABox(parent, QStringLiteral("Volute"), QStringLiteral("Enregistrer ?"), buttons);
+}
+
+// Whatever order the desktop gives a dialog's buttons, and in a language
+// written from right to left, the question reads Enregistrer, Ne pas
+// enregistrer, Annuler from left to right, with the roles of Save, Discard
+// and Cancel; Enter gives Enregistrer, Escape Annuler, and each button its
+// own answer. Oui and Non keep their order too.
+TEST_F(DesignWindowTest, TheQuestionsButtonsKeepTheirOrderOnEveryDesktop) {
+    const QString style = QApplication::style()->name();
+    const struct {
+        const char* desktop;
+        int layout;
+        Qt::LayoutDirection direction;
+    } desktops[] = {
+        {"Windows", QDialogButtonBox::WinLayout, Qt::LeftToRight},
+        {"macOS", QDialogButtonBox::MacLayout, Qt::LeftToRight},
+        {"KDE", QDialogButtonBox::KdeLayout, Qt::LeftToRight},
+        {"GNOME", QDialogButtonBox::GnomeLayout, Qt::LeftToRight},
+        {"Android", QDialogButtonBox::AndroidLayout, Qt::LeftToRight},
+        {"GNOME, de droite à gauche", QDialogButtonBox::GnomeLayout, Qt::RightToLeft},
+    };
+    const QStringList french = {"Enregistrer", "Ne pas enregistrer", "Annuler"};
+    const QList<QMessageBox::ButtonRole> roles = {
+        QMessageBox::AcceptRole, QMessageBox::DestructiveRole, QMessageBox::RejectRole};
+    const std::pair<const char*, QMessageBox::StandardButton> answers[] = {
+        {"Enregistrer", QMessageBox::Save},   {"Ne pas enregistrer", QMessageBox::Discard},
+        {"Annuler", QMessageBox::Cancel},     {"Échap", QMessageBox::Cancel},
+        {"Entrée", QMessageBox::Save},
+    };
+    const auto saveDiscardCancel = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+    for (const auto& d : desktops) {
+        SCOPED_TRACE(d.desktop);
+        QApplication::setStyle(new TDesktopButtonOrder(d.layout));
+        QGuiApplication::setLayoutDirection(d.direction);
+        for (const auto& [answer, standard] : answers) {
+            TQuestionSeen seen;
+            EXPECT_EQ(AskAndAnswer(form.get(), saveDiscardCancel, QString::fromUtf8(answer), seen),
+                      standard)
+                << answer;
+            EXPECT_EQ(seen.texts, french) << answer;
+            EXPECT_EQ(seen.roles, roles);
+            EXPECT_EQ(seen.defaultText, "Enregistrer");
+        }
+        TQuestionSeen yesNo;
+        EXPECT_EQ(AskAndAnswer(form.get(), QMessageBox::Yes | QMessageBox::No,
+                               QStringLiteral("Échap"), yesNo),
+                  QMessageBox::No);
+        EXPECT_EQ(yesNo.texts, QStringList({"Oui", "Non"}));
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    QApplication::setStyle(QStyleFactory::create(style));
+
+    // Under GNOME's order, the window's own question: each button keeps
+    // its effect.
+    QApplication::setStyle(new TDesktopButtonOrder(QDialogButtonBox::GnomeLayout));
+    const QString path = files.filePath("gnome.volute");
+    ASSERT_TRUE(form->SaveDesignTo(path));
+    const struct {
+        const char* answer;
+        const char* mass;  // typed before the question
+        bool goesOn;
+        bool saves;
+    } cases[] = {{"Annuler", "9", false, false},
+                 {"Échap", "9", false, false},
+                 {"Enregistrer", "9", true, true},
+                 {"Ne pas enregistrer", "8", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        TQuestionSeen seen;
+        form->SetQuestion([&](const QString&, QMessageBox::StandardButtons buttons) {
+            return AskAndAnswer(form.get(), buttons, QString::fromUtf8(c.answer), seen);
+        });
+        const std::string before = ReadDesignFile(path.toStdString()).texts.mass;
+        form->Control<QLineEdit>("TPoids")->setText(c.mass);
+        EXPECT_EQ(form->NewDesign(), c.goesOn);
+        EXPECT_EQ(seen.texts, french);
+        EXPECT_EQ(form->Control<QLineEdit>("TPoids")->text() == c.mass, !c.goesOn);
+        EXPECT_EQ(ReadDesignFile(path.toStdString()).texts.mass, c.saves ? c.mass : before);
+        if (c.goesOn) {
+            ASSERT_TRUE(form->OpenDesign(path));
+        }
+    }
+    QApplication::setStyle(QStyleFactory::create(style));
+}
+
+// The title bears the unsaved mark exactly when closing would ask about
+// unsaved changes: in a new window, once a field is typed in, after a save,
+// after an edit of the saved rocket, in a rocket just opened, after Nouveau.
+TEST_F(DesignWindowTest, TheTitleIsMarkedExactlyWhenClosingWouldAsk) {
+    const QString path = files.filePath("titre.volute");
+    // The title as the window shows it, and whether closing asks (the
+    // question answered Annuler; a window that closes is shown again).
+    const auto check = [this](const char* state, bool modified) {
+        SCOPED_TRACE(state);
+        const QString shown = form->windowHandle()->title();
+        questions.clear();
+        answer = QMessageBox::Cancel;
+        const bool closed = form->close();
+        const bool asks = !questions.empty();
+        EXPECT_EQ(asks, modified);
+        EXPECT_EQ(closed, !asks);
+        EXPECT_EQ(shown.contains(u'*'), asks) << shown.toStdString();
+        if (closed) {
+            form->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        }
+        return shown;
+    };
+    EXPECT_EQ(check("nouvelle fenêtre", false), "Volute Ilvarine");
+    QLineEdit* mass = form->Control<QLineEdit>("TPoids");
+    mass->setFocus();
+    mass->selectAll();
+    QTest::keyClicks(mass, "9");
+    EXPECT_EQ(check("champ modifié, sans nom", true), "Volute Ilvarine*");
+    ASSERT_TRUE(form->SaveDesignTo(path));
+    EXPECT_EQ(check("enregistrée", false), "titre.volute — Volute Ilvarine");
+    QTest::keyClicks(mass, "1");
+    EXPECT_EQ(check("modifiée après l'enregistrement", true), "titre.volute* — Volute Ilvarine");
+    answer = QMessageBox::Discard;
+    ASSERT_TRUE(form->NewDesign());
+    check("nouvelle fusée", false);
+    QTest::keyClicks(mass, "2");
+    check("nouvelle fusée modifiée", true);
+    answer = QMessageBox::Discard;
+    ASSERT_TRUE(form->OpenDesign(path));
+    EXPECT_EQ(check("ouverte", false), "titre.volute — Volute Ilvarine");
+    Tick(form->Control<QCheckBox>("Ortho"));
+    check("case cochée dans la fusée ouverte", true);
 }
 
 // A file that does not read leaves the window as it was, with a message

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "app/motorbrowser.h"
+#include "app/quitwhenshown.h"
 #include "tests/window_fixture.h"
 
 namespace {
@@ -45,6 +47,25 @@ TEST_F(WindowTest, StartsWithDefaultsBlanksAndWelcome) {
     EXPECT_EQ(QString::fromStdString(form->DecimalSeparator()), QLocale::system().decimalPoint());
     EXPECT_EQ(form->Series1->Count() + form->Series2->Count() + form->Series3->Count(), 0);
     EXPECT_TRUE(boxes.empty());
+}
+
+// Volute --quit-when-shown, as scripts/startup-loop.sh launches it: the
+// window closes itself once painted; with --motor-list, after the motor list
+// has been opened, painted and closed.
+TEST_F(WindowTest, QuitWhenShownClosesTheWindowOncePainted) {
+    for (const bool motorList : {false, true}) {
+        SCOPED_TRACE(motorList ? "--motor-list" : "");
+        form = std::make_unique<TForm1>();
+        new TQuitWhenShown(*form, motorList);
+        form->show();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 20000));
+        auto* browser = form->findChild<TMotorBrowser*>();
+        EXPECT_EQ(browser != nullptr, motorList);
+        if (browser) {
+            EXPECT_FALSE(browser->isVisible());
+        }
+        EXPECT_TRUE(boxes.empty());
+    }
 }
 
 TEST_F(WindowTest, DefaultRunShowsTheFiveResults) {

@@ -12,7 +12,13 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+#include <QToolButton>
+#include <functional>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -224,6 +230,86 @@ TEST_F(WindowTest, AssistiveTechnologiesReadCaptionsAndNames) {
     Fire();
     EXPECT_EQ(text(form->Control<QLabel>("LVMaxRampe"), QAccessible::Name), "101,8 km/h");
     EXPECT_EQ(text(form->Control<QStatusBar>("StatusBar1"), QAccessible::Name), kWelcomeText);
+}
+
+// Every control a user acts on, in the main window, its menus, the motor
+// list, the keys page and À propos, is found by its name: an object name,
+// which describes it to assistive technologies, and a name or a text it is
+// announced by. Each action too, by its object name and its text.
+TEST_F(WindowTest, EveryControlAndActionOfTheWindowAndItsPagesHasItsNames) {
+    Open();
+    form->MotorListClick();
+    form->ShowShortcuts();
+    form->ShowAbout();
+    // The menus made as they open, with and without entries.
+    for (QMenu* menu : form->menuBar()->findChildren<QMenu*>()) emit menu->aboutToShow();
+    Fire();
+    form->KeepFlight();
+    for (QMenu* menu : form->menuBar()->findChildren<QMenu*>()) emit menu->aboutToShow();
+    QCoreApplication::processEvents();
+
+    const auto text = [](QObject* o, QAccessible::Text t) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(o);
+        return iface ? iface->text(t) : QString("<no interface>");
+    };
+    // A control's own parts (a table's headers and scroll bars, a combo
+    // box's field) are Qt's, named by the control.
+    const auto isControl = [](QWidget* w) {
+        return qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+               qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+               qobject_cast<QAbstractItemView*>(w) || qobject_cast<TChart*>(w);
+    };
+    // Qt's own controls (the menu bar's » button for the menus that do not
+    // fit, and its menu) are named by Qt.
+    QSet<QObject*> qtsOwn;
+    for (QToolButton* button : form->findChildren<QToolButton*>())
+        if (button->objectName().startsWith(QStringLiteral("qt_"))) {
+            qtsOwn << button;
+            if (button->menu()) qtsOwn << button->menu() << button->menu()->menuAction();
+        }
+    QStringList seen;
+    const std::function<void(QWidget*)> walk = [&](QWidget* parent) {
+        for (QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (qtsOwn.contains(w)) continue;
+            const bool menu = qobject_cast<QMenu*>(w) || qobject_cast<QMenuBar*>(w);
+            if (isControl(w) || menu) {
+                const std::string kind = w->metaObject()->className();
+                const QString name = text(w, QAccessible::Name);
+                EXPECT_FALSE(w->objectName().isEmpty()) << kind << " « " << name.toStdString() << " »";
+                EXPECT_FALSE(name.isEmpty()) << kind << ' ' << w->objectName().toStdString();
+                EXPECT_EQ(text(w, QAccessible::Description), w->objectName()) << kind;
+                seen << w->objectName();
+            }
+            if (!isControl(w)) walk(w);
+        }
+    };
+    walk(form.get());
+    for (const char* name :
+         {"MenuBar", "MenuFichier", "MenuRecents", "MenuImages", "MenuCartes", "MenuVols",
+          "MenuRetirer", "MenuMoteurs", "MenuOutils", "MenuAide", "Trajectoire", "Chart1",
+          "VueDessus", "BMiseAFeu", "MotorTable", "ThrustChart", "BMoteur1", "BMoteur2",
+          "BImporter", "BFermer", "TableRaccourcis", "Fermer", "OK"})
+        EXPECT_TRUE(seen.contains(QString::fromLatin1(name))) << name;
+
+    QStringList actions;
+    for (QAction* a : form->findChildren<QAction*>()) {
+        if (a->isSeparator() || qtsOwn.contains(a)) continue;
+        EXPECT_FALSE(a->objectName().isEmpty()) << a->text().toStdString();
+        EXPECT_FALSE(a->text().isEmpty()) << a->objectName().toStdString();
+        actions << a->objectName();
+    }
+    for (const char* name :
+         {"Nouveau", "Ouvrir", "Enregistrer", "EnregistrerSous",
+          "CopierImageChart1", "ExporterPoints", "ExporterTraceGeoJson", "Quitter", "MiseAFeu",
+          "GarderVol", "RetirerVol1", "ImporterMoteur", "ListeMoteurs", "OuvrirDispersion",
+          "BasculerCalculEnDirect", "AllerGraphique3", "CopierGraphique2", "RaccourcisClavier",
+          "AProposDeVolute"})
+        EXPECT_TRUE(actions.contains(QString::fromLatin1(name))) << name;
+    // The menus and the charts are announced in French.
+    EXPECT_EQ(text(form->findChild<QMenu*>("MenuFichier"), QAccessible::Name), "Fichier");
+    EXPECT_EQ(text(form->Control<TChart>("VueDessus"), QAccessible::Name), "Vue de dessus");
+    EXPECT_EQ(text(form->findChild<QWidget*>("ThrustChart"), QAccessible::Name),
+              "Courbe de poussée");
 }
 
 // The box the program shows, closed by a timer in place of a person.
