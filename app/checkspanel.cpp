@@ -9,6 +9,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/controlnames.h"
+
 namespace {
 
 QString Text(std::string_view text) {
@@ -21,17 +23,13 @@ enum TColumn { coRule, coValue, coThreshold, coMark, coCount };
 
 TChecksPanel::TChecksPanel(QWidget& parent, const QRect& designGeometry) {
     box_ = new QGroupBox(QStringLiteral("Contrôles"), &parent);
-    box_->setObjectName(QStringLiteral("Controles"));
-    box_->setAccessibleName(QStringLiteral("Contrôles"));
-    // Described by its name, as every control of the window is.
-    box_->setAccessibleDescription(box_->objectName());
+    NameControl(box_, QStringLiteral("Controles"), QStringLiteral("Contrôles"));
     box_->setGeometry(designGeometry);
     name_ = new QLabel(box_);
-    name_->setObjectName(QStringLiteral("NomRegles"));
+    NameControl(name_, QStringLiteral("NomRegles"), QStringLiteral("Règles appliquées"));
     name_->setWordWrap(true);
     lines_ = new QTreeWidget(box_);
-    lines_->setObjectName(QStringLiteral("LignesControles"));
-    lines_->setAccessibleName(QStringLiteral("Contrôles du vol"));
+    NameControl(lines_, QStringLiteral("LignesControles"), QStringLiteral("Contrôles du vol"));
     lines_->setColumnCount(coCount);
     lines_->setHeaderLabels({QStringLiteral("Règle"), QStringLiteral("Valeur"),
                              QStringLiteral("Seuil"), QStringLiteral("État")});

@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "app/application.h"
+#include "app/controlnames.h"
 #include "app/dialogbuttons.h"
 #include "app/exports.h"
 
@@ -31,22 +32,17 @@ TRulesDialog::TRulesDialog(QWidget* parent, const TRulesChoice& choice,
     setObjectName(QStringLiteral("ReglesSecurite"));
     setWindowTitle(QStringLiteral("Règles de sécurité"));
     general_ = new QRadioButton(QStringLiteral("Règles &générales"), this);
-    general_->setObjectName(QStringLiteral("ReglesGenerales"));
+    NameControl(general_, QStringLiteral("ReglesGenerales"), QStringLiteral("Règles générales"));
     club_ = new QRadioButton(QStringLiteral("Règles d'un &club (fichier JSON) :"), this);
-    club_->setObjectName(QStringLiteral("ReglesClub"));
+    NameControl(club_, QStringLiteral("ReglesClub"), QStringLiteral("Règles d'un club"));
     file_ = new QLineEdit(this);
-    file_->setObjectName(QStringLiteral("FichierRegles"));
-    file_->setAccessibleName(QStringLiteral("Fichier des règles"));
+    NameControl(file_, QStringLiteral("FichierRegles"), QStringLiteral("Fichier des règles"));
     QPushButton* browse = Button(this, QStringLiteral("&Parcourir…"), "BParcourirRegles");
     ceiling_ = new QLineEdit(this);
-    ceiling_->setObjectName(QStringLiteral("Plafond"));
-    ceiling_->setAccessibleName(QStringLiteral("Plafond de l'apogée"));
-    ceiling_->setAccessibleDescription(
-        QStringLiteral("En mètres ; vide : pas de plafond"));
+    NameControl(ceiling_, QStringLiteral("Plafond"), QStringLiteral("Plafond de l'apogée, en mètres"));
     ceiling_->setPlaceholderText(QStringLiteral("aucun"));
     list_ = new QListWidget(this);
-    list_->setObjectName(QStringLiteral("ListeRegles"));
-    list_->setAccessibleName(QStringLiteral("Règles appliquées"));
+    NameControl(list_, QStringLiteral("ListeRegles"), QStringLiteral("Règles appliquées"));
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     choose_ = [](QWidget* parent) {
         return QFileDialog::getOpenFileName(parent, QStringLiteral("Règles d'un club"),
