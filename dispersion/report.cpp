@@ -330,14 +330,7 @@ TJson ChecksJsonOf(const TDispersionReport& r) {
         const TCheckRule& rule = set.rules[i];
         const std::uint64_t k = checks.Failed(i);
         const TInterval ci = n == 0 ? TInterval{} : ClopperPearson95(k, n);
-        TJson e;
-        e["value"] = CheckValueName(rule.value);
-        e["label"] = rule.label;
-        if (rule.value != cvField) {
-            e["compare"] = rule.compare == ccAtLeast ? ">=" : "<=";
-            e["threshold"] = rule.threshold;
-            e["unit"] = rule.unit;
-        }
+        TJson e = RuleEntryJson(rule);
         e["nominal"] = VerdictName(nominal[i].verdict);
         e["failed"] = k;
         e["notApplicable"] = checks.NotApplicable(i);

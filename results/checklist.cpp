@@ -408,6 +408,18 @@ std::string ChecksText(const TRuleSet& set, const std::vector<TCheckResult>& che
     return text;
 }
 
+nlohmann::ordered_json RuleEntryJson(const TCheckRule& rule) {
+    TJson entry;
+    entry["value"] = CheckValueName(rule.value);
+    entry["label"] = rule.label;
+    if (rule.value != cvField) {
+        entry["compare"] = rule.compare == ccAtLeast ? ">=" : "<=";
+        entry["threshold"] = rule.threshold;
+        entry["unit"] = rule.unit;
+    }
+    return entry;
+}
+
 nlohmann::ordered_json ChecksJson(const TRuleSet& set, const std::vector<TCheckResult>& checks) {
     TJson out;
     out["name"] = set.name;
@@ -416,17 +428,11 @@ nlohmann::ordered_json ChecksJson(const TRuleSet& set, const std::vector<TCheckR
     for (std::size_t i = 0; i < set.rules.size() && i < checks.size(); ++i) {
         const TCheckRule& rule = set.rules[i];
         const TCheckResult& check = checks[i];
-        TJson entry;
-        entry["value"] = CheckValueName(rule.value);
-        entry["label"] = rule.label;
-        if (rule.value != cvField) {
-            entry["compare"] = rule.compare == ccAtLeast ? ">=" : "<=";
-            entry["threshold"] = rule.threshold;
-            entry["unit"] = rule.unit;
+        TJson entry = RuleEntryJson(rule);
+        if (rule.value != cvField)
             entry["result"] = check.verdict == cvNotApplicable || std::isnan(check.value)
                                   ? TJson(nullptr)
                                   : TJson(check.value);
-        }
         entry["verdict"] = VerdictName(check.verdict);
         if (!rule.source.empty()) entry["source"] = rule.source;
         if (check.verdict == cvFailed) ++failed;

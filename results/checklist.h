@@ -121,6 +121,9 @@ std::string CheckThresholdText(const TCheckRule& rule, std::string_view decimalS
 // a front end escapes them for its terminal.
 std::string ChecksText(const TRuleSet& set, const std::vector<TCheckResult>& checks,
                        std::string_view decimalSeparator);
+// A rule as the checklists' JSON names it: "value", "label", and but for the
+// field's rule "compare", "threshold" and "unit".
+nlohmann::ordered_json RuleEntryJson(const TCheckRule& rule);
 // As JSON: {"name": …, "failed": n, "rules": [{"value", "label", "compare",
 // "threshold", "unit", "result", "verdict", "source"}…]}.
 nlohmann::ordered_json ChecksJson(const TRuleSet& set, const std::vector<TCheckResult>& checks);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -137,6 +138,23 @@ const char* const kIsardEng =
     "1.8 800\n"
     "2.2 0";
 
+// A design text and the refusal it must get when read as "d.volute".
+struct TRefusalCase {
+    std::string text;
+    std::string message;
+};
+
+void ExpectRefusals(std::span<const TRefusalCase> cases) {
+    for (const TRefusalCase& c : cases) {
+        try {
+            ReadDesign(c.text, "d.volute");
+            ADD_FAILURE() << "accepted: " << c.text.substr(0, 200);
+        } catch (const EDesignRefused& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.text.substr(0, 200);
+        }
+    }
+}
+
 }  // namespace
 
 TEST(DesignFile, RoundTripKeepsTextsBoxesAndMotors) {
@@ -196,10 +214,7 @@ TEST(DesignFile, RefusalsNameTheFileAndTheFault) {
         json[key] = nlohmann::ordered_json::parse(valueJson);
         return json.dump();
     };
-    const struct {
-        std::string text;
-        std::string message;
-    } cases[] = {
+    const TRefusalCase cases[] = {
         {"", "'d.volute' : le fichier est vide."},
         {"{\"format\": \"volute-design\", \"version\": 1,, }",
          "'d.volute' : JSON illisible à l'octet 42."},
@@ -240,14 +255,7 @@ TEST(DesignFile, RefusalsNameTheFileAndTheFault) {
          "'d.volute' : \"wind-profile\" : niveau 2 : les altitudes doivent croître strictement "
          "d'un niveau au suivant."},
     };
-    for (const auto& c : cases) {
-        try {
-            ReadDesign(c.text, "d.volute");
-            ADD_FAILURE() << "accepted: " << c.text;
-        } catch (const EDesignRefused& e) {
-            EXPECT_EQ(std::string(e.what()), c.message) << c.text;
-        }
-    }
+    ExpectRefusals(cases);
 }
 
 // A design carries its wind profile by its levels, and gives it to a run
@@ -331,10 +339,7 @@ TEST(DesignFile, HostileFieldsAreRefused) {
         name += std::to_string(i);
         many.push_back(name + ".csv");
     }
-    const struct {
-        std::string text;
-        std::string message;
-    } cases[] = {
+    const TRefusalCase cases[] = {
         {with("500"), "'d.volute' : \"field\" : un objet {\"radius\"} ou {\"file\", "
                       "\"keep-out\"} est attendu."},
         {with(R"({"radius": 500})"), "'d.volute' : \"field\" : \"radius\" attend un texte."},
@@ -354,14 +359,7 @@ TEST(DesignFile, HostileFieldsAreRefused) {
          "'d.volute' : \"field\" : un rayon ou un fichier, pas les deux."},
         {with(R"({"rayon": "500"})"), "'d.volute' : \"field\" : clé inconnue \"rayon\"."},
     };
-    for (const auto& c : cases) {
-        try {
-            ReadDesign(c.text, "d.volute");
-            ADD_FAILURE() << "accepted: " << c.text.substr(0, 200);
-        } catch (const EDesignRefused& e) {
-            EXPECT_EQ(std::string(e.what()), c.message) << c.text.substr(0, 200);
-        }
-    }
+    ExpectRefusals(cases);
     // 64 keep-out files, 4096 bytes of a name, are still a design.
     many.erase(many.begin());
     EXPECT_EQ(ReadDesign(with(nlohmann::ordered_json{{"keep-out", many}}.dump()), "d.volute")
@@ -403,10 +401,7 @@ TEST(DesignFile, CarriesItsSafetyRules) {
         json["rules"] = nlohmann::ordered_json::parse(valueJson);
         return json.dump();
     };
-    const struct {
-        std::string text;
-        std::string message;
-    } cases[] = {
+    const TRefusalCase cases[] = {
         {with("\"club.json\""),
          "'d.volute' : \"rules\" : un objet {\"file\", \"ceiling\"} est attendu."},
         {with(R"({"ceiling": 3000})"), "'d.volute' : \"rules\" : \"ceiling\" attend un texte."},
@@ -417,14 +412,7 @@ TEST(DesignFile, CarriesItsSafetyRules) {
          "'d.volute' : \"rules\" : \"file\" dépasse 4096 octets."},
         {with(R"({"plafond": "500"})"), "'d.volute' : \"rules\" : clé inconnue \"plafond\"."},
     };
-    for (const auto& c : cases) {
-        try {
-            ReadDesign(c.text, "d.volute");
-            ADD_FAILURE() << "accepted: " << c.text.substr(0, 200);
-        } catch (const EDesignRefused& e) {
-            EXPECT_EQ(std::string(e.what()), c.message) << c.text.substr(0, 200);
-        }
-    }
+    ExpectRefusals(cases);
 }
 
 // The rule set a choice gives: the general rules or the file's, the
