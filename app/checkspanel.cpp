@@ -70,6 +70,10 @@ void TChecksPanel::SetRules(std::optional<TRuleSet> rules, const QString& proble
     }
 }
 
+QString TChecksPanel::Title() const {
+    return name_->text();
+}
+
 void TChecksPanel::Show(const std::vector<TCheckResult>& checks,
                         const std::string& decimalSeparator) {
     if (!rules_) return;

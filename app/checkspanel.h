@@ -29,6 +29,8 @@ class TChecksPanel {
     // Each rule's verdict, in the rules' order.
     void Show(const std::vector<TCheckResult>& checks, const std::string& decimalSeparator);
 
+    // The rule set's name, or why the rules do not read.
+    QString Title() const;
     QGroupBox* Box() const { return box_; }
     QTreeWidget* Lines() const { return lines_; }
 

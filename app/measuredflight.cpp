@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QStatusBar>
 #include <algorithm>
-#include <cstdio>
 
 #include "app/Unit1.h"
 #include "app/application.h"
@@ -85,10 +84,7 @@ bool TForm1::FitMeasuredCx() {
         ShowErrorBox(e);
         return false;
     }
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6g", fit.cx);
-    std::string text = buffer;
-    std::replace(text.begin(), text.end(), '.', decimalSeparator_.front());
+    const std::string text = FormatFittedCx(fit.cx, decimalSeparator_);
     const auto cx = std::find_if(kFields.begin(), kFields.end(),
                                  [](const TField& f) { return f.number == &TFlightInputs::cx; });
     if (auto* edit = qobject_cast<QLineEdit*>(fields_->Control(*cx))) {

@@ -3,8 +3,6 @@
 // flight by them.
 
 #include <QAction>
-#include <QGroupBox>
-#include <QLabel>
 #include <QTreeWidget>
 #include <exception>
 
@@ -76,5 +74,5 @@ std::vector<std::array<QString, 4>> TForm1::CheckLines() const {
 }
 
 QString TForm1::CheckRulesName() const {
-    return checks_->Box()->findChild<QLabel*>(QStringLiteral("NomRegles"))->text();
+    return checks_->Title();
 }

@@ -1,19 +1,8 @@
 #include "cli/measured_cli.h"
 
-#include <cstdio>
-
 #include "results/format.h"
 
 namespace {
-
-std::string Cx(double cx, std::string_view decimalSeparator) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6g", cx);
-    std::string text = buffer;
-    if (const auto point = text.find('.'); point != std::string::npos)
-        text.replace(point, 1, decimalSeparator);
-    return text;
-}
 
 TJson ComparisonJson(const TLogComparison& c) {
     TJson json;
@@ -44,7 +33,7 @@ std::string MeasuredText(const TMeasuredOutcome& m, std::string_view separator) 
     text += "Écart quadratique moyen en montée : " + v(c.ascentRms) + " m\n";
     if (m.fit) {
         const TLogComparison& f = m.fit->comparison;
-        text += "Cx ajusté : " + Cx(m.fit->cx, separator) + " (" + std::to_string(m.fit->flights) +
+        text += "Cx ajusté : " + FormatFittedCx(m.fit->cx, separator) + " (" + std::to_string(m.fit->flights) +
                 " vols)\n";
         text += "Vol ajusté : apogée " + v(f.computedApogee) + " m, écart " +
                 v(f.apogeeDifference) + " m (" + v(f.apogeePercent) +

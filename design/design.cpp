@@ -423,7 +423,7 @@ TDesignMotors::TDesignMotors(std::vector<TCarriedMotor> carried, const TMotorLoo
         TMotorModel model{c.listedName, c.motor.BurnTime(), {c.motor.points}};
         model.massLaw = mlConstantRate;
         model.propellantMass = c.motor.propellantMass;
-        owned->models.push_back(model);
+        owned->models.push_back(WithAverageThrust(model));
     }
     owned_ = std::move(owned);
 }

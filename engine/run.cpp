@@ -8,7 +8,6 @@
 #include "engine/errors.h"
 #include "engine/ground.h"
 #include "motors/motors.h"
-#include "motors/motorset.h"
 
 namespace volute_engine {
 
@@ -173,7 +172,7 @@ double ThrustToWeight(const TFlightInputs& in, const TMotorModel& motor1) {
     std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
     const double mass = in.twoStage ? in.mass + in.mass2 : in.mass;
     const double weight = mass * static_cast<double>(kGravity);
-    const double thrust = SummariseMotor(motor1).averageThrust * in.thrustScale;
+    const double thrust = motor1.averageThrust * in.thrustScale;
     double ratio = std::numeric_limits<double>::quiet_NaN();
     if (weight > 0.0 && std::isfinite(weight) && std::isfinite(thrust)) ratio = thrust / weight;
     if (!std::isfinite(ratio)) ratio = std::numeric_limits<double>::quiet_NaN();

@@ -1,6 +1,7 @@
 #include "motors/motors.h"
 
 #include <array>
+#include <cfenv>
 
 namespace {
 
@@ -52,11 +53,16 @@ constexpr std::array<TBreakpoint, 17> kWapiti{{
     {3.52f, 0.0f},
 }};
 
-const std::array<TMotorModel, 3> kCatalogue{{
-    {"Chamois", kChamois.back().time, {kChamois}},
-    {"Koudou", kKoudou.back().time, {kKoudou}},
-    {"Wapiti", kWapiti.back().time, {kWapiti}},
-}};
+// Made at the first use, so that no other file's static initialiser can
+// find it unmade.
+const std::array<TMotorModel, 3>& Catalogue() {
+    static const std::array<TMotorModel, 3> catalogue{{
+        WithAverageThrust({"Chamois", kChamois.back().time, {kChamois}}),
+        WithAverageThrust({"Koudou", kKoudou.back().time, {kKoudou}}),
+        WithAverageThrust({"Wapiti", kWapiti.back().time, {kWapiti}}),
+    }};
+    return catalogue;
+}
 
 }  // namespace
 
@@ -102,12 +108,31 @@ double TMotorModel::PropellantBurnt(double sinceIgnition) const {
     return rate * sinceIgnition;
 }
 
+double TotalImpulse(std::span<const TBreakpoint> p) {
+    double impulse = 0.0;
+    for (std::size_t k = 1; k < p.size(); ++k) {
+        const double dt = static_cast<double>(p[k].time) - p[k - 1].time;
+        const double mean = (static_cast<double>(p[k - 1].thrust) + p[k].thrust) / 2.0;
+        impulse += dt * mean;
+    }
+    return impulse;
+}
+
+TMotorModel WithAverageThrust(TMotorModel model) {
+    std::fexcept_t flags;
+    std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+    model.averageThrust =
+        TotalImpulse(model.curve.breakpoints) / static_cast<double>(model.burnTime);
+    std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+    return model;
+}
+
 std::span<const TMotorModel> MotorCatalogue() {
-    return kCatalogue;
+    return Catalogue();
 }
 
 const TMotorModel* FindMotor(std::string_view name) {
-    for (const auto& motor : kCatalogue)
+    for (const auto& motor : Catalogue())
         if (motor.name == name) return &motor;
     return nullptr;
 }

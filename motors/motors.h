@@ -35,6 +35,9 @@ struct TMotorModel {
     TThrustCurve curve;
     TMassLaw massLaw = mlCatalogue;
     double propellantMass = 0.0;  // kg; 0 for the catalogue's motors
+    // N: the total impulse over the burn time, worked out once where the
+    // model is made (WithAverageThrust), not again for each flight.
+    double averageThrust = 0.0;
 
     // Thrust in N at `t` seconds since ignition, interpolated linearly
     // between breakpoints; 0 N before ignition and from the burn time on.
@@ -52,6 +55,13 @@ struct TMotorModel {
 // one with p[k].time < t <= p[k + 1].time. Needs at least two breakpoints.
 // Long curves are searched by bisection, short ones scanned.
 std::size_t CurveSegment(std::span<const TBreakpoint> p, float t);
+
+// The impulse of a curve in N s: the trapezoids between its breakpoints,
+// summed from the first.
+double TotalImpulse(std::span<const TBreakpoint> breakpoints);
+// `model` with its averageThrust worked out; the floating-point flags are
+// left as they were.
+TMotorModel WithAverageThrust(TMotorModel model);
 
 // The three motors, in the order the motor boxes list them.
 std::span<const TMotorModel> MotorCatalogue();

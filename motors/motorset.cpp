@@ -32,6 +32,7 @@ void TMotorSet::Add(std::vector<TEngMotor> motors) {
         TMotorModel model{owned->listedName, m.BurnTime(), {m.points}};
         model.massLaw = mlConstantRate;
         model.propellantMass = m.propellantMass;
+        model = WithAverageThrust(model);
         index_.emplace(owned->listedName, motors_.size());
         motors_.push_back({model, m.source});
         owned_.push_back(std::move(owned));
@@ -58,15 +59,10 @@ std::vector<std::string_view> TMotorSet::ListedNames() const {
 
 TMotorSummary SummariseMotor(const TMotorModel& motor) {
     TMotorSummary summary;
-    const auto& p = motor.curve.breakpoints;
     summary.burnTime = motor.burnTime;
-    for (std::size_t k = 0; k < p.size(); ++k) {
-        summary.peakThrust = std::max(summary.peakThrust, static_cast<double>(p[k].thrust));
-        if (k == 0) continue;
-        const double dt = static_cast<double>(p[k].time) - p[k - 1].time;
-        const double mean = (static_cast<double>(p[k - 1].thrust) + p[k].thrust) / 2.0;
-        summary.totalImpulse += dt * mean;
-    }
+    for (const TBreakpoint& b : motor.curve.breakpoints)
+        summary.peakThrust = std::max(summary.peakThrust, static_cast<double>(b.thrust));
+    summary.totalImpulse = TotalImpulse(motor.curve.breakpoints);
     summary.averageThrust = summary.totalImpulse / summary.burnTime;
     if (motor.massLaw == mlConstantRate) summary.propellantMass = motor.propellantMass;
     return summary;

@@ -107,3 +107,12 @@ std::string ResultLabel(const TResultRow& row, bool twoStage) {
         label.insert(label.rfind(" ("), row.stage == 1 ? ", étage 1" : ", étage 2");
     return label;
 }
+
+std::string FormatFittedCx(double cx, std::string_view decimalSeparator) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6g", cx);
+    std::string text = buffer;
+    if (const auto point = text.find('.'); point != std::string::npos)
+        text.replace(point, 1, decimalSeparator);
+    return text;
+}

@@ -43,5 +43,9 @@ struct TResultTexts {
 // the locale's.
 std::string FormatCoordinate(double degrees, std::string_view decimalSeparator);
 
+// A fitted drag coefficient as it is shown and typed back: six significant
+// digits ("0,799986"), with `decimalSeparator`.
+std::string FormatFittedCx(double cx, std::string_view decimalSeparator);
+
 // The texts of the results of a run.
 TResultTexts ResultTexts(const TFlightResults& results, std::string_view decimalSeparator);
